@@ -1,0 +1,53 @@
+# Drives CMake. `make` builds, `make test` builds and runs every test (also
+# under AddressSanitizer and UndefinedBehaviorSanitizer), `make run` shows the
+# sample object.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+SAMPLE     ?= data/objects/torus_knot.lwo
+FUZZ_SECONDS ?= 300
+
+.PHONY: all build deps run test test-release test-asan asan bench fuzz soak clean
+
+all: build
+
+deps:
+	@bash tools/ensure_deps.sh build
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/ombix $(SAMPLE)
+
+asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBIX_SANITIZE=ON -DOMBIX_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test: test-release test-asan
+
+test-release: build
+	@bash tools/ensure_deps.sh test
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-asan: asan
+	@bash tools/ensure_deps.sh test
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE nosan
+
+bench: build
+	./$(BUILD)/bench/ombix_bench
+
+fuzz:
+	@bash tools/ensure_deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBIX_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+soak: build
+	bash tools/soak.sh $(BUILD) 100000
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,17 @@
+// Glowing dots: the sprite, the sine table, vertex dots and the dot effect.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t dot_size_exp = 5;
+constexpr int32_t dot_sprite_side = 1 << (dot_size_exp + 1);  // 64
+constexpr int32_t dot_sprite_bytes = dot_sprite_side * dot_sprite_side;
+constexpr int32_t sine_table_size = 6144;
+
+extern uint8_t* dot_sprite;  // allocated by start-up
+extern float sine_table[sine_table_size];
+
+void make_sine_table();
+void make_dot_sprite();
+void splat_dot(double x, double y, double r);
+void draw_vertex_dots();
+void draw_dot_effect();
