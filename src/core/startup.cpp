@@ -29,15 +29,8 @@ void reset_all_subsystems() {
     close_libraries();
 }
 
-void ombix_main(int argc, char** argv) {
-    std::strcpy(viewer_vars.envmapname, default_envmap_name);
-    open_libraries();
-    if (load_vars(env_vars_path) == 0) choose_display();
-    if (argc != 2) {
-        console_printf("Usage: %s <lwobj filename>\n", argc > 0 ? argv[0] : "ombix");
-        close_all(nullptr);
-    }
-    load_object(argv[1]);
+void load_scene(const char* object_file) {
+    load_object(object_file);
     alloc_work_arrays();
     // Zero-filled, so a texture file shorter than the buffer leaves black
     // rather than leftover memory.
@@ -47,6 +40,17 @@ void ombix_main(int argc, char** argv) {
     dot_sprite = static_cast<uint8_t*>(std::malloc(dot_sprite_bytes));
     if (!dot_sprite) close_all("Couldn't allocate 'dot' memory\n");
     prepare_object();
+}
+
+void ombix_main(int argc, char** argv) {
+    std::strcpy(viewer_vars.envmapname, default_envmap_name);
+    open_libraries();
+    if (load_vars(env_vars_path) == 0) choose_display();
+    if (argc != 2) {
+        console_printf("Usage: %s <lwobj filename>\n", argc > 0 ? argv[0] : "ombix");
+        close_all(nullptr);
+    }
+    load_scene(argv[1]);
     if (!display_state.screen) open_display();
     set_status("Ombix");
     elapsed_time();
