@@ -69,7 +69,11 @@ void fill_from_envarc(const std::string& env) {
 std::string env_folder(PathUse use) {
     std::string runtime = absolute_env("XDG_RUNTIME_DIR");
     bool private_fallback = runtime.empty();
-    std::string folder = private_fallback ? "/tmp/ombix-" + std::to_string(getuid())
+    // Without a runtime folder, a private folder in the temporary folder
+    // ($TMPDIR when it is set, else /tmp).
+    std::string temporary = absolute_env("TMPDIR");
+    if (temporary.empty()) temporary = "/tmp";
+    std::string folder = private_fallback ? temporary + "/ombix-" + std::to_string(getuid())
                                           : runtime + "/ombix";
     struct stat st;
     bool exists = ::lstat(folder.c_str(), &st) == 0;

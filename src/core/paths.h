@@ -1,5 +1,5 @@
 // Mapping of the program's logical paths onto the host's file system.
-//   ENV:    -> $XDG_RUNTIME_DIR/ombix/  or /tmp/ombix-<uid>/ (mode 0700, must be
+//   ENV:    -> $XDG_RUNTIME_DIR/ombix/  or $TMPDIR (else /tmp) /ombix-<uid>/ (mode 0700, must be
 //              a real folder owned by the user); filled from ENVARC: when first
 //              created.
 //   ENVARC: -> $XDG_CONFIG_HOME/ombix/  or ~/.config/ombix/

@@ -43,6 +43,8 @@ void load_scene(const char* object_file) {
 }
 
 void ombix_main(int argc, char** argv) {
+    // Every record starts from the values its subsystem defines.
+    reset_all_subsystems();
     std::strcpy(viewer_vars.envmapname, default_envmap_name);
     open_libraries();
     if (load_vars(env_vars_path) == 0) choose_display();

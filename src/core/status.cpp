@@ -8,13 +8,11 @@
 #include "core/frame_loop.h"
 #include "render/target.h"
 
-StatusLine status_line;
+StatusLine status_line = {{}, 0.0, 2.0};
 FpsState fps_state;
 
 void status_subsystem_reset() {
-    status_line = StatusLine{};
-    status_line.remaining = 0.0;
-    status_line.duration = 2.0;
+    status_line = StatusLine{{}, 0.0, 2.0};
     fps_state = FpsState{};
 }
 

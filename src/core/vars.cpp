@@ -14,24 +14,31 @@
 
 #include "core/paths.h"
 
-ViewerVars viewer_vars;
+namespace {
 
-void vars_subsystem_reset() {
-    viewer_vars = ViewerVars{};
-    viewer_vars.gamma_r = viewer_vars.gamma_g = viewer_vars.gamma_b = 1.0;
-    viewer_vars.rotate_speed = 0.0;
-    viewer_vars.obj_style = 1;
-    viewer_vars.clear_style = 0;
-    viewer_vars.fps_counter = 1;
-    viewer_vars.dots = 0;
-    viewer_vars.dot_lum = 25600;
-    viewer_vars.dot_lum_blur = 2560;
-    viewer_vars.internal_c2p = 0;
-    viewer_vars.mode_id = 0;
-    viewer_vars.width = 320;
-    viewer_vars.height = 256;
-    viewer_vars.envmapname[0] = '\0';
-}
+// The program's built-in values. The texture name stays empty here: start-up
+// copies the default name in as its first step.
+constexpr ViewerVars builtin_vars = {
+    1.0, 1.0, 1.0,  // gamma_r, gamma_g, gamma_b
+    0.0,            // rotate_speed
+    1,              // obj_style
+    0,              // clear_style
+    1,              // fps_counter
+    0,              // dots
+    25600,          // dot_lum
+    2560,           // dot_lum_blur
+    0,              // internal_c2p
+    0,              // mode_id
+    320,            // width
+    256,            // height
+    {},             // envmapname
+};
+
+}  // namespace
+
+ViewerVars viewer_vars = builtin_vars;
+
+void vars_subsystem_reset() { viewer_vars = builtin_vars; }
 
 void reset_vars() {
     ViewerVars& v = viewer_vars;
