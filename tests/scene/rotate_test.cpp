@@ -1,0 +1,258 @@
+// Angles, the shared rotation, the projection onto the frame, the light.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "core/vars.h"
+#include "render/target.h"
+#include "scene/rotate.h"
+#include "scene/scene.h"
+#include "scene_fixture.h"
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+// A value cut to thousandths: an integer times the single-precision 0.001.
+float thousandths(int32_t count) { return static_cast<float>(count) * 0.001f; }
+
+using Rotation = scene_test::SceneTest;
+
+TEST_F(Rotation, StartValues) {
+    EXPECT_EQ(view_angles.mouse_x, 0);
+    EXPECT_EQ(view_angles.mouse_y, 0);
+    EXPECT_EQ(view_angles.auto_angle, 0.0);
+    EXPECT_EQ(light_state.light.x, -1.0f);
+    EXPECT_EQ(light_state.light.y, -1.0f);
+    EXPECT_EQ(light_state.light.z, 3.0f);
+    EXPECT_EQ(light_state.light_rot.z, 3.0f);
+    EXPECT_EQ(light_state.light_rotating, 0);
+}
+
+TEST_F(Rotation, ObjectAndLightAnglesFollowTheMouseAndTheAutoRotation) {
+    double a[3];
+    object_angles(a);
+    EXPECT_EQ(a[0], pi);
+    EXPECT_EQ(a[1], pi);
+    EXPECT_EQ(a[2], 0.0);
+
+    view_angles.mouse_x = 1;  // 1/80 is rounded to single precision first
+    view_angles.mouse_y = -40;
+    view_angles.auto_angle = 250.0;
+    const double s1 = static_cast<float>(1 / 80.0);
+    EXPECT_NE(s1, 1 / 80.0);
+    object_angles(a);
+    EXPECT_EQ(a[0], -0.5 + pi);
+    EXPECT_EQ(a[1], s1 + pi - 250.0 * 0.004);
+    EXPECT_EQ(a[2], 0.0);
+
+    light_angles(a);
+    EXPECT_EQ(a[0], -0.5);
+    EXPECT_EQ(a[1], -s1);
+    EXPECT_EQ(a[2], 0.0);
+}
+
+TEST_F(Rotation, SetAnglesRoundsSinesAndCosinesToFloat) {
+    set_angles(0.5, -1.25, pi);
+    EXPECT_EQ(view_angles.sines[0], static_cast<float>(std::sin(0.5)));
+    EXPECT_EQ(view_angles.sines[1], static_cast<float>(std::sin(-1.25)));
+    EXPECT_EQ(view_angles.sines[2], static_cast<float>(std::sin(pi)));
+    EXPECT_NE(view_angles.sines[2], 0.0f);  // about 1.2e-16
+    EXPECT_EQ(view_angles.cosines[0], static_cast<float>(std::cos(0.5)));
+    EXPECT_EQ(view_angles.cosines[2], -1.0f);
+}
+
+TEST_F(Rotation, StartAnglesTurnXAndY) {
+    set_angles(pi, pi, 0.0);
+    Float3 r;
+    rotate_vec({10, 20, 50}, r);
+    EXPECT_NEAR(r.x, -10.0f, 1e-5);
+    EXPECT_NEAR(r.y, -20.0f, 1e-5);
+    EXPECT_NEAR(r.z, 50.0f, 1e-5);
+}
+
+TEST_F(Rotation, TurnsAboutZThenXThenY) {
+    struct Case {
+        double ax, ay, az;
+        Float3 in, out;
+    } cases[] = {
+        {0, 0, pi / 2, {1, 0, 0}, {0, 1, 0}},
+        {pi / 2, 0, 0, {0, 1, 0}, {0, 0, -1}},
+        {0, pi / 2, 0, {1, 0, 0}, {0, 0, 1}},
+        // z first: (1,0,0) -> (0,1,0), then x: -> (0,0,-1). Turning about x
+        // first would leave (0,1,0).
+        {pi / 2, 0, pi / 2, {1, 0, 0}, {0, 0, -1}},
+        // then y: (0,0,-1) -> (1,0,0).
+        {pi / 2, pi / 2, pi / 2, {1, 0, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        set_angles(c.ax, c.ay, c.az);
+        Float3 r;
+        rotate_vec(c.in, r);
+        EXPECT_NEAR(r.x, c.out.x, 1e-6);
+        EXPECT_NEAR(r.y, c.out.y, 1e-6);
+        EXPECT_NEAR(r.z, c.out.z, 1e-6);
+
+        double d[3] = {c.in.x, c.in.y, c.in.z};
+        rotate_vec_d(d, d);  // in place
+        EXPECT_NEAR(d[0], c.out.x, 1e-6);
+        EXPECT_NEAR(d[1], c.out.y, 1e-6);
+        EXPECT_NEAR(d[2], c.out.z, 1e-6);
+    }
+}
+
+TEST_F(Rotation, SourceAndDestinationMayBeTheSame) {
+    set_angles(0.3, 0.7, 1.1);
+    Float3 v{3, -4, 5};
+    Float3 separate;
+    rotate_vec(v, separate);
+    rotate_vec(v, v);
+    EXPECT_EQ(v.x, separate.x);
+    EXPECT_EQ(v.y, separate.y);
+    EXPECT_EQ(v.z, separate.z);
+}
+
+TEST_F(Rotation, SecondProductIsFusedIntoTheFirst) {
+    // x1 = fma(-y, sin az, x * cos az) with x * cos az = -1 exactly and
+    // -y * sin az = 1 + 2^-11 + 2^-24, which a rounded product loses.
+    const float e = std::ldexp(1.0f, -12);
+    view_angles.sines[0] = 0.0f;  // ax: identity
+    view_angles.cosines[0] = 1.0f;
+    view_angles.sines[1] = 0.0f;  // ay: identity
+    view_angles.cosines[1] = 1.0f;
+    view_angles.sines[2] = -(1 + e);
+    view_angles.cosines[2] = -1.0f;
+    Float3 r;
+    rotate_vec({1, 1 + e, 0}, r);
+    EXPECT_EQ(r.x, std::ldexp(1.0f, -11) + std::ldexp(1.0f, -24));
+
+    double d[3] = {1, 1 + double(e), 0};
+    rotate_vec_d(d, d);
+    EXPECT_EQ(d[0], std::ldexp(1.0, -11) + std::ldexp(1.0, -24));
+}
+
+TEST(Projection, ExamplesIn320x256) {
+    struct Case {
+        Float3 rotated;
+        int32_t x, y, depth;  // thousandths
+    } cases[] = {
+        {{0, 0, 0}, 160000, 128000, 128000},
+        {{10, 20, 50}, 168333, 144667, 83000},
+        // 250 * -110 / 140 + 128 is about -68.4286: the cut moves toward zero.
+        {{0, -110, -110}, 160000, -68428, 227000},
+        {{-110, 0, 110}, 160000 - 76389, 128000, 29000},
+    };
+    for (const Case& c : cases) {
+        Float3 p = project_point(c.rotated, 320, 256);
+        EXPECT_EQ(p.x, thousandths(c.x));
+        EXPECT_EQ(p.y, thousandths(c.y));
+        EXPECT_EQ(p.z, thousandths(c.depth));
+    }
+}
+
+TEST(Projection, ScalesWithTheFrameSize) {
+    Float3 p = project_point({10, 20, 50}, 640, 512);
+    EXPECT_EQ(p.x, thousandths(336667));
+    EXPECT_EQ(p.y, thousandths(289333));
+    EXPECT_EQ(p.z, thousandths(83000));
+}
+
+TEST(Projection, FarOffValuesSaturate) {
+    const float huge = std::numeric_limits<float>::max();
+    // z = -250 divides by zero; the others leave the 32-bit range. Every value
+    // stays a number (and the sanitizers see no undefined conversion).
+    for (Float3 rotated : {Float3{1, 1, -250}, Float3{-1, -1, -250}, Float3{0, 0, -250},
+                           Float3{huge, huge, 0}, Float3{1, 1, huge}}) {
+        Float3 p = project_point(rotated, 320, 256);
+        EXPECT_FALSE(std::isnan(p.x));
+        EXPECT_FALSE(std::isnan(p.y));
+        EXPECT_FALSE(std::isnan(p.z));
+        EXPECT_LE(std::fabs(p.x), thousandths(INT32_MAX));
+    }
+    EXPECT_EQ(project_point({1, 1, -250}, 320, 256).x, thousandths(INT32_MAX));
+    EXPECT_EQ(project_point({-1, 1, -250}, 320, 256).x, thousandths(INT32_MIN));
+}
+
+class ObjectRotation : public scene_test::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        // Eight vertices and a partial ninth triple in the declared size.
+        load(test::lwob(test::chunk("PNTS", std::string(8 * 12 + 5, '\0')) + test::pols({{0, 1, 2}})));
+        for (int i = 0; i < 8; ++i) {
+            scene.lwopoints2[i] = Float3{float(i), float(2 * i), float(-3 * i)};
+            scene.lwonormals2[i] = Float3{123, 0, 0};
+        }
+    }
+};
+
+TEST_F(ObjectRotation, ProjectsWithTheRenderTargetSize) {
+    render_target.width = 640;
+    render_target.height = 512;
+    viewer_vars.width = 320;
+    viewer_vars.height = 256;
+    view_angles.mouse_x = 80;
+    rotate_project_points();
+    double a[3];
+    object_angles(a);
+    set_angles(a[0], a[1], a[2]);
+    for (int i = 0; i < 8; ++i) {
+        Float3 r;
+        rotate_vec(scene.lwopoints2[i], r);
+        Float3 expected = project_point(r, 640, 512);
+        EXPECT_EQ(scene.lwopoints3[i].x, expected.x);
+        EXPECT_EQ(scene.lwopoints3[i].y, expected.y);
+        EXPECT_EQ(scene.lwopoints3[i].z, expected.z);
+    }
+    EXPECT_EQ(scene.lwopoints3[0].x, thousandths(320000));
+}
+
+TEST_F(ObjectRotation, NormalsTurnWithTheObjectAndKeepTheirLength) {
+    view_angles.mouse_y = 40;
+    view_angles.auto_angle = 100;
+    rotate_normals();
+    double a[3];
+    object_angles(a);
+    EXPECT_EQ(view_angles.sines[0], static_cast<float>(std::sin(a[0])));
+    for (int i = 0; i < 8; ++i) {
+        const Float3& n = scene.lwonormals3[i];
+        EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 123.0, 1e-3);
+    }
+    EXPECT_NEAR(scene.lwonormals3[0].x, 123.0 * std::cos(a[1]), 1e-3);
+}
+
+TEST_F(ObjectRotation, ResetFisSetsExactlyTheWholeVertices) {
+    scene.lwofis = static_cast<float*>(std::realloc(scene.lwofis, 9 * sizeof(float)));
+    for (int i = 0; i < 9; ++i) scene.lwofis[i] = 7.0f;
+    reset_fis();
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(scene.lwofis[i], -1.0f);
+    EXPECT_EQ(scene.lwofis[8], 7.0f);
+}
+
+TEST_F(Rotation, LightTurnsWithItsOwnAnglesAndFlips) {
+    rotate_light();
+    EXPECT_EQ(light_state.light_rot.x, -1.0f);
+    EXPECT_EQ(light_state.light_rot.y, -1.0f);
+    EXPECT_EQ(light_state.light_rot.z, 3.0f);
+
+    flip_light();
+    EXPECT_EQ(light_state.light.x, 1.0f);
+    EXPECT_EQ(light_state.light.z, -3.0f);
+    EXPECT_EQ(light_state.light_rot.x, 1.0f);
+    EXPECT_EQ(light_state.light_rot.y, 1.0f);
+    EXPECT_EQ(light_state.light_rot.z, -3.0f);
+
+    // Later rotations start from the flipped light; the sines stay those of
+    // the light angles.
+    view_angles.mouse_x = -80;  // ay = +1 radian
+    rotate_light();
+    EXPECT_EQ(view_angles.sines[1], static_cast<float>(std::sin(1.0)));
+    EXPECT_NEAR(light_state.light_rot.x, std::cos(1.0) + 3 * std::sin(1.0), 1e-5);
+    EXPECT_NEAR(light_state.light_rot.y, 1.0, 1e-6);
+    EXPECT_NEAR(light_state.light_rot.z, std::sin(1.0) - 3 * std::cos(1.0), 1e-5);
+    EXPECT_EQ(light_state.light.x, 1.0f);  // never turned itself
+}
+
+}  // namespace
