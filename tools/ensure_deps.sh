@@ -4,7 +4,7 @@
 set -euo pipefail
 step=${1:-build}
 build_pkgs=(g++ cmake make pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libgif-dev libassimp-dev)
-test_pkgs=(xvfb xdotool imagemagick x11-utils)
+test_pkgs=(xvfb xdotool imagemagick x11-utils glmark2-data)
 fuzz_pkgs=(clang libclang-rt-dev)
 case "$step" in
   build) wanted=("${build_pkgs[@]}") ;;

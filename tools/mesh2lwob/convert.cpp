@@ -1,0 +1,209 @@
+#include "convert.h"
+
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+
+#include "polygon.h"
+
+namespace m2l {
+
+namespace {
+
+struct Key {
+    uint32_t bits[3];
+    bool operator==(const Key& o) const {
+        return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2];
+    }
+};
+
+struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t b : k.bits) h = (h ^ b) * 1099511628211ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+Key key_of(const std::array<float, 3>& p) {
+    Key k;
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(&k.bits[i], &p[i], 4);
+    }
+    return k;
+}
+
+// Accumulated node transform in double precision.
+struct Transform {
+    double m[3][4];
+    static Transform from(const aiMatrix4x4& a) {
+        Transform t;
+        const ai_real* r[3] = {&a.a1, &a.b1, &a.c1};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j) t.m[i][j] = r[i][j];
+        return t;
+    }
+    double determinant() const {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    }
+};
+
+class Merger {
+public:
+    Merger(const aiScene& scene, double scale, const std::function<void(double)>& progress)
+        : scene_(scene), scale_(scale), progress_(progress) {
+        out_.meshes.resize(scene.mNumMeshes);
+        for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+            const aiMesh* mesh = scene.mMeshes[i];
+            out_.meshes[i].name = mesh->mName.C_Str();
+            out_.meshes[i].vertices = mesh->mNumVertices;
+            out_.meshes[i].faces = mesh->mNumFaces;
+        }
+        count_faces(scene.mRootNode, total_faces_);
+    }
+
+    Converted run() {
+        if (scene_.mRootNode) walk(scene_.mRootNode, aiMatrix4x4());
+        return std::move(out_);
+    }
+
+private:
+    void count_faces(const aiNode* node, std::size_t& total) {
+        if (!node) return;
+        for (unsigned i = 0; i < node->mNumMeshes; ++i)
+            if (node->mMeshes[i] < scene_.mNumMeshes) total += scene_.mMeshes[node->mMeshes[i]]->mNumFaces;
+        for (unsigned i = 0; i < node->mNumChildren; ++i) count_faces(node->mChildren[i], total);
+    }
+
+    void walk(const aiNode* node, const aiMatrix4x4& parent) {
+        aiMatrix4x4 world = parent * node->mTransformation;
+        for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+            unsigned index = node->mMeshes[i];
+            if (index >= scene_.mNumMeshes) continue;
+            ++out_.meshes[index].instances;
+            add_mesh(*scene_.mMeshes[index], Transform::from(world));
+        }
+        for (unsigned i = 0; i < node->mNumChildren; ++i) walk(node->mChildren[i], world);
+    }
+
+    // The point index of a mesh vertex, joining equal positions.
+    uint32_t point(const aiMesh& mesh, unsigned vertex, const Transform& t, std::vector<int64_t>& cache) {
+        if (cache[vertex] >= 0) return static_cast<uint32_t>(cache[vertex]);
+        const aiVector3D& v = mesh.mVertices[vertex];
+        double in[3] = {v.x, v.y, v.z};
+        double p[3];
+        for (int i = 0; i < 3; ++i)
+            p[i] = (t.m[i][0] * in[0] + t.m[i][1] * in[1] + t.m[i][2] * in[2] + t.m[i][3]) * scale_;
+        // LightWave's frame is left-handed: z points away from the viewer.
+        std::array<float, 3> f = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(-p[2])};
+        for (float& c : f)
+            if (c == 0.0f) c = 0.0f;  // no -0 in the file: it is the same position
+        auto [it, added] = index_.try_emplace(key_of(f), static_cast<uint32_t>(out_.mesh.points.size()));
+        if (added) out_.mesh.points.push_back(f);
+        cache[vertex] = it->second;
+        return it->second;
+    }
+
+    P3 position(uint32_t index) const {
+        const auto& p = out_.mesh.points[index];
+        return {p[0], p[1], p[2]};
+    }
+
+    void add_mesh(const aiMesh& mesh, const Transform& t) {
+        // A mirroring transform turns the faces inside out; undo that.
+        bool mirrored = t.determinant() < 0.0;
+        std::vector<int64_t> cache(mesh.mNumVertices, -1);
+        std::vector<uint32_t> corners;
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            const aiFace& face = mesh.mFaces[f];
+            corners.clear();
+            bool bad = false;
+            for (unsigned k = 0; k < face.mNumIndices; ++k) {
+                if (face.mIndices[k] >= mesh.mNumVertices) {
+                    bad = true;
+                    break;
+                }
+                corners.push_back(point(mesh, face.mIndices[k], t, cache));
+            }
+            ++out_.input_faces;
+            if (progress_ && total_faces_ > 0 && out_.input_faces % 65536 == 0)
+                progress_(static_cast<double>(out_.input_faces) / static_cast<double>(total_faces_));
+            if (bad) {
+                ++out_.dropped;
+                continue;
+            }
+            add_face(corners, face.mNumIndices >= 3, mirrored);
+        }
+    }
+
+    // corners in the input's order (outer side counter-clockwise).
+    void add_face(std::vector<uint32_t>& corners, bool is_polygon, bool mirrored) {
+        if (!is_polygon) {  // a point or a line: kept as it is
+            out_.mesh.add_polygon(corners.data(), corners.size());
+            return;
+        }
+        // Corners that repeat their neighbour add nothing.
+        std::vector<uint32_t> c;
+        c.reserve(corners.size());
+        for (uint32_t i : corners)
+            if (c.empty() || c.back() != i) c.push_back(i);
+        while (c.size() > 1 && c.front() == c.back()) c.pop_back();
+        if (c.size() < 3) {
+            ++out_.dropped;
+            return;
+        }
+        // The file's order: the z flip mirrors the object, so the corner order
+        // is reversed to keep the outer side the front; a mirroring node
+        // transform has already reversed it once.
+        if (!mirrored) std::reverse(c.begin() + 1, c.end());
+
+        std::vector<P3> pts;
+        pts.reserve(c.size());
+        for (uint32_t i : c) pts.push_back(position(i));
+        Shape shape = c.size() == 3 ? Shape::convex : classify(pts);
+        if (shape == Shape::flat_line && c.size() <= lwob::max_corners) {
+            emit(c);
+            return;
+        }
+        if (shape == Shape::convex && c.size() <= lwob::max_corners) {
+            if (c.size() > 3) std::rotate(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(fan_start(pts)), c.end());
+            emit(c);
+            return;
+        }
+        ++out_.triangulated;
+        if (shape != Shape::split) {
+            // Convex (or flat) but too many corners for one record: its fan.
+            std::size_t s = fan_start(pts), n = c.size();
+            for (std::size_t k = 1; k + 1 < n; ++k)
+                emit({c[s], c[(s + k) % n], c[(s + k + 1) % n]});
+            return;
+        }
+        for (const auto& tri : triangulate(pts)) emit({c[tri[0]], c[tri[1]], c[tri[2]]});
+    }
+
+    void emit(const std::vector<uint32_t>& c) {
+        out_.mesh.add_polygon(c.data(), c.size());
+        ++out_.polygons;
+    }
+
+    const aiScene& scene_;
+    double scale_;
+    const std::function<void(double)>& progress_;
+    std::size_t total_faces_ = 0;
+    Converted out_;
+    std::unordered_map<Key, uint32_t, KeyHash> index_;
+};
+
+}  // namespace
+
+Converted convert(const aiScene& scene, double scale, const std::function<void(double)>& progress) {
+    return Merger(scene, scale, progress).run();
+}
+
+}  // namespace m2l

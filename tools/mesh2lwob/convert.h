@@ -1,0 +1,41 @@
+// From an imported scene to one LWOB mesh.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lwob_writer.h"
+
+struct aiScene;
+
+namespace m2l {
+
+struct MeshInfo {
+    std::string name;
+    std::size_t vertices = 0;
+    std::size_t faces = 0;
+    std::size_t instances = 0;  // how many nodes place it in the scene
+};
+
+struct Converted {
+    lwob::Mesh mesh;                // every distinct point, even past the format's limit
+    std::vector<MeshInfo> meshes;   // the input's meshes, in its order
+    std::size_t input_faces = 0;    // faces met while walking the nodes
+    std::size_t triangulated = 0;   // polygons cut into triangles
+    std::size_t dropped = 0;        // faces left with fewer than three distinct corners
+    std::size_t polygons = 0;       // polygons of three or more corners written
+};
+
+// Merges every mesh that a node places, with the node's transform and then
+// `scale` applied, into one mesh in LightWave's left-handed frame (z turned
+// around, corner order reversed, so that the object is not mirrored and the
+// sides that faced outwards still do). Equal positions become one point, in
+// the order of first use. Points and lines are kept; polygons that the viewer
+// cannot draw as a fan from their first corner are triangulated, and a convex
+// polygon starts at a corner whose first triangle has an area. progress, when
+// set, is called now and then with the share of faces done (0 .. 1).
+Converted convert(const aiScene& scene, double scale,
+                  const std::function<void(double)>& progress = {});
+
+}  // namespace m2l
