@@ -15,3 +15,9 @@ void make_dot_sprite();
 void splat_dot(double x, double y, double r);
 void draw_vertex_dots();
 void draw_dot_effect();
+
+// Where the effect's dots go: draw_dot_effect passes splat_dot; anything else
+// with the same shape sees the same 2286 dots (centre x, y and half-size r).
+using DotSink = void (*)(double x, double y, double r);
+// Sets the effect's angles and hands every dot of the curve to sink, in order.
+void trace_dot_effect(DotSink sink);

@@ -52,7 +52,10 @@ void load_object(const char* filename) {
     LwobResult result = parse_lwob(bytes.data(), bytes.size(), object);
     bytes = std::vector<uint8_t>();
     if (!result.error.empty()) close_all(result.error.c_str());
+    install_object(object);
+}
 
+void install_object(const LwobObject& object) {
     // The chunk memory has the declared lengths; the reader has made sure the
     // file held that much, and bytes of a partial point or word are zero.
     auto* points = static_cast<Float3*>(allocate(static_cast<std::size_t>(object.pntssize)));

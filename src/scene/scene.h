@@ -28,5 +28,10 @@ inline int32_t polygon_word_count() { return scene.polssize / 2; }
 // Reads the object file; ends the program through close_all on failure.
 void load_object(const char* filename);
 void alloc_work_arrays();
+
+// Copies a parsed object into the chunk data of `scene` (what load_object does
+// after reading the file); the fuzz targets use it without a file.
+struct LwobObject;
+void install_object(const LwobObject& object);
 // Releases the per-vertex arrays and the chunk data, in close_all's order.
 void free_scene();

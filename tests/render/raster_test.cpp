@@ -1,0 +1,333 @@
+// The triangle fillers: scan conversion, depth test and pixel rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "render/raster.h"
+#include "render/render_fixture.h"
+#include "render/target.h"
+#include "scene/texture.h"
+
+namespace {
+
+using rtest::Frame;
+using rtest::RenderTest;
+
+DepthTriangle depth_triangle(RasterVertex a, RasterVertex b, RasterVertex c) { return DepthTriangle{{a, b, c}}; }
+
+RasterTriangle raster_triangle(RasterVertex a, RasterVertex b, RasterVertex c) {
+    RasterTriangle t{};
+    t.v[0] = a;
+    t.v[1] = b;
+    t.v[2] = c;
+    return t;
+}
+
+// Columns drawn in each row, as [first, last] or empty.
+struct RowSpan {
+    int32_t first = -1, last = -1;
+    int32_t count = 0;
+};
+
+std::vector<RowSpan> spans(const Frame& frame) {
+    std::vector<RowSpan> rows(frame.height());
+    for (int32_t y = 0; y < frame.height(); ++y) {
+        for (int32_t x = 0; x < frame.width(); ++x) {
+            if (frame.depth(x, y) == 0) continue;
+            if (rows[y].count == 0) rows[y].first = x;
+            rows[y].last = x;
+            ++rows[y].count;
+        }
+    }
+    return rows;
+}
+
+int64_t drawn_pixels(const Frame& frame) {
+    int64_t count = 0;
+    for (int32_t y = 0; y < frame.height(); ++y)
+        for (int32_t x = 0; x < frame.width(); ++x) count += frame.depth(x, y) != 0;
+    return count;
+}
+
+class RasterTest : public RenderTest {};
+
+TEST_F(RasterTest, ConversionSaturatesAndTruncates) {
+    struct Case {
+        float in;
+        int32_t out;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0.0f, 0},
+        {1.9f, 1},
+        {-1.9f, -1},
+        {-0.5f, 0},
+        {2147483520.0f, 2147483520},  // largest float below 2^31
+        {2147483648.0f, INT32_MAX},
+        {1e30f, INT32_MAX},
+        {inf, INT32_MAX},
+        {-2147483648.0f, INT32_MIN},
+        {-1e30f, INT32_MIN},
+        {-inf, INT32_MIN},
+        {std::numeric_limits<float>::quiet_NaN(), INT32_MIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(to_fixed_sat(c.in), c.out) << c.in;
+}
+
+TEST_F(RasterTest, FlatTopTriangle) {
+    Frame frame(320, 256);
+    DepthTriangle t = depth_triangle({100, 100, 100}, {110, 100, 100}, {100, 110, 100});
+    fill_depthlit(t);
+    const auto rows = spans(frame);
+    EXPECT_EQ(rows[100].count, 0);
+    for (int32_t r = 101; r <= 109; ++r) {
+        EXPECT_EQ(rows[r].first, 100) << r;
+        EXPECT_EQ(rows[r].last, 108 - (r - 101)) << r;
+    }
+    EXPECT_EQ(rows[110].count, 0);
+    EXPECT_EQ(drawn_pixels(frame), 45);
+    EXPECT_EQ(frame.depth(100, 101), 25600) << "depth value 100 is stored as 25600";
+    EXPECT_EQ(frame.pixel(100, 101), 100);
+}
+
+TEST_F(RasterTest, FlatBottomTriangle) {
+    Frame frame(320, 256);
+    DepthTriangle t = depth_triangle({100, 100, 100}, {110, 110, 100}, {100, 110, 100});
+    fill_depthlit(t);
+    const auto rows = spans(frame);
+    EXPECT_EQ(rows[100].count, 0);
+    for (int32_t r = 101; r <= 110; ++r) {
+        EXPECT_EQ(rows[r].first, 100) << r;
+        EXPECT_EQ(rows[r].last, r - 1) << r;
+    }
+    EXPECT_EQ(drawn_pixels(frame), 55);
+}
+
+TEST_F(RasterTest, DepthStepsAcrossTheRow) {
+    Frame frame(320, 256);
+    DepthTriangle t = depth_triangle({100, 100, 50}, {120, 100, 150}, {100, 104, 50});
+    fill_depthlit(t);
+    const auto rows = spans(frame);
+    EXPECT_EQ(rows[101].first, 100);
+    EXPECT_EQ(rows[101].last, 114);
+    EXPECT_EQ(frame.depth(100, 101), 14080);
+    EXPECT_EQ(frame.pixel(100, 101), 55);
+    for (int32_t x = 100; x <= 114; ++x) {
+        EXPECT_EQ(frame.pixel(x, 101), 55 + 5 * (x - 100)) << x;
+        EXPECT_EQ(frame.depth(x, 101), (55 + 5 * (x - 100)) * 256) << x;
+    }
+}
+
+TEST_F(RasterTest, DepthTest) {
+    Frame frame(320, 256);
+    const RasterVertex a{100, 100, 100}, b{110, 110, 100}, c{100, 110, 100};
+    struct Case {
+        uint16_t stored;
+        bool written;
+    };
+    for (const Case& k : {Case{25600, false}, Case{25599, true}, Case{25601, false}, Case{0, true}}) {
+        frame.clear();
+        std::memset(frame.chunky1(), 9, 320 * 256);
+        for (int i = 0; i < 320 * 256; ++i) frame.zbuf()[i] = k.stored;
+        DepthTriangle t = depth_triangle(a, b, c);
+        fill_depthlit(t);
+        EXPECT_EQ(frame.pixel(100, 105), k.written ? 100 : 9) << "stored " << k.stored;
+        EXPECT_EQ(frame.depth(100, 105), k.written ? 25600 : k.stored) << "stored " << k.stored;
+    }
+    // With zbuf all 0, every pixel of a triangle of depth at least 1 is written.
+    frame.clear();
+    DepthTriangle low = depth_triangle({100, 100, 1}, {110, 110, 1}, {100, 110, 1});
+    fill_depthlit(low);
+    EXPECT_EQ(drawn_pixels(frame), 55);
+}
+
+TEST_F(RasterTest, DegenerateTrianglesDrawNothing) {
+    const RasterVertex cases[][3] = {
+        {{50, 100, 100}, {80, 100, 100}, {120, 100, 100}},  // three corners on one row
+        {{70, 70, 100}, {70, 70, 100}, {70, 70, 100}},      // three coincident corners
+        {{50, 50.5f, 100}, {60, 50.5f, 100}, {55, 50.5f, 100}},
+    };
+    for (const auto& c : cases) {
+        Frame frame(160, 128);
+        DepthTriangle t = depth_triangle(c[0], c[1], c[2]);
+        fill_depthlit(t);
+        EXPECT_EQ(drawn_pixels(frame), 0);
+        EXPECT_TRUE(frame.guards_intact());
+    }
+}
+
+// Rows 0..5 and height-5..height-1 are never written, whatever the triangle.
+TEST_F(RasterTest, RowsNearTheEdgesAreNeverWritten) {
+    Frame frame(64, 48);
+    DepthTriangle t = depth_triangle({-10, -10, 100}, {80, -5, 100}, {20, 70, 100});
+    fill_depthlit(t);
+    const auto rows = spans(frame);
+    for (int32_t y = 0; y < 48; ++y) {
+        const bool drawable = y >= 6 && y <= 48 - 6;
+        if (drawable) {
+            EXPECT_GT(rows[y].count, 0) << y;
+        } else {
+            EXPECT_EQ(rows[y].count, 0) << y;
+            for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(frame.pixel(x, y), 0) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(frame.guards_intact());
+}
+
+// Clipping to the frame's columns changes no pixel's values: the same
+// triangle, shifted right by a whole 256 pixels into a wider frame, gives the
+// same pixels and depths where both frames show it.
+TEST_F(RasterTest, ClippedSpansKeepTheirValues) {
+    const RasterVertex a{-60.25f, 8, 40}, b{90.5f, 20, 200}, c{-20.75f, 40, 120};
+    std::vector<uint8_t> narrow_pixels;
+    std::vector<uint16_t> narrow_depths;
+    {
+        Frame narrow(64, 48);
+        DepthTriangle t = depth_triangle(a, b, c);
+        fill_depthlit(t);
+        EXPECT_TRUE(narrow.guards_intact());
+        narrow_pixels.assign(narrow.chunky1(), narrow.chunky1() + 64 * 48);
+        narrow_depths.assign(narrow.zbuf(), narrow.zbuf() + 64 * 48);
+    }
+    Frame wide(512, 48);
+    const float shift = 256.0f;
+    DepthTriangle t = depth_triangle({a.x + shift, a.y, a.z}, {b.x + shift, b.y, b.z}, {c.x + shift, c.y, c.z});
+    fill_depthlit(t);
+    int64_t compared = 0;
+    for (int32_t y = 0; y < 48; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            EXPECT_EQ(narrow_depths[y * 64 + x], wide.depth(x + 256, y)) << x << "," << y;
+            EXPECT_EQ(narrow_pixels[y * 64 + x], wide.pixel(x + 256, y)) << x << "," << y;
+            compared += narrow_depths[y * 64 + x] != 0;
+        }
+    }
+    EXPECT_GT(compared, 500);
+    // And the wide frame shows columns left of 256 that the narrow one cut off.
+    EXPECT_GT(wide.depth(256 - 30, 30), 0);
+}
+
+TEST_F(RasterTest, FillerLeavesCornersSortedWithTheirValues) {
+    Frame frame(160, 128);
+    RasterTriangle t = raster_triangle({40, 90, 100}, {80, 20, 110}, {20, 50, 120});
+    t.intensity[0] = 100;
+    t.intensity[1] = 200;
+    t.intensity[2] = 150;
+    fill_gouraud(t);
+    EXPECT_EQ(t.v[0].y, 20);
+    EXPECT_EQ(t.v[1].y, 50);
+    EXPECT_EQ(t.v[2].y, 90);
+    EXPECT_EQ(t.intensity[0], 200);
+    EXPECT_EQ(t.intensity[1], 150);
+    EXPECT_EQ(t.intensity[2], 100);
+
+    // The flat filler moves the corners but not the first intensity.
+    RasterTriangle f = raster_triangle({40, 90, 100}, {80, 20, 110}, {20, 50, 120});
+    f.intensity[0] = 77.9f;
+    f.intensity[1] = 1;
+    f.intensity[2] = 2;
+    f.u[0] = 5;
+    fill_flat(f);
+    EXPECT_EQ(f.v[0].y, 20);
+    EXPECT_EQ(f.intensity[0], 77.9f);
+    EXPECT_EQ(f.intensity[1], 1);
+    EXPECT_EQ(f.u[0], 5);
+
+    // The texture filler carries u and v with the corners.
+    RasterTriangle x = raster_triangle({40, 90, 100}, {80, 20, 110}, {20, 50, 120});
+    x.u[0] = 1;
+    x.u[1] = 2;
+    x.u[2] = 3;
+    x.vv[0] = 4;
+    x.vv[1] = 5;
+    x.vv[2] = 6;
+    rtest::install_texture([](int32_t) -> uint8_t { return 1; });
+    fill_textured(x);
+    EXPECT_EQ(x.u[0], 2);
+    EXPECT_EQ(x.vv[0], 5);
+    EXPECT_EQ(x.u[2], 1);
+    EXPECT_EQ(x.vv[2], 4);
+}
+
+TEST_F(RasterTest, FlatFillerUsesOneColour) {
+    Frame frame(160, 128);
+    RasterTriangle t = raster_triangle({20, 20, 100}, {120, 40, 60}, {40, 100, 180});
+    t.intensity[0] = 233.04f;
+    t.intensity[1] = 10;  // ignored
+    t.intensity[2] = 90;  // ignored
+    fill_flat(t);
+    int64_t drawn = 0;
+    for (int32_t y = 0; y < 128; ++y) {
+        for (int32_t x = 0; x < 160; ++x) {
+            if (frame.depth(x, y) == 0) continue;
+            ++drawn;
+            ASSERT_EQ(frame.pixel(x, y), 233) << x << "," << y;
+        }
+    }
+    EXPECT_GT(drawn, 2000);
+}
+
+TEST_F(RasterTest, GouraudInterpolatesIntensity) {
+    Frame frame(320, 256);
+    // Intensity 50 at the left corners, 150 at the right: rises by 5 a column
+    // like the depth example.
+    RasterTriangle t = raster_triangle({100, 100, 100}, {120, 100, 100}, {100, 104, 100});
+    t.intensity[0] = 50;
+    t.intensity[1] = 150;
+    t.intensity[2] = 50;
+    fill_gouraud(t);
+    for (int32_t x = 100; x <= 114; ++x) EXPECT_EQ(frame.pixel(x, 101), 55 + 5 * (x - 100)) << x;
+    EXPECT_EQ(frame.depth(100, 101), 25600);
+}
+
+TEST_F(RasterTest, TexturedTriangles) {
+    rtest::install_texture([](int32_t i) { return static_cast<uint8_t>(i == 32896 ? 200 : (i & 0x7F)); });
+    Frame frame(160, 128);
+    RasterTriangle t = raster_triangle({20, 20, 100}, {120, 40, 100}, {40, 100, 100});
+    fill_textured(t);  // u = v = 0 at every corner
+    int64_t drawn = 0;
+    for (int32_t y = 0; y < 128; ++y)
+        for (int32_t x = 0; x < 160; ++x)
+            if (frame.depth(x, y)) {
+                ++drawn;
+                ASSERT_EQ(frame.pixel(x, y), 200) << x << "," << y;
+            }
+    EXPECT_GT(drawn, 2000);
+
+    // u along the row, v down the rows: texel (32896 + u + 256 v).
+    rtest::install_texture([](int32_t i) { return static_cast<uint8_t>((i & 0xFF) ^ (i >> 8)); });
+    frame.clear();
+    RasterTriangle g = raster_triangle({100, 100, 100}, {120, 100, 100}, {100, 104, 100});
+    g.u[0] = 0;
+    g.u[1] = 20;
+    g.u[2] = 0;
+    g.vv[0] = -10;
+    g.vv[1] = -10;
+    g.vv[2] = -10;
+    fill_textured(g);
+    for (int32_t x = 100; x <= 114; ++x) {
+        const int32_t index = 32896 + (x - 100 + 1) + 256 * -10;
+        EXPECT_EQ(frame.pixel(x, 101), envmapbuf[index]) << x;
+    }
+}
+
+// Texture coordinates far beyond -128..127 still read inside the texture (the
+// index is masked to 16 bits); the sanitizer build would catch a stray read.
+TEST_F(RasterTest, TextureIndexStaysInsideTheTexture) {
+    rtest::install_texture([](int32_t i) { return static_cast<uint8_t>(i * 31 + 7); });
+    Frame frame(160, 128);
+    RasterTriangle t = raster_triangle({20, 20, 100}, {120, 21, 100}, {40, 100, 100});
+    t.u[0] = -30000;
+    t.u[1] = 30000;
+    t.u[2] = 1e9f;
+    t.vv[0] = 25000;
+    t.vv[1] = -1e9f;
+    t.vv[2] = 0;
+    fill_textured(t);
+    EXPECT_GT(drawn_pixels(frame), 1000);
+    EXPECT_TRUE(frame.guards_intact());
+}
+
+}  // namespace

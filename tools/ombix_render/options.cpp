@@ -1,0 +1,214 @@
+#include "options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "core/vars.h"
+
+namespace {
+
+// Whole text must be a decimal integer inside [low, high].
+bool to_integer(const std::string& text, long long low, long long high, long long& out) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+// Whole text must be a finite decimal number.
+bool to_real(const std::string& text, double& out) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text.c_str(), &end);
+    if (errno == ERANGE || *end != '\0' || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+// Options that take a value, and the one-line form of what each accepts.
+struct ValueOption {
+    std::string_view name;
+    std::string_view expects;
+};
+
+constexpr ValueOption value_options[] = {
+    {"--style", "a style from 0 to 6"},
+    {"--background", "a background from 0 to 3"},
+    {"--size", "WxH with each side from 16 to 4096"},
+    {"--frames", "a frame count from 1 to 1000000000"},
+    {"--rotate", "a finite number"},
+    {"--mouse", "DX,DY, two integers"},
+    {"--texture", "a file name of at most 275 characters"},
+    {"--vars", "a file name"},
+    {"--gamma", "R,G,B, three positive finite numbers"},
+    {"--input", "a file name"},
+    {"--out", "a file name"},
+};
+
+const ValueOption* find_value_option(std::string_view name) {
+    for (const ValueOption& option : value_options)
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
+bool apply_value(std::string_view name, const std::string& value, RenderOptions& o) {
+    long long n = 0;
+    if (name == "--style") {
+        if (!to_integer(value, 0, 6, n)) return false;
+        o.style = static_cast<int32_t>(n);
+    } else if (name == "--background") {
+        if (!to_integer(value, 0, 3, n)) return false;
+        o.background = static_cast<int32_t>(n);
+    } else if (name == "--size") {
+        std::vector<std::string> sides = split(value, 'x');
+        long long w = 0, h = 0;
+        if (sides.size() != 2 || !to_integer(sides[0], 16, 4096, w) || !to_integer(sides[1], 16, 4096, h))
+            return false;
+        o.width = static_cast<int32_t>(w);
+        o.height = static_cast<int32_t>(h);
+    } else if (name == "--frames") {
+        if (!to_integer(value, 1, max_frames, n)) return false;
+        o.frames = static_cast<uint32_t>(n);
+    } else if (name == "--rotate") {
+        double speed = 0.0;
+        if (!to_real(value, speed)) return false;
+        o.rotate = speed;
+    } else if (name == "--mouse") {
+        std::vector<std::string> d = split(value, ',');
+        long long dx = 0, dy = 0;
+        if (d.size() != 2 || !to_integer(d[0], INT32_MIN, INT32_MAX, dx) ||
+            !to_integer(d[1], INT32_MIN, INT32_MAX, dy))
+            return false;
+        o.mouse_dx = static_cast<int32_t>(dx);
+        o.mouse_dy = static_cast<int32_t>(dy);
+    } else if (name == "--texture") {
+        if (value.empty() || value.size() >= envmapname_size) return false;
+        o.texture = value;
+    } else if (name == "--gamma") {
+        std::vector<std::string> g = split(value, ',');
+        if (g.size() != 3) return false;
+        double channel[3];
+        for (int i = 0; i < 3; ++i)
+            if (!to_real(g[i], channel[i]) || !(channel[i] > 0.0)) return false;
+        for (int i = 0; i < 3; ++i) o.gamma[i] = channel[i];
+    } else {
+        if (value.empty()) return false;
+        if (name == "--vars") o.vars = value;
+        else if (name == "--input") o.input = value;
+        else o.out = value;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parse_options(int argc, char** argv, RenderOptions& o, std::string& error) {
+    bool objects_only = false;
+    bool have_object = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (!objects_only && arg == "--") {
+            objects_only = true;
+            continue;
+        }
+        if (objects_only || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (have_object) {
+                error = "only one object file can be given ('" + o.object + "' and '" + arg + "')";
+                return false;
+            }
+            o.object = arg;
+            have_object = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            return true;
+        }
+        if (arg == "--dots") {
+            o.dots = true;
+            continue;
+        }
+        if (arg == "--overlay") {
+            o.overlay = true;
+            continue;
+        }
+        // "--name value" or "--name=value".
+        std::string name = arg;
+        std::string value;
+        bool inline_value = false;
+        if (std::size_t eq = arg.find('='); eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inline_value = true;
+        }
+        const ValueOption* option = find_value_option(name);
+        if (!option) {
+            error = "unknown option '" + name + "'";
+            return false;
+        }
+        if (!inline_value) {
+            if (i + 1 >= argc) {
+                error = name + " needs " + std::string(option->expects);
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!apply_value(name, value, o)) {
+            error = "bad value '" + value + "' for " + name + ": expected " + std::string(option->expects);
+            return false;
+        }
+    }
+    if (!have_object) {
+        error = "no object file given";
+        return false;
+    }
+    return true;
+}
+
+const char* usage_text() {
+    return "Usage: ombix-render [options] OBJECT\n"
+           "Renders a LightWave object (FORM LWOB) with the Ombix renderer, without a display.\n"
+           "\n"
+           "  --style N        render style: 0 dot effect, 1 envmap (default), 2 texturemap,\n"
+           "                   3 lightsourced, 4 fake (gouraud) phong, 5 Z-light, 6 dots\n"
+           "  --background N   0 clear (default), 1 fade, 2 blur, 3 rising blur\n"
+           "  --dots           glowing dots on the vertices\n"
+           "  --size WxH       frame size, each side 16..4096 (default 320x256)\n"
+           "  --frames N       frames to render (default 1)\n"
+           "  --rotate SPEED   automatic rotation added every frame (default 0)\n"
+           "  --mouse DX,DY    mouse movement before the first frame\n"
+           "  --texture FILE   256x256 raw texture (default Ombix_envmap.chunky)\n"
+           "  --vars FILE      start from this vars file; the options above override it\n"
+           "  --gamma R,G,B    gamma of each palette channel (default 1,1,1)\n"
+           "  --input FILE     scripted input, one window message a line\n"
+           "  --overlay        draw the status line and frame-rate text as the viewer does\n"
+           "  --out PATH       PATH.png: last frame, 8-bit palette PNG\n"
+           "                   PATH.pgm: last frame, raw pixel values\n"
+           "                   PATH.gif: animation of all frames\n"
+           "                   a PATH with one %d (e.g. f%04d.png): every frame, numbered from 1\n"
+           "                   without --out nothing is written\n"
+           "  --help           show this text\n"
+           "\n"
+           "Progress, messages and statistics go to standard error.\n"
+           "Exit codes: 0 done, 1 an output file could not be written, 2 bad options or\n"
+           "input files, 20 the viewer failed (bad object, missing texture, ...).\n";
+}

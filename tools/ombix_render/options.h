@@ -1,0 +1,38 @@
+// Command line of ombix-render.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct RenderOptions {
+    std::optional<int32_t> style;
+    std::optional<int32_t> background;
+    bool dots = false;
+    // Without --size the vars file's size, or the built-in 320 x 256.
+    std::optional<int32_t> width;
+    std::optional<int32_t> height;
+    uint32_t frames = 1;
+    std::optional<double> rotate;
+    int32_t mouse_dx = 0;
+    int32_t mouse_dy = 0;
+    std::optional<std::string> texture;
+    std::optional<std::string> vars;
+    std::optional<double> gamma[3];
+    std::optional<std::string> input;
+    bool overlay = false;
+    std::optional<std::string> out;
+    std::string object;
+    bool help = false;
+};
+
+// Largest frame count a run accepts.
+constexpr uint32_t max_frames = 1000000000;
+
+// Parses argv[1..argc-1]. On a bad option or value returns false with a
+// one-line description in error (no program name, no line feed). --help sets
+// help and stops parsing; everything else must then be valid up to it.
+bool parse_options(int argc, char** argv, RenderOptions& options, std::string& error);
+
+// The full help text, and the one-line hint shown after an error.
+const char* usage_text();
+constexpr const char* usage_hint = "Try 'ombix-render --help' for more information.\n";

@@ -1,0 +1,19 @@
+// One headless run of the viewer for ombix-render.
+#pragma once
+#include <optional>
+#include <vector>
+
+#include "core/input_script.h"
+#include "options.h"
+#include "out_path.h"
+
+// Exit codes of ombix-render besides the viewer's own 0 and 20.
+constexpr int exit_write_failed = 1;
+constexpr int exit_usage = 2;
+
+// Start-up on the headless backend with the built-in settings and the
+// options, frames 1..N (or until the script quits) to the output, the end
+// statistics and the exit. Everything the viewer prints goes to standard
+// error. Never returns.
+[[noreturn]] void run_render(const RenderOptions& options, const std::optional<OutPath>& out,
+                             const std::vector<ScriptedMessage>& script);
