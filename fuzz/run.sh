@@ -2,7 +2,7 @@
 # Runs every fuzz target for a bounded time on a working copy of its seed corpus.
 #   fuzz/run.sh BUILD_DIR SECONDS_PER_TARGET
 set -euo pipefail
-build=${1:?build folder}
+build=$(cd "${1:?build folder}" && pwd)
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
