@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# "t" opens the file requester in the current folder; choosing the shipped
+# texture prints its name and changes the environment-mapped picture.
+source "$(dirname "$0")/lib.sh"
+
+start_xvfb 1024x768
+# Start from a plain texture of middle grey, in the environment-map style
+# with the frame-rate counter off.
+flat="$E2E_TMP/flat.chunky"
+head -c 65536 /dev/zero | tr '\0' '\200' >"$flat"
+write_env_vars 1 0 0 0.000000 "$flat" 0 320 256
+OMBIX_CWD="$E2E_SOURCE/data"
+start_ombix "$SAMPLE"
+viewer_window >/dev/null || fail "no viewer window"
+sleep 2.5
+before=$(shot flat)
+expect_not_blank "$before" "flat texture"
+
+keys t
+req=$(find_window '^Select Ombix_envmap.chunky file$') || fail "\"t\" opened no file requester"
+expect_not_blank "$(shot requester)" "file requester"
+# The drawer is the current folder and the file field holds the default
+# name, which is selected in the list: Return takes it.
+keys Return
+wait_gone '^Select Ombix_envmap.chunky file$' || fail "the file requester stayed open"
+sleep 0.5
+grep -qx "envmap filename: $E2E_SOURCE/data/Ombix_envmap.chunky" "$OMBIX_OUT" ||
+    fail "no \"envmap filename: $E2E_SOURCE/data/Ombix_envmap.chunky\" line"
+sleep 2.5
+after=$(shot shipped)
+expect_differs "$before" "$after" 2000 "the new texture"
+
+keys q
+wait_exit 10
+expect_clean_end "q"
+echo "PASS"
