@@ -17,13 +17,22 @@ const char* const style_messages[7] = {
 void toggle(int32_t& flag) { flag = flag == 0 ? 1 : 0; }
 
 // A bounded step: add first, then replace a result beyond the bound by it.
+// The sum is formed in 64 bits: an edited vars file can bring any 32-bit value,
+// and the step must not overflow it.
 void step_up(int32_t& value, int32_t step, int32_t bound) {
-    value += step;
-    if (value > bound) value = bound;
+    int64_t result = int64_t{value} + step;
+    value = result > bound ? bound : static_cast<int32_t>(result);
 }
 void step_down(int32_t& value, int32_t step, int32_t bound) {
-    value -= step;
-    if (value < bound) value = bound;
+    int64_t result = int64_t{value} - step;
+    value = result < bound ? bound : static_cast<int32_t>(result);
+}
+
+// The next number of a cycle that wraps from `last` to `first`, also from any
+// value an edited vars file brings.
+int32_t cycle_next(int32_t value, int32_t first, int32_t last) {
+    int64_t next = int64_t{value} + 1;
+    return next > last ? first : static_cast<int32_t>(next);
 }
 void step_up(double& value, double step, double bound) {
     value += step;
@@ -39,8 +48,7 @@ void handle_button(uint16_t code, LoopFlags& flags) {
     if (code == os::SELECTDOWN) {
         flags.quit = true;
     } else if (code == os::MENUDOWN) {
-        v.obj_style += 1;
-        if (v.obj_style > 6) v.obj_style = 1;
+        v.obj_style = cycle_next(v.obj_style, 1, 6);
         if (v.obj_style >= 0) set_status("%s", style_messages[v.obj_style]);
     }
 }
@@ -89,8 +97,7 @@ void handle_character(uint16_t code, LoopFlags& flags) {
         set_status(v.dots ? "dots enabled" : "dots disabled");
         break;
     case 'b':
-        v.clear_style += 1;
-        if (v.clear_style > 3) v.clear_style = 0;
+        v.clear_style = cycle_next(v.clear_style, 0, 3);
         set_status("blurmode: %d", v.clear_style);
         break;
     case 'c':

@@ -231,6 +231,16 @@ void parse_vars(const char* text, std::size_t length, ViewerVars& v) {
 void save_vars(const char* path) {
     std::string target = host_path(path, PathUse::write);
     if (target.empty()) return;
+    // A vars file that is a link is saved where the link leads, as writing
+    // through it would.
+    if (char* real = realpath(target.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    // A file that could not be opened for writing is left as it is.
+    struct stat old_file;
+    bool exists = ::stat(target.c_str(), &old_file) == 0;
+    if (exists && (!S_ISREG(old_file.st_mode) || access(target.c_str(), W_OK) != 0)) return;
     // Write a temporary file beside the target and rename it over the old one,
     // so an interrupted save never leaves a half-written settings file.
     std::string temporary = target + ".XXXXXX";
@@ -238,7 +248,7 @@ void save_vars(const char* path) {
     if (fd < 0) return;
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, exists ? old_file.st_mode & 07777 : 0666 & ~mask);
     std::string text = format_vars(viewer_vars);
     bool written = true;
     for (std::size_t done = 0; done < text.size();) {

@@ -87,6 +87,28 @@ TEST_F(FrameLoopTest, ShowsThePreviousFrameAndSwapsTheBuffers) {
     EXPECT_EQ(shown[1000], 77);
 }
 
+TEST_F(FrameLoopTest, FrameRateTextOnlyWhileTheCounterIsOn) {
+    std::vector<uint8_t> shown;
+    headless::set_frame_sink([&](const os::BitMap& frame, const uint32_t*) {
+        shown.assign(frame.pixels, frame.pixels + frame.width * frame.height);
+    });
+    std::memset(render_target.chunkybuf1, 100, 320 * 256);
+    std::memset(render_target.chunkybuf2, 100, 320 * 256);
+    auto text_rows_touched = [&] {
+        for (int y = 256 - 16; y <= 256 - 9; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (shown[y * 320 + x] != 100) return true;
+        return false;
+    };
+    for (int i = 0; i < 3; ++i) frame_iteration(flags);
+    EXPECT_TRUE(text_rows_touched());
+    const FpsState before = fps_state;
+    viewer_vars.fps_counter = 0;
+    for (int i = 0; i < 3; ++i) frame_iteration(flags);
+    EXPECT_FALSE(text_rows_touched());
+    EXPECT_EQ(std::memcmp(&before, &fps_state, sizeof before), 0);
+}
+
 TEST_F(FrameLoopTest, AutomaticRotationAdvancesOncePerIteration) {
     viewer_vars.rotate_speed = 0.5;
     for (int i = 0; i < 4; ++i) frame_iteration(flags);
@@ -94,8 +116,10 @@ TEST_F(FrameLoopTest, AutomaticRotationAdvancesOncePerIteration) {
 }
 
 TEST_F(FrameLoopTest, QuitAndModeRequestActAtTheEndOfTheBatch) {
-    test::TempDir runtime;
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    test::TempDir runtime, config;
+    test::ScopedEnv env;
+    env.set("XDG_RUNTIME_DIR", runtime.path().c_str());
+    env.set("XDG_CONFIG_HOME", config.path().c_str());
     headless::push_message(1, {os::IDCMP_VANILLAKEY, 'q', 0, 0});
     headless::push_message(1, {os::IDCMP_VANILLAKEY, 'm', 0, 0});
     headless::push_message(1, {os::IDCMP_VANILLAKEY, 's', 0, 0});

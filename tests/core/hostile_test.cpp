@@ -32,10 +32,11 @@ class HostileFolders : public ::testing::Test {
 protected:
     void SetUp() override {
         test::reset_everything();
-        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        setenv("TMPDIR", temporary.path().c_str(), 1);
+        env.set("XDG_RUNTIME_DIR", runtime.path().c_str());
+        env.set("XDG_CONFIG_HOME", config.path().c_str());
+        env.set("TMPDIR", temporary.path().c_str());
     }
+    test::ScopedEnv env;
     test::TempDir runtime, config, temporary;
 };
 
@@ -52,7 +53,7 @@ TEST_F(HostileFolders, SettingsFolderThatIsAFile) {
 
 TEST_F(HostileFolders, FallbackFolderOwnedBySomeoneElse) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
-    unsetenv("XDG_RUNTIME_DIR");
+    env.unset("XDG_RUNTIME_DIR");
     std::string fallback = temporary.path() + "/ombix-" + std::to_string(getuid());
     ASSERT_EQ(mkdir(fallback.c_str(), 0777), 0);
     ASSERT_EQ(chown(fallback.c_str(), 65534, 65534), 0);

@@ -26,8 +26,8 @@ class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::reset_everything();
-        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        env.set("XDG_RUNTIME_DIR", runtime.path().c_str());
+        env.set("XDG_CONFIG_HOME", config.path().c_str());
         std::strcpy(viewer_vars.envmapname, "Ombix_envmap.chunky");
         open_display();
         status_line.status_text[0] = '\0';
@@ -44,6 +44,7 @@ protected:
     }
 
     LoopFlags flags{false, false};
+    test::ScopedEnv env;
     test::TempDir runtime, config;
 };
 
@@ -123,6 +124,28 @@ TEST_F(InputTest, DotLuminanceBounds) {
     EXPECT_EQ(viewer_vars.dot_lum, 25600);
     viewer_vars.dot_lum_blur = 32700;
     EXPECT_EQ(press(raw(os::RAWKEY_CURSOR_UP)), "dotlum=1.000000");
+}
+
+TEST_F(InputTest, ExtremeValuesFromAVarsFileStepSafely) {
+    struct Case {
+        os::IntuiMessage input;
+        int32_t* field;
+        int32_t start;
+        int32_t expected;
+        const char* status;
+    };
+    const Case cases[] = {
+        {button(os::MENUDOWN), &viewer_vars.obj_style, INT32_MAX, 1, "mode: envmap"},
+        {key('b'), &viewer_vars.clear_style, INT32_MAX, 0, "blurmode: 0"},
+        {raw(os::RAWKEY_CURSOR_UP), &viewer_vars.dot_lum, INT32_MAX, 131072, "dotlum=4.000000"},
+        {raw(os::RAWKEY_CURSOR_DOWN), &viewer_vars.dot_lum, INT32_MIN, 0, "dotlum=0.000000"},
+    };
+    for (const Case& c : cases) {
+        *c.field = c.start;
+        viewer_vars.clear_style = c.field == &viewer_vars.clear_style ? c.start : 0;
+        EXPECT_EQ(press(c.input), c.status);
+        EXPECT_EQ(*c.field, c.expected);
+    }
 }
 
 TEST_F(InputTest, RotationStepsReachTheBoundsExactly) {

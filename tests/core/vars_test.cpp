@@ -99,6 +99,30 @@ TEST_F(VarsTest, SaveReplacesTheFileWhole) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(VarsTest, SaveWritesThroughALinkAndKeepsTheFileMode) {
+    std::string real = dir.file("real.vars");
+    std::string link = dir.file("Ombix.vars");
+    test::write_file(real, "old");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    save_vars(link.c_str());
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(test::read_file(real), builtin_file);
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(VarsTest, ReadOnlyFileIsLeftAlone) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    std::string path = dir.file("Ombix.vars");
+    test::write_file(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    save_vars(path.c_str());
+    EXPECT_EQ(test::read_file(path), "old");
+}
+
 TEST_F(VarsTest, UnopenableFiles) {
     EXPECT_EQ(load_vars(dir.file("missing.vars").c_str()), 0);
     save_vars(dir.file("no/such/folder/x.vars").c_str());  // silent, writes nothing
@@ -194,10 +218,11 @@ TEST_F(VarsTest, ResetKeepsNameModeAndSize) {
 class PathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        setenv("TMPDIR", temporary.path().c_str(), 1);
+        env.set("XDG_RUNTIME_DIR", runtime.path().c_str());
+        env.set("XDG_CONFIG_HOME", config.path().c_str());
+        env.set("TMPDIR", temporary.path().c_str());
     }
+    test::ScopedEnv env;
     test::TempDir runtime, config, temporary;
 };
 
@@ -227,7 +252,7 @@ TEST_F(PathsTest, NoFolderIsMadeForAReadWithNothingToCopy) {
 }
 
 TEST_F(PathsTest, FallbackFolderMustBeOurOwnRealFolder) {
-    unsetenv("XDG_RUNTIME_DIR");
+    env.unset("XDG_RUNTIME_DIR");
     std::string fallback = temporary.path() + "/ombix-" + std::to_string(getuid());
     // Someone planted a link where our private folder would be.
     ASSERT_EQ(symlink(config.path().c_str(), fallback.c_str()), 0);

@@ -38,6 +38,29 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+ScopedEnv::~ScopedEnv() {
+    for (const auto& [name, old] : saved_) {
+        if (old.first) setenv(name.c_str(), old.second.c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+}
+
+void ScopedEnv::remember(const std::string& name) {
+    if (saved_.count(name)) return;
+    const char* value = std::getenv(name.c_str());
+    saved_[name] = {value != nullptr, value ? value : ""};
+}
+
+void ScopedEnv::set(const std::string& name, const std::string& value) {
+    remember(name);
+    setenv(name.c_str(), value.c_str(), 1);
+}
+
+void ScopedEnv::unset(const std::string& name) {
+    remember(name);
+    unsetenv(name.c_str());
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

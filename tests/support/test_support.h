@@ -23,6 +23,21 @@ private:
     std::string path_;
 };
 
+// Sets environment variables for the life of the object and restores the
+// former values (or their absence) afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv() = default;
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    void set(const std::string& name, const std::string& value);
+    void unset(const std::string& name);
+private:
+    void remember(const std::string& name);
+    std::map<std::string, std::pair<bool, std::string>> saved_;
+};
+
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);

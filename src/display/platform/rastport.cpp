@@ -40,10 +40,12 @@ void Text(RastPort* port, const char* text, int32_t count) {
                                                            : font_width;
         for (int64_t row = row_begin; row < row_end; ++row) {
             uint8_t bits = glyph[row - top];
-            uint8_t* out = bitmap->pixels + row * bitmap->width + cell_x;
+            // Indexed from the row's start: a cell cut at the left edge must
+            // not form an address before the bitmap.
+            uint8_t* line = bitmap->pixels + row * bitmap->width;
             for (int col = col_begin; col < col_end; ++col) {
-                if (bits & (0x80 >> col)) out[col] = port->FgPen;
-                else if (fill_background) out[col] = port->BgPen;
+                if (bits & (0x80 >> col)) line[cell_x + col] = port->FgPen;
+                else if (fill_background) line[cell_x + col] = port->BgPen;
             }
         }
     }
