@@ -136,10 +136,26 @@ std::string data_folder() {
     return "";
 }
 
+namespace {
+
+// fopen that refuses folders: on Linux a folder opens for reading and then
+// reads as empty, which would pass for a texture of zero bytes.
+std::FILE* open_file(const std::string& name, const char* mode) {
+    std::FILE* file = std::fopen(name.c_str(), mode);
+    struct stat st;
+    if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+}  // namespace
+
 std::FILE* open_data_file(const char* name, const char* mode) {
-    std::FILE* file = std::fopen(name, mode);
+    std::FILE* file = open_file(name, mode);
     if (file || name[0] == '/' || name[0] == '\0') return file;
     std::string folder = data_folder();
     if (folder.empty()) return nullptr;
-    return std::fopen((folder + "/" + name).c_str(), mode);
+    return open_file(folder + "/" + name, mode);
 }

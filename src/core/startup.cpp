@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "render/dots.h"
 #include "render/passes.h"
+#include "render/target.h"
 #include "scene/prepare.h"
 #include "scene/rotate.h"
 #include "scene/scene.h"
@@ -39,6 +40,12 @@ void load_scene(const char* object_file) {
     load_envmap();
     dot_sprite = static_cast<uint8_t*>(std::malloc(dot_sprite_bytes));
     if (!dot_sprite) close_all("Couldn't allocate 'dot' memory\n");
+    // Before the display opens, the first projection uses the frame size the
+    // display will open with.
+    if (!display_state.screen) {
+        render_target.width = viewer_vars.width;
+        render_target.height = viewer_vars.height;
+    }
     prepare_object();
 }
 

@@ -7,7 +7,7 @@
 #include "scene/scene.h"
 
 ViewAngles view_angles = {};
-LightState light_state = {};
+LightState light_state = {{-1.0f, -1.0f, 3.0f}, {-1.0f, -1.0f, 3.0f}, 0};
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/close_all.h"
@@ -14,13 +15,26 @@ SceneData scene = {};
 namespace {
 
 // The whole file, read in pieces. A read error ends the data where it
-// happened, as an end of file would (a folder reads as an empty file).
+// happened, as an end of file would (a folder reads as an empty file). The
+// header is checked before anything more is read, so a device or a large file
+// of another kind is refused at once; an object too large for memory ends the
+// program with a message instead of an abort.
 void read_whole_file(std::FILE* file, std::vector<uint8_t>& bytes) {
+    uint8_t header[12] = {};
+    std::size_t got = std::fread(header, 1, sizeof header, file);
+    bytes.assign(header, header + got);
+    if (got < sizeof header || std::memcmp(header, "FORM", 4) != 0 || std::memcmp(header + 8, "LWOB", 4) != 0)
+        return;
     uint8_t piece[16384];
-    for (;;) {
-        std::size_t got = std::fread(piece, 1, sizeof piece, file);
-        bytes.insert(bytes.end(), piece, piece + got);
-        if (got < sizeof piece) return;
+    try {
+        for (;;) {
+            got = std::fread(piece, 1, sizeof piece, file);
+            bytes.insert(bytes.end(), piece, piece + got);
+            if (got < sizeof piece) return;
+        }
+    } catch (const std::bad_alloc&) {
+        std::fclose(file);
+        close_all("Object file too large to read\n");
     }
 }
 

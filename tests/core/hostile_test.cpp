@@ -10,7 +10,9 @@
 #include <map>
 #include <string>
 
+#include "core/console.h"
 #include "core/paths.h"
+#include "display/platform/headless.h"
 #include "core/vars.h"
 #include "scene/texture.h"
 #include "support/test_support.h"
@@ -105,6 +107,25 @@ TEST(HostileTexture, EmptyAndOversizedFiles) {
     load_envmap();
     EXPECT_EQ(envmapbuf[0], 1);  // nothing arrived, so nothing changed
     test::reset_everything();
+}
+
+}  // namespace
+
+namespace {
+
+// A requester answer naming a folder (an empty file field) is not a texture:
+// the reload ends the program as for any file that does not open.
+TEST(HostileTexture, FolderChosenInTheRequesterDoesNotOpen) {
+    test::TempDir folder;
+    EXPECT_EXIT(
+        {
+            set_console(stderr);
+            test::reset_everything();
+            envmapbuf = static_cast<uint8_t*>(std::calloc(envmapsize, 1));
+            headless::push_file_answer(folder.path(), "");
+            reload_envmap();
+        },
+        ::testing::ExitedWithCode(20), "envmap file open error");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Angles, the shared rotation, the projection onto the frame, the light.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -133,6 +135,45 @@ TEST_F(Rotation, SecondProductIsFusedIntoTheFirst) {
     EXPECT_EQ(d[0], std::ldexp(1.0, -11) + std::ldexp(1.0, -24));
 }
 
+// Every component of both rotations, against the rounding the rotation is
+// defined with: the first product rounded on its own, the second fused in.
+// Over many random angles and points any other pairing differs somewhere.
+TEST_F(Rotation, EachComponentRoundsItsFirstProductAndFusesTheSecond) {
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<double> angle(-7.0, 7.0);
+    std::uniform_real_distribution<float> coordinate(-110.0f, 110.0f);
+    for (int i = 0; i < 2000; ++i) {
+        set_angles(angle(random), angle(random), angle(random));
+        const float sx = view_angles.sines[0], sy = view_angles.sines[1], sz = view_angles.sines[2];
+        const float cx = view_angles.cosines[0], cy = view_angles.cosines[1], cz = view_angles.cosines[2];
+        const float x = coordinate(random), y = coordinate(random), z = coordinate(random);
+        const float x1 = std::fma(-y, sz, x * cz);
+        const float y1 = std::fma(y, cz, x * sz);
+        const float y2 = std::fma(z, sx, y1 * cx);
+        const float z2 = std::fma(-y1, sx, z * cx);
+        const float x3 = std::fma(-z2, sy, x1 * cy);
+        const float z3 = std::fma(z2, cy, x1 * sy);
+        Float3 r;
+        rotate_vec({x, y, z}, r);
+        ASSERT_EQ(r.x, x3) << i;
+        ASSERT_EQ(r.y, y2) << i;
+        ASSERT_EQ(r.z, z3) << i;
+
+        const double dx = x, dy = y, dz = z;
+        const double d_x1 = std::fma(-dy, double(sz), dx * double(cz));
+        const double d_y1 = std::fma(dy, double(cz), dx * double(sz));
+        const double d_y2 = std::fma(dz, double(sx), d_y1 * double(cx));
+        const double d_z2 = std::fma(-d_y1, double(sx), dz * double(cx));
+        const double d_x3 = std::fma(-d_z2, double(sy), d_x1 * double(cy));
+        const double d_z3 = std::fma(d_z2, double(cy), d_x1 * double(sy));
+        double d[3] = {dx, dy, dz};
+        rotate_vec_d(d, d);
+        ASSERT_EQ(d[0], d_x3) << i;
+        ASSERT_EQ(d[1], d_y2) << i;
+        ASSERT_EQ(d[2], d_z3) << i;
+    }
+}
+
 TEST(Projection, ExamplesIn320x256) {
     struct Case {
         Float3 rotated;
@@ -143,6 +184,9 @@ TEST(Projection, ExamplesIn320x256) {
         // 250 * -110 / 140 + 128 is about -68.4286: the cut moves toward zero.
         {{0, -110, -110}, 160000, -68428, 227000},
         {{-110, 0, 110}, 160000 - 76389, 128000, 29000},
+        // The depth is formed in double precision: all in float it would cut
+        // to 226.716.
+        {{0, 0, -109.685005f}, 160000, 128000, 226717},
     };
     for (const Case& c : cases) {
         Float3 p = project_point(c.rotated, 320, 256);
