@@ -253,6 +253,31 @@ TEST_F(HandlerTest, LightRotatingKeepsTheObjectStill) {
     EXPECT_NE(std::vector<uint16_t>(frame_->zbuf(), frame_->zbuf() + 160 * 128), depth_before);
 }
 
+// In the interpolated style the light turns alone: the object keeps its
+// depths, and the cache is reset so the shading follows the light. The other
+// shaded styles go on turning the object.
+TEST_F(HandlerTest, LightRotatingTurnsOnlyTheLightInFakePhong) {
+    light_state.light_rotating = 0;
+    style_fake_phong();
+    light_state.light_rotating = 1;
+    style_fake_phong();
+    const std::vector<uint16_t> depth_before(frame_->zbuf(), frame_->zbuf() + 160 * 128);
+    const std::vector<uint8_t> pixels_before(frame_->chunky1(), frame_->chunky1() + 160 * 128);
+    view_angles.mouse_x += 60;
+    view_angles.mouse_y -= 35;
+    style_fake_phong();
+    EXPECT_EQ(std::vector<uint16_t>(frame_->zbuf(), frame_->zbuf() + 160 * 128), depth_before);
+    EXPECT_NE(std::vector<uint8_t>(frame_->chunky1(), frame_->chunky1() + 160 * 128), pixels_before);
+    for (int style : {1, 2, 5}) {
+        style_handlers[style]();
+        const std::vector<uint16_t> depth(frame_->zbuf(), frame_->zbuf() + 160 * 128);
+        view_angles.mouse_x += 60;
+        style_handlers[style]();
+        EXPECT_NE(std::vector<uint16_t>(frame_->zbuf(), frame_->zbuf() + 160 * 128), depth) << style;
+    }
+    light_state.light_rotating = 0;
+}
+
 // The shaded styles clear the depth buffer before their pass, so a frame
 // drawn twice gives the same picture (and the same depths) both times.
 TEST_F(HandlerTest, DepthBufferClearedEachFrame) {

@@ -2,6 +2,8 @@
 // style and background, and triangles and dots that no object produces.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <dirent.h>
 
 #include <algorithm>
@@ -82,12 +84,12 @@ protected:
 };
 
 TEST_F(RealObjects, EveryStyleAndBackground) {
-    std::vector<std::string> files;
+    // The shipped samples always; the shared real objects when they are there.
+    std::vector<std::string> files = lwo_files(test::source_dir() + "/data/objects");
+    ASSERT_FALSE(files.empty()) << "no samples in data/objects";
     const std::string shared = test::shared_testdata("lwob");
-    if (shared.empty()) GTEST_SKIP() << "../shared/testdata/lwob is absent";
-    files = lwo_files(shared);
-    for (const std::string& sample : lwo_files(test::source_dir() + "/data/objects")) files.push_back(sample);
-    ASSERT_FALSE(files.empty());
+    if (shared.empty()) std::printf("../shared/testdata/lwob is absent: rendering the samples only\n");
+    else for (const std::string& object : lwo_files(shared)) files.push_back(object);
 
     for (const std::string& path : files) {
         const std::string bytes = test::read_file(path);
