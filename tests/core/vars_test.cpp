@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -121,6 +123,26 @@ TEST_F(VarsTest, ReadOnlyFileIsLeftAlone) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     save_vars(path.c_str());
     EXPECT_EQ(test::read_file(path), "old");
+}
+
+// A save that cannot be completed (here: the file-size limit, as a full disk
+// would) leaves the old file as it was and no temporary file beside it.
+TEST_F(VarsTest, FailedSaveKeepsTheOldFile) {
+    std::string path = dir.file("Ombix.vars");
+    test::write_file(path, "the old settings");
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    save_vars(path.c_str());
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(test::read_file(path), "the old settings");
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1);
 }
 
 TEST_F(VarsTest, UnopenableFiles) {
