@@ -58,6 +58,12 @@ void draw_text(os::BitMap& bitmap, int x, int y, std::string_view text, uint8_t 
     }
 }
 
+void draw_window(os::BitMap& bitmap, const Rect& title_bar, std::string_view title) {
+    fill_rect(bitmap, {0, 0, bitmap.width, bitmap.height}, pen_background);
+    fill_rect(bitmap, title_bar, pen_shadow);
+    draw_text(bitmap, 6, 4, title, pen_shine, (title_bar.w - 12) / font_width);
+}
+
 void draw_button(os::BitMap& bitmap, const Rect& r, std::string_view label) {
     fill_rect(bitmap, r, pen_background);
     draw_frame(bitmap, r, pen_shine, pen_shadow);

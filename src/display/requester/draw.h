@@ -37,6 +37,8 @@ void draw_frame(os::BitMap& bitmap, const Rect& r, uint8_t top_left, uint8_t bot
 // background stays). At most max_chars characters when max_chars >= 0.
 void draw_text(os::BitMap& bitmap, int x, int y, std::string_view text, uint8_t pen,
                int max_chars = -1);
+// A requester's window: the background, and the title bar with its text.
+void draw_window(os::BitMap& bitmap, const Rect& title_bar, std::string_view title);
 // A push button: raised frame, label centred.
 void draw_button(os::BitMap& bitmap, const Rect& r, std::string_view label);
 

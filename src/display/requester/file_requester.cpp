@@ -158,9 +158,7 @@ bool FileRequesterState::handle(const Event& event) {
         case Event::Kind::release:
             return false;
         case Event::Kind::wheel:
-            if (!list_box.contains(event.x, event.y)) return false;
-            list_.scroll(-3 * event.wheel);
-            return true;
+            return list_.wheel(event, list_box);
     }
     return false;
 }
@@ -291,9 +289,7 @@ bool FileRequesterState::handle_press(const Event& event) {
 }
 
 void FileRequesterState::draw(os::BitMap& bitmap) const {
-    fill_rect(bitmap, {0, 0, bitmap.width, bitmap.height}, pen_background);
-    fill_rect(bitmap, title_bar, pen_shadow);
-    draw_text(bitmap, 6, 4, title_, pen_shine, (title_bar.w - 12) / font_width);
+    draw_window(bitmap, title_bar, title_);
 
     Rect rows = draw_list_box(bitmap, list_box, list_, focus_ == Focus::list);
     constexpr std::string_view folder_label = "Drawer";

@@ -120,9 +120,7 @@ bool ScreenModeRequesterState::handle(const Event& event) {
         case Event::Kind::release:
             return false;
         case Event::Kind::wheel:
-            if (!list_box.contains(event.x, event.y)) return false;
-            list_.scroll(-3 * event.wheel);
-            return true;
+            return list_.wheel(event, list_box);
     }
     return false;
 }
@@ -226,9 +224,7 @@ bool ScreenModeRequesterState::handle_press(const Event& event) {
 }
 
 void ScreenModeRequesterState::draw(os::BitMap& bitmap) const {
-    fill_rect(bitmap, {0, 0, bitmap.width, bitmap.height}, pen_background);
-    fill_rect(bitmap, title_bar, pen_shadow);
-    draw_text(bitmap, 6, 4, "Select screen mode", pen_shine);
+    draw_window(bitmap, title_bar, "Select screen mode");
 
     Rect rows = draw_list_box(bitmap, list_box, list_, focus_ == Focus::list);
     const std::vector<ScreenMode>& modes = screen_modes();

@@ -163,6 +163,12 @@ void ListView::scroll(int delta_rows) {
     clamp_top();
 }
 
+bool ListView::wheel(const Event& event, const Rect& box) {
+    if (!box.contains(event.x, event.y)) return false;
+    scroll(-3 * event.wheel);
+    return true;
+}
+
 int ListView::index_at_row(int row) const {
     if (row < 0 || row >= rows_) return -1;
     int index = top_ + row;

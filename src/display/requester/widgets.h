@@ -67,6 +67,9 @@ public:
     bool key(Key k);
     // Moves the view by whole rows without changing the selection.
     void scroll(int delta_rows);
+    // A wheel event over the list's box scrolls it, three rows a notch; true
+    // when the event was over the box (and so used).
+    bool wheel(const Event& event, const Rect& box);
     // The entry shown in a visible row, or -1.
     int index_at_row(int row) const;
 
