@@ -1,162 +1,102 @@
 #include "render/compose.h"
 
-#include "core/vars.h"
-#include "render/dots.h"
+#include "render/background.h"
+#include "render/context.h"
 #include "render/passes.h"
-#include "render/target.h"
-#include "scene/rotate.h"
 
 namespace {
 
-// A 32-bit word that may live in any buffer (the depth buffer is 16-bit).
-using block_word = uint32_t __attribute__((may_alias));
+void background(RenderContext& frame) { prepare_background(frame.vars.clear_style, frame.target); }
 
-// Clamps at 0 without a branch: a negative v has all bits set in v >> 31.
-inline int32_t clamp_low(int32_t v) { return v & ~(v >> 31); }
+void vertex_dots_if_on(RenderContext& frame) {
+    if (frame.vars.dots) draw_vertex_dots(frame);
+}
 
-// The blur proper, on addresses already advanced by two rows: rows 0 to
-// height - 5 relative to them, neighbours taken by address (the left neighbour
-// of column 0 is the last byte of the row above, the right neighbour of the
-// last column the first byte of the row below).
-void blur_rows(const uint8_t* __restrict src, uint8_t* __restrict dst) {
-    const int32_t width = render_target.width;
-    const int32_t height = render_target.height;
-    if (height <= 4) return;
-    const int64_t count = static_cast<int64_t>(height - 4) * width;
-    for (int64_t k = 0; k < count; ++k) {
-        const int32_t s = src[k - 1] + src[k + 1] + src[k - width] + src[k + width];
-        dst[k] = static_cast<uint8_t>(clamp_low((s >> 2) - (s >> 6) - 1));
+void project(RenderContext& frame) {
+    rotate_project_points(frame.view, frame.scene, frame.target.width, frame.target.height);
+}
+
+void style_effect(RenderContext& frame) {
+    background(frame);
+    draw_dot_effect(frame);
+}
+
+void style_envmap(RenderContext& frame) {
+    background(frame);
+    clear_zbuf(frame.target);
+    project(frame);
+    rotate_normals(frame.view, frame.scene);
+    draw_envmap(frame);
+    vertex_dots_if_on(frame);
+}
+
+void style_texturemap(RenderContext& frame) {
+    background(frame);
+    clear_zbuf(frame.target);
+    project(frame);
+    draw_texturemap(frame);
+    vertex_dots_if_on(frame);
+}
+
+// In light-rotating mode the mouse turns the light: the object stays as it
+// was last projected.
+void style_lightsourced(RenderContext& frame) {
+    background(frame);
+    clear_zbuf(frame.target);
+    if (frame.light.light_rotating) {
+        rotate_light(frame.view, frame.light);
+    } else {
+        project(frame);
     }
+    draw_lightsourced(frame);
+    vertex_dots_if_on(frame);
+}
+
+void style_fake_phong(RenderContext& frame) {
+    background(frame);
+    clear_zbuf(frame.target);
+    if (frame.light.light_rotating) {
+        rotate_light(frame.view, frame.light);
+    } else {
+        project(frame);
+        rotate_normals(frame.view, frame.scene);
+    }
+    reset_fis(frame.scene);
+    draw_phong(frame);
+    vertex_dots_if_on(frame);
+}
+
+void style_zlight(RenderContext& frame) {
+    background(frame);
+    clear_zbuf(frame.target);
+    project(frame);
+    draw_zlight(frame);
+    vertex_dots_if_on(frame);
+}
+
+void style_dots(RenderContext& frame) {
+    background(frame);
+    project(frame);
+    draw_vertex_dots(frame);
 }
 
 }  // namespace
 
-const StyleHandler style_handlers[7] = {
-    style_effect, style_envmap, style_texturemap, style_lightsourced,
-    style_fake_phong, style_zlight, style_dots,
+const RenderStyle render_styles[style_count] = {
+    {0, "dot effect", "mode: effekt bazmeg :)", style_effect},
+    {1, "envmap", "mode: envmap", style_envmap},
+    {2, "texturemap", "mode: texturemap", style_texturemap},
+    {3, "lightsourced", "mode: lightsourced", style_lightsourced},
+    {4, "fake (gouraud) phong", "mode: fake (gouraud) phong", style_fake_phong},
+    {5, "Z-light", "mode: Z-light", style_zlight},
+    {6, "dots", "mode: dots", style_dots},
 };
 
-void style_effect() {
-    clear_background();
-    draw_dot_effect();
+const RenderStyle* find_style(int32_t number) {
+    if (number < 0 || number >= style_count) return nullptr;
+    return &render_styles[number];
 }
 
-void style_envmap() {
-    clear_background();
-    clear_zbuf();
-    rotate_project_points();
-    rotate_normals();
-    draw_envmap();
-    if (viewer_vars.dots) draw_vertex_dots();
-}
-
-void style_texturemap() {
-    clear_background();
-    clear_zbuf();
-    rotate_project_points();
-    draw_texturemap();
-    if (viewer_vars.dots) draw_vertex_dots();
-}
-
-void style_lightsourced() {
-    clear_background();
-    clear_zbuf();
-    if (light_state.light_rotating) {
-        rotate_light();
-    } else {
-        rotate_project_points();
-    }
-    draw_lightsourced();
-    if (viewer_vars.dots) draw_vertex_dots();
-}
-
-void style_fake_phong() {
-    clear_background();
-    clear_zbuf();
-    if (light_state.light_rotating) {
-        rotate_light();
-    } else {
-        rotate_project_points();
-        rotate_normals();
-    }
-    reset_fis();
-    draw_phong();
-    if (viewer_vars.dots) draw_vertex_dots();
-}
-
-void style_zlight() {
-    clear_background();
-    clear_zbuf();
-    rotate_project_points();
-    draw_zlight();
-    if (viewer_vars.dots) draw_vertex_dots();
-}
-
-void style_dots() {
-    clear_background();
-    rotate_project_points();
-    draw_vertex_dots();
-}
-
-void clear_background() {
-    RenderTarget& target = render_target;
-    switch (viewer_vars.clear_style) {
-    case 0:
-        clear_blocks(target.chunkybuf1, target.width * target.height);
-        break;
-    case 1:
-        fade_frame(target.chunkybuf2, target.chunkybuf1);
-        break;
-    case 2:
-        blur_frame(target.chunkybuf2, target.chunkybuf1);
-        break;
-    case 3:
-        // The rising blur: source one row later, destination one row earlier,
-        // so destination row d gets the blur centred on source row d + 2.
-        // Passed already advanced by the two rows blur_frame skips, so that no
-        // address before the destination buffer is ever formed.
-        if (target.height > 4) {
-            blur_rows(target.chunkybuf2 + 3 * static_cast<int64_t>(target.width),
-                      target.chunkybuf1 + target.width);
-        }
-        break;
-    default:
-        // Any other value (an edited vars file): no background step.
-        break;
-    }
-}
-
-void clear_zbuf() {
-    clear_blocks(render_target.zbuf, render_target.width * render_target.height * 2);
-}
-
-void clear_blocks(void* buffer, int32_t length) {
-    const int32_t blocks = length >> 4;
-    block_word* word = static_cast<block_word*>(buffer);
-    for (int32_t i = 0; i < blocks; ++i) {
-        word[0] = 0;
-        word[1] = 0;
-        word[2] = 0;
-        word[3] = 0;
-        word += 4;
-    }
-}
-
-void fade_frame(const uint8_t* source, uint8_t* destination) {
-    const int32_t width = render_target.width;
-    const int32_t height = render_target.height;
-    if (height <= 1) return;
-    const uint8_t* __restrict src = source;
-    uint8_t* __restrict dst = destination;
-    const int64_t count = static_cast<int64_t>(height - 1) * width;
-    for (int64_t k = 0; k < count; ++k) {
-        const int32_t p = src[k];
-        dst[k] = static_cast<uint8_t>(clamp_low(p - (p >> 4) - 1));
-    }
-}
-
-void blur_frame(const uint8_t* source, uint8_t* destination) {
-    const int64_t two_rows = 2 * static_cast<int64_t>(render_target.width);
-    if (render_target.height <= 4) return;
-    blur_rows(source + two_rows, destination + two_rows);
+void render_frame(RenderContext& frame) {
+    if (const RenderStyle* style = find_style(frame.vars.obj_style)) style->compose(frame);
 }

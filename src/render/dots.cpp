@@ -2,20 +2,14 @@
 
 #include <cmath>
 
-#include "core/vars.h"
-#include "render/target.h"
-#include "scene/rotate.h"
-#include "scene/scene.h"
-
-uint8_t* dot_sprite = nullptr;
-float sine_table[sine_table_size];
+#include "render/context.h"
 
 namespace {
 
 constexpr int64_t sprite_end = static_cast<int64_t>(dot_sprite_side) << 16;  // 16.16
 
 // Double to 32-bit integer, truncating toward zero and saturating (NaN gives
-// the lowest value), as the conversion of the original machine does.
+// the lowest value), so that no value makes the conversion undefined.
 int32_t trunc_sat(double value) {
     if (value >= 2147483648.0) return INT32_MAX;
     if (value > -2147483649.0) return static_cast<int32_t>(value);
@@ -23,18 +17,18 @@ int32_t trunc_sat(double value) {
 }
 
 // Sine table entry for an index taken modulo 4096 (its low 12 bits).
-inline float table_sine(uint32_t index) { return sine_table[index & 4095u]; }
+inline float table_sine(const float* sine_table, uint32_t index) { return sine_table[index & 4095u]; }
 
 }  // namespace
 
-void make_sine_table() {
+void make_sine_table(float* sine_table) {
     for (int32_t i = 0; i < sine_table_size; ++i) {
         const float turns = static_cast<float>(static_cast<double>(i)) * 0.000244140625f;
         sine_table[i] = static_cast<float>(std::sin(static_cast<double>(turns) * 6.283185307179586));
     }
 }
 
-void make_dot_sprite() {
+void make_dot_sprite(uint8_t* dot_sprite) {
     const int32_t side = dot_sprite_side;
     const int32_t ctr = (1 << dot_size_exp) - 1;
     for (int32_t i = 0; i < side; ++i) {
@@ -47,7 +41,11 @@ void make_dot_sprite() {
     }
 }
 
-void splat_dot(double x, double y, double r) {
+int32_t dot_luminance(const ViewerVars& vars) {
+    return vars.clear_style != 0 ? vars.dot_lum_blur : vars.dot_lum;
+}
+
+void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, double x, double y, double r) {
     // A dot needs a positive, finite size and a finite place; its first pixel
     // must lie within the 32-bit range (anything further off cannot reach the
     // frame).
@@ -56,7 +54,6 @@ void splat_dot(double x, double y, double r) {
     const double top = y - r;
     if (!(std::fabs(left) < 2147483648.0) || !(std::fabs(top) < 2147483648.0)) return;
 
-    const int32_t lum = viewer_vars.clear_style != 0 ? viewer_vars.dot_lum_blur : viewer_vars.dot_lum;
     const int32_t x0 = static_cast<int32_t>(left);
     const int32_t y0 = static_cast<int32_t>(top);
     const int64_t step = trunc_sat((static_cast<double>(1 << dot_size_exp) / r) * 65536.0);
@@ -72,11 +69,10 @@ void splat_dot(double x, double y, double r) {
     // Pixels per row: the u values u_start, u_start + step, ... below the end.
     const int64_t count = (sprite_end - u_start + step - 1) / step;
 
-    const int64_t width = render_target.width;
-    const int64_t frame = width * render_target.height;
-    const int64_t last_row = static_cast<int64_t>(render_target.height) - 6;
-    uint8_t* const chunky = render_target.chunkybuf1;
-    const uint8_t* const sprite = dot_sprite;
+    const int64_t width = target.width;
+    const int64_t frame = width * target.height;
+    const int64_t last_row = static_cast<int64_t>(target.height) - 6;
+    uint8_t* const chunky = target.chunkybuf1;
 
     // Rows 0 .. 5 are never written: skip the sprite rows that fall on them.
     int64_t row = y0;
@@ -106,45 +102,67 @@ void splat_dot(double x, double y, double r) {
     }
 }
 
-void draw_vertex_dots() {
-    const Float3* const points = scene.lwopoints3;
-    const int32_t vertices = vertex_count();
+void draw_vertex_dots(RenderContext& frame) {
+    const Float3* const points = frame.scene.lwopoints3;
+    const int32_t vertices = frame.scene.vertex_count();
+    const int32_t lum = dot_luminance(frame.vars);
     for (int32_t i = 0; i < vertices; ++i) {
         const Float3& p = points[i];
         // Nearer vertices (larger depth value) get larger dots.
-        splat_dot(p.x, static_cast<double>(p.y + 1.0f), static_cast<double>(p.z / 100.0f + 1.0f));
+        splat_dot(frame.target, frame.dots.dot_sprite, lum, p.x, static_cast<double>(p.y + 1.0f),
+                  static_cast<double>(p.z / 100.0f + 1.0f));
     }
 }
 
-void trace_dot_effect(DotSink sink) {
-    const double mouse_x = view_angles.mouse_x;
-    const double mouse_y = view_angles.mouse_y;
-    const double turn = view_angles.auto_angle;
-    set_angles(-(mouse_y / 80.0), mouse_x / 80.0, turn * 0.004);
+void trace_dot_effect(const ViewAngles& view, const float* sine_table, int32_t frame_width,
+                      int32_t frame_height, DotSink sink, void* context) {
+    const double mouse_x = view.mouse_x;
+    const double mouse_y = view.mouse_y;
+    const double turn = view.auto_angle;
+    const Rotation rotation = rotation_for(-(mouse_y / 80.0), mouse_x / 80.0, turn * 0.004);
 
-    const double width = render_target.width;
-    const double height = render_target.height;
+    const double width = frame_width;
+    const double height = frame_height;
     const double wave = turn * 0.0625;
     for (double t = -40.0; t < 40.0; t += 0.035) {
         const double scaled = t * 2048.0;
         const uint32_t a = static_cast<uint32_t>(trunc_sat(scaled));
         const uint32_t b = static_cast<uint32_t>(trunc_sat(scaled / 80.0));
         const uint32_t k = static_cast<uint32_t>(trunc_sat((scaled / 80.0) * wave));
-        const float sa = table_sine(a);
-        const float ca = table_sine(a + 1024u);
-        const float cb = table_sine(b + 1024u);
-        const float sk = table_sine(k);
+        const float sa = table_sine(sine_table, a);
+        const float ca = table_sine(sine_table, a + 1024u);
+        const float cb = table_sine(sine_table, b + 1024u);
+        const float sk = table_sine(sine_table, k);
 
         const double p[3] = {sa * cb * 90.0f, ca * cb * 90.0f, sk * 90.0f};
         double q[3];
-        rotate_vec_d(p, q);
+        rotate_vec_d(rotation, p, q);
 
         const double d = q[2] + 250.0;
         const double x = (250.0 * q[0] / d) / 320.0 * width + width * 0.5;
         const double y = (250.0 * q[1] / d) * 0.00390625 * height + height * 0.5;
         const double r = 250.0 / d + 250.0 / d;
-        sink(x, y, r);
+        sink(context, x, y, r);
     }
 }
 
-void draw_dot_effect() { trace_dot_effect(splat_dot); }
+namespace {
+
+struct EffectSplat {
+    const RenderTarget& target;
+    const uint8_t* sprite;
+    int32_t lum;
+};
+
+void splat_effect_dot(void* context, double x, double y, double r) {
+    const EffectSplat& splat = *static_cast<const EffectSplat*>(context);
+    splat_dot(splat.target, splat.sprite, splat.lum, x, y, r);
+}
+
+}  // namespace
+
+void draw_dot_effect(RenderContext& frame) {
+    EffectSplat splat{frame.target, frame.dots.dot_sprite, dot_luminance(frame.vars)};
+    trace_dot_effect(frame.view, frame.dots.sine_table, frame.target.width, frame.target.height,
+                     splat_effect_dot, &splat);
+}

@@ -1,7 +1,6 @@
 #include <cmath>
 
 #include "render/passes.h"
-#include "scene/rotate.h"
 
 namespace {
 
@@ -21,20 +20,18 @@ float lit(float nx, float ny, float nz, float mx, float my, float mz) {
 
 }  // namespace
 
-float face_intensity(const Float3& p, const Float3& q, const Float3& r) {
+float face_intensity(const Float3& light, const Float3& p, const Float3& q, const Float3& r) {
     const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
     const float ex = r.x - q.x, ey = r.y - q.y, ez = r.z - q.z;
     // N = e x d: the normal of the triangle as it lies on the screen.
     const float nx = dz * ey - dy * ez;
     const float ny = dx * ez - dz * ex;
     const float nz = dy * ex - dx * ey;
-    const Float3& light = light_state.light_rot;
     return lit(nx, ny, nz, light.x, light.y, light.z);
 }
 
-float vertex_intensity(const Float3& n) {
+float vertex_intensity(const Float3& light, const Float3& n) {
     // The normals are in object orientation, the light in screen orientation:
     // its first two components are negated here.
-    const Float3& light = light_state.light_rot;
     return lit(n.x, n.y, n.z, -light.x, -light.y, light.z);
 }

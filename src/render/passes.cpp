@@ -1,14 +1,9 @@
 #include "render/passes.h"
 
+#include "render/context.h"
 #include "render/raster.h"
-#include "scene/scene.h"
 
 namespace {
-
-// The work records: one each, overwritten for every triangle. The fillers sort
-// their corners, so every corner is written anew before every triangle.
-RasterTriangle raster_record;
-DepthTriangle depth_record;
 
 inline void put_position(RasterVertex& corner, const Float3& p) {
     corner.x = p.x;
@@ -21,12 +16,12 @@ inline void put_position(RasterVertex& corner, const Float3& p) {
 // fewer than three corners are skipped. The reader has made sure that every
 // record lies inside the stream and names existing vertices.
 template <class Style>
-void walk_polygons(Style& style) {
-    const uint16_t* const polys = scene.lwopolys;
-    const Float3* const points = scene.lwopoints3;
-    const int64_t words = polygon_word_count();
-    const int32_t doubleside = pass_flags.doubleside;
-    const int32_t flipped = pass_flags.flipped;
+void walk_polygons(const RenderContext& frame, Style& style) {
+    const uint16_t* const polys = frame.scene.lwopolys;
+    const Float3* const points = frame.scene.lwopoints3;
+    const int64_t words = frame.scene.polygon_word_count();
+    const int32_t doubleside = frame.flags.doubleside;
+    const int32_t flipped = frame.flags.flipped;
 
     int64_t k = 0;
     while (k < words) {
@@ -60,75 +55,91 @@ void walk_polygons(Style& style) {
     }
 }
 
+// The styles keep one work record each, overwritten for every triangle. The
+// fillers sort their corners, so every corner is written anew before every
+// triangle.
+
 struct ZlightStyle {
-    const Float3* points = scene.lwopoints3;
-    void corner(int slot, uint16_t v) { put_position(depth_record.v[slot], points[v]); }
+    const RenderTarget& target;
+    const Float3* points;
+    DepthTriangle record;
+    void corner(int slot, uint16_t v) { put_position(record.v[slot], points[v]); }
     void first_triangle(const uint16_t*) {}
-    void fill() { fill_depthlit(depth_record); }
+    void fill() { fill_depthlit(target, record); }
 };
 
 struct LightsourcedStyle {
-    const Float3* points = scene.lwopoints3;
-    void corner(int slot, uint16_t v) { put_position(raster_record.v[slot], points[v]); }
+    const RenderTarget& target;
+    const Float3* points;
+    Float3 light;
+    RasterTriangle record;
+    void corner(int slot, uint16_t v) { put_position(record.v[slot], points[v]); }
     // One intensity per polygon, from its first triangle; the flat filler
     // neither moves nor changes it, so the rest of the fan keeps it.
     void first_triangle(const uint16_t* index) {
-        raster_record.intensity[0] = face_intensity(points[index[0]], points[index[1]], points[index[2]]);
+        record.intensity[0] = face_intensity(light, points[index[0]], points[index[1]], points[index[2]]);
     }
-    void fill() { fill_flat(raster_record); }
+    void fill() { fill_flat(target, record); }
 };
 
 struct PhongStyle {
-    const Float3* points = scene.lwopoints3;
-    const Float3* normals = scene.lwonormals3;
-    float* cache = scene.lwofis;
+    const RenderTarget& target;
+    const Float3* points;
+    const Float3* normals;
+    float* cache;
+    Float3 light;
+    RasterTriangle record;
     void corner(int slot, uint16_t v) {
-        put_position(raster_record.v[slot], points[v]);
+        put_position(record.v[slot], points[v]);
         // Each vertex's intensity is computed once per frame, at its first use.
-        if (cache[v] == -1.0f) cache[v] = vertex_intensity(normals[v]);
-        raster_record.intensity[slot] = cache[v];
+        if (cache[v] == -1.0f) cache[v] = vertex_intensity(light, normals[v]);
+        record.intensity[slot] = cache[v];
     }
     void first_triangle(const uint16_t*) {}
-    void fill() { fill_gouraud(raster_record); }
+    void fill() { fill_gouraud(target, record); }
 };
 
 // Texture coordinates from the x and y of a per-vertex vector: the rotated
 // normal for the environment map, the object-space point for the texture map.
 struct TexturedStyle {
-    const Float3* points = scene.lwopoints3;
+    const RenderTarget& target;
+    const Float3* points;
     const Float3* coords;
+    const uint8_t* texels;
+    RasterTriangle record;
     void corner(int slot, uint16_t v) {
-        put_position(raster_record.v[slot], points[v]);
-        raster_record.u[slot] = coords[v].x;
-        raster_record.vv[slot] = coords[v].y;
+        put_position(record.v[slot], points[v]);
+        record.u[slot] = coords[v].x;
+        record.vv[slot] = coords[v].y;
     }
     void first_triangle(const uint16_t*) {}
-    void fill() { fill_textured(raster_record); }
+    void fill() { fill_textured(target, record, texels); }
 };
 
 }  // namespace
 
-void draw_envmap() {
-    TexturedStyle style{scene.lwopoints3, scene.lwonormals3};
-    walk_polygons(style);
+void draw_envmap(RenderContext& frame) {
+    TexturedStyle style{frame.target, frame.scene.lwopoints3, frame.scene.lwonormals3, frame.texture, {}};
+    walk_polygons(frame, style);
 }
 
-void draw_texturemap() {
-    TexturedStyle style{scene.lwopoints3, scene.lwopoints2};
-    walk_polygons(style);
+void draw_texturemap(RenderContext& frame) {
+    TexturedStyle style{frame.target, frame.scene.lwopoints3, frame.scene.lwopoints2, frame.texture, {}};
+    walk_polygons(frame, style);
 }
 
-void draw_lightsourced() {
-    LightsourcedStyle style;
-    walk_polygons(style);
+void draw_lightsourced(RenderContext& frame) {
+    LightsourcedStyle style{frame.target, frame.scene.lwopoints3, frame.light.light_rot, {}};
+    walk_polygons(frame, style);
 }
 
-void draw_phong() {
-    PhongStyle style;
-    walk_polygons(style);
+void draw_phong(RenderContext& frame) {
+    PhongStyle style{frame.target, frame.scene.lwopoints3, frame.scene.lwonormals3, frame.scene.lwofis,
+                     frame.light.light_rot, {}};
+    walk_polygons(frame, style);
 }
 
-void draw_zlight() {
-    ZlightStyle style;
-    walk_polygons(style);
+void draw_zlight(RenderContext& frame) {
+    ZlightStyle style{frame.target, frame.scene.lwopoints3, {}};
+    walk_polygons(frame, style);
 }

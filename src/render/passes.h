@@ -1,22 +1,18 @@
 // The polygon passes of the shaded styles and their lighting.
 #pragma once
-#include <cstdint>
-#include "core/types.h"
+#include "base/types.h"
 
-struct PassFlags {
-    int32_t doubleside;
-    int32_t flipped;
-};
+struct RenderContext;
 
-extern PassFlags pass_flags;
+// Each walks the polygon stream of the scene with the facing test and hands
+// the fan triangles of every drawn polygon to its style's filler.
+void draw_envmap(RenderContext& frame);
+void draw_texturemap(RenderContext& frame);
+void draw_lightsourced(RenderContext& frame);
+void draw_phong(RenderContext& frame);
+void draw_zlight(RenderContext& frame);
 
-void render_subsystem_reset();
-
-void draw_envmap();
-void draw_texturemap();
-void draw_lightsourced();
-void draw_phong();
-void draw_zlight();
-
-float face_intensity(const Float3& p, const Float3& q, const Float3& r);
-float vertex_intensity(const Float3& n);
+// 230 x the cosine between the triangle's screen normal and the light, + 25.
+float face_intensity(const Float3& light_rot, const Float3& p, const Float3& q, const Float3& r);
+// The same for an object-space vertex normal.
+float vertex_intensity(const Float3& light_rot, const Float3& n);

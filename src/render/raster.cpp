@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "render/raster_scan.h"
-#include "scene/texture.h"
 
 using raster_detail::Corners;
 using raster_detail::scan_triangle;
@@ -98,20 +97,20 @@ struct TexCoordExtra {
 
 }  // namespace
 
-void fill_depthlit(DepthTriangle& triangle) {
-    scan_triangle(sorted(triangle.v, NoExtra{}), DepthRule{});
+void fill_depthlit(const RenderTarget& target, DepthTriangle& triangle) {
+    scan_triangle(target, sorted(triangle.v, NoExtra{}), DepthRule{});
 }
 
-void fill_flat(RasterTriangle& triangle) {
+void fill_flat(const RenderTarget& target, RasterTriangle& triangle) {
     // The colour is read once; the first intensity is not moved by the sort.
     const FlatRule rule{static_cast<uint8_t>(to_fixed_sat(triangle.intensity[0]))};
-    scan_triangle(sorted(triangle.v, NoExtra{}), rule);
+    scan_triangle(target, sorted(triangle.v, NoExtra{}), rule);
 }
 
-void fill_gouraud(RasterTriangle& triangle) {
-    scan_triangle(sorted(triangle.v, IntensityExtra{triangle}), GouraudRule{});
+void fill_gouraud(const RenderTarget& target, RasterTriangle& triangle) {
+    scan_triangle(target, sorted(triangle.v, IntensityExtra{triangle}), GouraudRule{});
 }
 
-void fill_textured(RasterTriangle& triangle) {
-    scan_triangle(sorted(triangle.v, TexCoordExtra{triangle}), TextureRule{envmapbuf});
+void fill_textured(const RenderTarget& target, RasterTriangle& triangle, const uint8_t* texels) {
+    scan_triangle(target, sorted(triangle.v, TexCoordExtra{triangle}), TextureRule{texels});
 }

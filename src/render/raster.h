@@ -23,7 +23,12 @@ struct DepthTriangle {
 // NaN giving the lowest value.
 int32_t to_fixed_sat(float value);
 
-void fill_depthlit(DepthTriangle& triangle);
-void fill_flat(RasterTriangle& triangle);
-void fill_gouraud(RasterTriangle& triangle);
-void fill_textured(RasterTriangle& triangle);
+struct RenderTarget;
+
+// Each filler sorts the triangle's corners in place and draws it into
+// chunkybuf1 of the target under the depth test, rows 6 .. height - 6.
+void fill_depthlit(const RenderTarget& target, DepthTriangle& triangle);
+void fill_flat(const RenderTarget& target, RasterTriangle& triangle);
+void fill_gouraud(const RenderTarget& target, RasterTriangle& triangle);
+// texels: the 256 x 256 texture.
+void fill_textured(const RenderTarget& target, RasterTriangle& triangle, const uint8_t* texels);

@@ -94,12 +94,12 @@ inline void draw_span(int32_t j, const Edges<Rule::values>& e, const float* dadx
 
 // Scan-converts the sorted corners c with the pixel rule.
 template <class Rule>
-void scan_triangle(const Corners<Rule::values>& c, const Rule& rule) {
+void scan_triangle(const RenderTarget& target, const Corners<Rule::values>& c, const Rule& rule) {
     constexpr int N = Rule::values;
-    const int32_t width = render_target.width;
-    const int32_t height = render_target.height;
-    uint8_t* const chunky = render_target.chunkybuf1;
-    uint16_t* const zbuf = render_target.zbuf;
+    const int32_t width = target.width;
+    const int32_t height = target.height;
+    uint8_t* const chunky = target.chunkybuf1;
+    uint16_t* const zbuf = target.zbuf;
 
     const float x0 = c.x[0], x1 = c.x[1], x2 = c.x[2];
     const float y0 = c.y[0], y1 = c.y[1], y2 = c.y[2];

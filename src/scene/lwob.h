@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "core/types.h"
+#include "base/types.h"
 
 struct LwobObject {
     std::vector<Float3> points;     // whole points of the PNTS chunk

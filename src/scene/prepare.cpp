@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "render/dots.h"
 #include "scene/rotate.h"
 #include "scene/scene.h"
 
@@ -86,12 +85,9 @@ void set_length(Float3& vector, double length) {
     vector.z *= k;
 }
 
-void prepare_object() {
-    make_sine_table();
-    make_dot_sprite();
-
+void prepare_object(SceneData& scene) {
     Float3* points = scene.lwopoints;
-    const int32_t count = vertex_count();
+    const int32_t count = scene.vertex_count();
 
     // Bounding box, starting from the first point.
     Float3 low = points[0];
@@ -120,9 +116,6 @@ void prepare_object() {
     Float3* prepared = scene.lwopoints2;
     for (int32_t i = 0; i < count; ++i) prepared[i] = points[i];
 
-    rotate_project_points();
-    rotate_light();
-
     // Every normal starts at (1, 1, 1), so a vertex in no polygon still gets a
     // direction.
     Float3* normals = scene.lwonormals2;
@@ -131,7 +124,7 @@ void prepare_object() {
     // Each polygon's normal, from its first three corners, weighs in every one
     // of its corners by its area. Points and lines have no normal.
     const uint16_t* words = scene.lwopolys;
-    const int32_t word_count = polygon_word_count();
+    const int32_t word_count = scene.polygon_word_count();
     for (int32_t k = 0; k < word_count; k += words[k] + 2) {
         const int32_t n = words[k];
         if (n < 3) continue;
@@ -141,5 +134,5 @@ void prepare_object() {
 
     for (int32_t i = 0; i < count; ++i) normalise_vertex_normal(normals[i]);
 
-    reset_fis();
+    reset_fis(scene);
 }

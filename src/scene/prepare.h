@@ -1,8 +1,12 @@
 // Object preparation: centring, scaling, vertex normals.
 #pragma once
-#include "core/types.h"
+#include "base/types.h"
 
-void prepare_object();
+struct SceneData;
+
+// Centres the object on the origin, scales it to radius 110 with x reversed,
+// copies it into lwopoints2 and derives the vertex normals (lwonormals2).
+void prepare_object(SceneData& scene);
 Float3 face_normal(const Float3& p0, const Float3& p1, const Float3& p2);
 void set_length(Float3& vector, double length);
 

@@ -3,16 +3,11 @@
 
 #include <cmath>
 
-#include "render/target.h"
 #include "scene/scene.h"
-
-ViewAngles view_angles = {};
-LightState light_state = {{-1.0f, -1.0f, 3.0f}, {-1.0f, -1.0f, 3.0f}, 0};
 
 namespace {
 
 constexpr double pi = 3.141592653589793;
-constexpr Float3 initial_light = {-1.0f, -1.0f, 3.0f};
 
 // Mouse counts to radians: 80 counts per radian, the quotient in single precision.
 double mouse_angle(int32_t counts) { return static_cast<float>(counts / 80.0); }
@@ -33,12 +28,7 @@ float cut_thousandths(float value) {
     return static_cast<float>(truncate_sat(scaled)) * 0.001f;
 }
 
-struct Projection {
-    float x_scale;
-    float x_centre;
-    float y_scale;
-    float y_centre;
-};
+}  // namespace
 
 Projection projection_for(int32_t width, int32_t height) {
     return Projection{static_cast<float>(width * 0.003125), static_cast<float>(width * 0.5),
@@ -53,27 +43,22 @@ Float3 project(const Float3& p, const Projection& frame) {
     return Float3{cut_thousandths(sx), cut_thousandths(sy), cut_thousandths(depth)};
 }
 
-}  // namespace
-
-void rotate_subsystem_reset() {
-    view_angles = ViewAngles{};
-    light_state = LightState{initial_light, initial_light, 0};
-}
-
-void set_angles(double ax, double ay, double az) {
-    view_angles.sines[0] = static_cast<float>(std::sin(ax));
-    view_angles.sines[1] = static_cast<float>(std::sin(ay));
-    view_angles.sines[2] = static_cast<float>(std::sin(az));
-    view_angles.cosines[0] = static_cast<float>(std::cos(ax));
-    view_angles.cosines[1] = static_cast<float>(std::cos(ay));
-    view_angles.cosines[2] = static_cast<float>(std::cos(az));
+Rotation rotation_for(double ax, double ay, double az) {
+    Rotation r;
+    r.sines[0] = static_cast<float>(std::sin(ax));
+    r.sines[1] = static_cast<float>(std::sin(ay));
+    r.sines[2] = static_cast<float>(std::sin(az));
+    r.cosines[0] = static_cast<float>(std::cos(ax));
+    r.cosines[1] = static_cast<float>(std::cos(ay));
+    r.cosines[2] = static_cast<float>(std::cos(az));
+    return r;
 }
 
 // About z, then x, then y. In each new component the first product is rounded
 // on its own and the second is fused into it.
-void rotate_vec(const Float3& source, Float3& destination) {
-    const float sx = view_angles.sines[0], sy = view_angles.sines[1], sz = view_angles.sines[2];
-    const float cx = view_angles.cosines[0], cy = view_angles.cosines[1], cz = view_angles.cosines[2];
+void rotate_vec(const Rotation& r, const Float3& source, Float3& destination) {
+    const float sx = r.sines[0], sy = r.sines[1], sz = r.sines[2];
+    const float cx = r.cosines[0], cy = r.cosines[1], cz = r.cosines[2];
     const float x = source.x, y = source.y, z = source.z;
     const float x1 = std::fma(-y, sz, x * cz);
     const float y1 = std::fma(y, cz, x * sz);
@@ -84,9 +69,9 @@ void rotate_vec(const Float3& source, Float3& destination) {
     destination = Float3{x3, y2, z3};
 }
 
-void rotate_vec_d(const double source[3], double destination[3]) {
-    const double sx = view_angles.sines[0], sy = view_angles.sines[1], sz = view_angles.sines[2];
-    const double cx = view_angles.cosines[0], cy = view_angles.cosines[1], cz = view_angles.cosines[2];
+void rotate_vec_d(const Rotation& r, const double source[3], double destination[3]) {
+    const double sx = r.sines[0], sy = r.sines[1], sz = r.sines[2];
+    const double cx = r.cosines[0], cy = r.cosines[1], cz = r.cosines[2];
     const double x = source[0], y = source[1], z = source[2];
     const double x1 = std::fma(-y, sz, x * cz);
     const double y1 = std::fma(y, cz, x * sz);
@@ -99,63 +84,66 @@ void rotate_vec_d(const double source[3], double destination[3]) {
     destination[2] = z3;
 }
 
-void object_angles(double out[3]) {
-    out[0] = mouse_angle(view_angles.mouse_y) + pi;
-    out[1] = mouse_angle(view_angles.mouse_x) + pi - view_angles.auto_angle * 0.004;
+void object_angles(const ViewAngles& view, double out[3]) {
+    out[0] = mouse_angle(view.mouse_y) + pi;
+    out[1] = mouse_angle(view.mouse_x) + pi - view.auto_angle * 0.004;
     out[2] = 0.0;
 }
 
-void light_angles(double out[3]) {
-    out[0] = mouse_angle(view_angles.mouse_y);
-    out[1] = -mouse_angle(view_angles.mouse_x);
+void light_angles(const ViewAngles& view, double out[3]) {
+    out[0] = mouse_angle(view.mouse_y);
+    out[1] = -mouse_angle(view.mouse_x);
     out[2] = 0.0;
 }
 
-void rotate_project_points() {
+Rotation object_rotation(const ViewAngles& view) {
     double angles[3];
-    object_angles(angles);
-    set_angles(angles[0], angles[1], angles[2]);
-    const Projection frame = projection_for(render_target.width, render_target.height);
-    const Float3* source = scene.lwopoints2;
-    Float3* destination = scene.lwopoints3;
-    const int32_t count = vertex_count();
-    for (int32_t i = 0; i < count; ++i) {
+    object_angles(view, angles);
+    return rotation_for(angles[0], angles[1], angles[2]);
+}
+
+void rotate_project_range(const Rotation& rotation, const Projection& frame, const Float3* source,
+                          Float3* destination, int32_t begin, int32_t end) {
+    for (int32_t i = begin; i < end; ++i) {
         Float3 rotated;
-        rotate_vec(source[i], rotated);
+        rotate_vec(rotation, source[i], rotated);
         destination[i] = project(rotated, frame);
     }
+}
+
+void rotate_project_points(const ViewAngles& view, SceneData& scene, int32_t width, int32_t height) {
+    rotate_project_range(object_rotation(view), projection_for(width, height), scene.lwopoints2,
+                         scene.lwopoints3, 0, scene.vertex_count());
 }
 
 Float3 project_point(const Float3& rotated, int32_t width, int32_t height) {
     return project(rotated, projection_for(width, height));
 }
 
-void rotate_normals() {
-    double angles[3];
-    object_angles(angles);
-    set_angles(angles[0], angles[1], angles[2]);
-    const Float3* source = scene.lwonormals2;
-    Float3* destination = scene.lwonormals3;
-    const int32_t count = vertex_count();
-    for (int32_t i = 0; i < count; ++i) rotate_vec(source[i], destination[i]);
+void rotate_normal_range(const Rotation& rotation, const Float3* source, Float3* destination,
+                         int32_t begin, int32_t end) {
+    for (int32_t i = begin; i < end; ++i) rotate_vec(rotation, source[i], destination[i]);
 }
 
-void rotate_light() {
-    double angles[3];
-    light_angles(angles);
-    set_angles(angles[0], angles[1], angles[2]);
-    rotate_vec(light_state.light, light_state.light_rot);
+void rotate_normals(const ViewAngles& view, SceneData& scene) {
+    rotate_normal_range(object_rotation(view), scene.lwonormals2, scene.lwonormals3, 0, scene.vertex_count());
 }
 
-void flip_light() {
-    Float3& light = light_state.light;
-    Float3& rotated = light_state.light_rot;
+void rotate_light(const ViewAngles& view, LightState& light) {
+    double angles[3];
+    light_angles(view, angles);
+    rotate_vec(rotation_for(angles[0], angles[1], angles[2]), light.light, light.light_rot);
+}
+
+void flip_light(LightState& state) {
+    Float3& light = state.light;
+    Float3& rotated = state.light_rot;
     light = Float3{-light.x, -light.y, -light.z};
     rotated = Float3{-rotated.x, -rotated.y, -rotated.z};
 }
 
-void reset_fis() {
+void reset_fis(SceneData& scene) {
     float* fis = scene.lwofis;
-    const int32_t count = vertex_count();
+    const int32_t count = scene.vertex_count();
     for (int32_t i = 0; i < count; ++i) fis[i] = -1.0f;
 }

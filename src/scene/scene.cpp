@@ -5,37 +5,40 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
+#include <string>
+#include <utility>
 
-#include "core/close_all.h"
+#include "base/read_file.h"
 #include "scene/lwob.h"
-
-SceneData scene = {};
 
 namespace {
 
-// The whole file, read in pieces. A read error ends the data where it
-// happened, as an end of file would (a folder reads as an empty file). The
-// header is checked before anything more is read, so a device or a large file
-// of another kind is refused at once; an object too large for memory ends the
-// program with a message instead of an abort.
-void read_whole_file(std::FILE* file, std::vector<uint8_t>& bytes) {
-    uint8_t header[12] = {};
+// The whole file. The header is checked before anything more is read, so a
+// device or a large file of another kind is refused at once; an object too
+// large for memory ends the program with a message instead of an abort.
+Status read_object_bytes(std::FILE* file, const char* filename, std::string& bytes) {
+    char header[12] = {};
     std::size_t got = std::fread(header, 1, sizeof header, file);
-    bytes.assign(header, header + got);
+    bytes.assign(header, got);
     if (got < sizeof header || std::memcmp(header, "FORM", 4) != 0 || std::memcmp(header + 8, "LWOB", 4) != 0)
-        return;
-    uint8_t piece[16384];
+        return Status{};
     try {
-        for (;;) {
-            got = std::fread(piece, 1, sizeof piece, file);
-            bytes.insert(bytes.end(), piece, piece + got);
-            if (got < sizeof piece) return;
-        }
+        // A read error ends the data where it happened, as an end of file would.
+        (void)read_rest(file, bytes.max_size() - 1, bytes);
     } catch (const std::bad_alloc&) {
-        std::fclose(file);
-        close_all("Object file too large to read\n");
+        return Status::failure("Object file too large to read\n")
+            .with_detail(std::string(filename) + " does not fit in memory");
     }
+    return Status{};
+}
+
+// Why a file the reader refused is not an object the viewer shows, when the
+// header tells more than the message does.
+std::string refusal_detail(const char* filename, const std::string& bytes) {
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "FORM", 4) == 0 &&
+        std::memcmp(bytes.data() + 8, "LWO2", 4) == 0)
+        return std::string(filename) + " is a LightWave 6+ (LWO2) object: convert it with mesh2lwob";
+    return "";
 }
 
 // size bytes (at least one, so that malloc never answers a zero-size request
@@ -43,71 +46,86 @@ void read_whole_file(std::FILE* file, std::vector<uint8_t>& bytes) {
 void* allocate(std::size_t size) { return std::malloc(size > 0 ? size : 1); }
 
 template <typename T>
-void release(T*& pointer) {
+void free_array(T*& pointer) {
     std::free(pointer);
     pointer = nullptr;
 }
 
 }  // namespace
 
-void scene_subsystem_reset() {
-    free_scene();
-    scene = SceneData{};
+void SceneData::swap(SceneData& other) {
+    std::swap(lwopoints, other.lwopoints);
+    std::swap(pntssize, other.pntssize);
+    std::swap(lwopolys, other.lwopolys);
+    std::swap(polssize, other.polssize);
+    std::swap(lwopoints2, other.lwopoints2);
+    std::swap(lwopoints3, other.lwopoints3);
+    std::swap(lwonormals2, other.lwonormals2);
+    std::swap(lwonormals3, other.lwonormals3);
+    std::swap(lwofis, other.lwofis);
 }
 
-void load_object(const char* filename) {
-    std::FILE* file = std::fopen(filename, "rb");
-    if (!file) close_all("File open error\n");
-    std::vector<uint8_t> bytes;
-    read_whole_file(file, bytes);
+void SceneData::release() {
+    free_array(lwofis);
+    free_array(lwonormals3);
+    free_array(lwonormals2);
+    free_array(lwopoints3);
+    free_array(lwopoints2);
+    free_array(lwopoints);
+    free_array(lwopolys);
+    pntssize = 0;
+    polssize = 0;
+}
+
+Status load_object(const char* filename, SceneData& scene) {
+    std::string reason;
+    std::FILE* file = open_for_reading(filename, &reason);
+    if (!file)
+        return Status::failure("File open error\n")
+            .with_detail("cannot open '" + std::string(filename) + "': " + reason);
+    std::string bytes;
+    Status read = read_object_bytes(file, filename, bytes);
     std::fclose(file);
+    if (read.failed()) return read;
 
     LwobObject object;
-    LwobResult result = parse_lwob(bytes.data(), bytes.size(), object);
-    bytes = std::vector<uint8_t>();
-    if (!result.error.empty()) close_all(result.error.c_str());
-    install_object(object);
+    LwobResult result = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), object);
+    if (!result.error.empty()) return Status::failure(result.error).with_detail(refusal_detail(filename, bytes));
+    bytes = std::string();
+    return install_object(object, scene);
 }
 
-void install_object(const LwobObject& object) {
+Status install_object(const LwobObject& object, SceneData& scene) {
     // The chunk memory has the declared lengths; the reader has made sure the
     // file held that much, and bytes of a partial point or word are zero.
     auto* points = static_cast<Float3*>(allocate(static_cast<std::size_t>(object.pntssize)));
-    if (!points) close_all("Couldn't allocate PNTS chunk memory\n");
+    if (!points) return Status::failure("Couldn't allocate PNTS chunk memory\n");
     std::memset(points, 0, static_cast<std::size_t>(object.pntssize));
     std::memcpy(points, object.points.data(), object.points.size() * sizeof(Float3));
     scene.lwopoints = points;
     scene.pntssize = object.pntssize;
 
     auto* polys = static_cast<uint16_t*>(allocate(static_cast<std::size_t>(object.polssize)));
-    if (!polys) close_all("Couldn't allocate POLS chunk memory\n");
+    if (!polys) return Status::failure("Couldn't allocate POLS chunk memory\n");
     std::memset(polys, 0, static_cast<std::size_t>(object.polssize));
     std::memcpy(polys, object.polys.data(), object.polys.size() * sizeof(uint16_t));
     scene.lwopolys = polys;
     scene.polssize = object.polssize;
+    return Status{};
 }
 
-void alloc_work_arrays() {
+Status alloc_work_arrays(SceneData& scene) {
     const std::size_t bytes = static_cast<std::size_t>(scene.pntssize);
     scene.lwopoints2 = static_cast<Float3*>(allocate(bytes));
-    if (!scene.lwopoints2) close_all("Couldn't allocate *lwopoints2 memory\n");
+    if (!scene.lwopoints2) return Status::failure("Couldn't allocate *lwopoints2 memory\n");
     scene.lwopoints3 = static_cast<Float3*>(allocate(bytes));
-    if (!scene.lwopoints3) close_all("Couldn't allocate *lwopoints3 memory\n");
+    if (!scene.lwopoints3) return Status::failure("Couldn't allocate *lwopoints3 memory\n");
     scene.lwonormals2 = static_cast<Float3*>(allocate(bytes));
-    if (!scene.lwonormals2) close_all("Couldn't allocate *lwonormals2 memory\n");
+    if (!scene.lwonormals2) return Status::failure("Couldn't allocate *lwonormals2 memory\n");
     scene.lwonormals3 = static_cast<Float3*>(allocate(bytes));
-    if (!scene.lwonormals3) close_all("Couldn't allocate *lwonormals3 memory\n");
+    if (!scene.lwonormals3) return Status::failure("Couldn't allocate *lwonormals3 memory\n");
     // Four bytes per vertex.
     scene.lwofis = static_cast<float*>(allocate(bytes / 3));
-    if (!scene.lwofis) close_all("Couldn't allocate *lwofis memory\n");
-}
-
-void free_scene() {
-    release(scene.lwofis);
-    release(scene.lwonormals3);
-    release(scene.lwonormals2);
-    release(scene.lwopoints3);
-    release(scene.lwopoints2);
-    release(scene.lwopoints);
-    release(scene.lwopolys);
+    if (!scene.lwofis) return Status::failure("Couldn't allocate *lwofis memory\n");
+    return Status{};
 }

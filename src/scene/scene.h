@@ -1,37 +1,44 @@
 // The loaded object and its per-vertex arrays.
 #pragma once
 #include <cstdint>
-#include "core/types.h"
+#include "base/failure.h"
+#include "base/types.h"
 
+struct LwobObject;
+
+// The memory of each array is the program's own (malloc), so that every
+// allocation can fail with its own message; the record frees what it holds.
 struct SceneData {
-    Float3* lwopoints;    // points of the PNTS chunk, prepared in place
-    int32_t pntssize;     // declared PNTS length in bytes
-    uint16_t* lwopolys;   // words of the POLS chunk, host byte order
-    int32_t polssize;     // declared POLS length in bytes
-    Float3* lwopoints2;   // prepared object-space points
-    Float3* lwopoints3;   // rotated and projected points (screen x, screen y, depth)
-    Float3* lwonormals2;  // object-space vertex normals, length 123
-    Float3* lwonormals3;  // rotated vertex normals
-    float* lwofis;        // per-vertex intensity cache, -1.0 = not yet computed
+    Float3* lwopoints = nullptr;    // points of the PNTS chunk, prepared in place
+    int32_t pntssize = 0;           // declared PNTS length in bytes
+    uint16_t* lwopolys = nullptr;   // words of the POLS chunk, host byte order
+    int32_t polssize = 0;           // declared POLS length in bytes
+    Float3* lwopoints2 = nullptr;   // prepared object-space points
+    Float3* lwopoints3 = nullptr;   // rotated and projected points (screen x, screen y, depth)
+    Float3* lwonormals2 = nullptr;  // object-space vertex normals, length 123
+    Float3* lwonormals3 = nullptr;  // rotated vertex normals
+    float* lwofis = nullptr;        // per-vertex intensity cache, -1.0 = not yet computed
+
+    SceneData() = default;
+    ~SceneData() { release(); }
+    SceneData(const SceneData&) = delete;
+    SceneData& operator=(const SceneData&) = delete;
+    void swap(SceneData& other);
+
+    // Whole points in the PNTS data (pntssize / 12); every per-vertex loop uses it.
+    int32_t vertex_count() const { return pntssize / 12; }
+    // Words in the POLS data (polssize / 2).
+    int32_t polygon_word_count() const { return polssize / 2; }
+
+    // Frees the per-vertex arrays, then the chunk data, and empties the record.
+    void release();
 };
 
-extern SceneData scene;
-
-// Frees everything and sets all fields to zero.
-void scene_subsystem_reset();
-
-// Whole points in the PNTS data (pntssize / 12); every per-vertex loop uses it.
-inline int32_t vertex_count() { return scene.pntssize / 12; }
-// Words in the POLS data (polssize / 2).
-inline int32_t polygon_word_count() { return scene.polssize / 2; }
-
-// Reads the object file; ends the program through close_all on failure.
-void load_object(const char* filename);
-void alloc_work_arrays();
-
-// Copies a parsed object into the chunk data of `scene` (what load_object does
-// after reading the file); the fuzz targets use it without a file.
-struct LwobObject;
-void install_object(const LwobObject& object);
-// Releases the per-vertex arrays and the chunk data, in close_all's order.
-void free_scene();
+// Reads the object file into the chunk data. The failure carries the message
+// the program ends with and a line for standard error that names the file.
+Status load_object(const char* filename, SceneData& scene);
+// Copies a parsed object into the chunk data (what load_object does after
+// reading the file).
+Status install_object(const LwobObject& object, SceneData& scene);
+// The five per-vertex work arrays.
+Status alloc_work_arrays(SceneData& scene);

@@ -1,18 +1,14 @@
-// The 256 x 256 texture, its file and the file requester.
+// The 256 x 256 texture and its raw file.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 constexpr int32_t envmapsize = 65536;
-constexpr const char* default_envmap_name = "Ombix_envmap.chunky";
 
-extern uint8_t* envmapbuf;
-
-void texture_subsystem_reset();
-
-void load_envmap();
-void select_envmap();
-void reload_envmap();
+// One read of the texture size from the file into buffer (envmapsize bytes);
+// a shorter file replaces only its own length. Closes the file.
+void read_envmap(std::FILE* file, uint8_t* buffer);
 
 // Builds drawer + ("/" unless the drawer is empty or ends in ":" or "/") + file
 // into out (capacity bytes). Returns false, leaving out untouched, when the

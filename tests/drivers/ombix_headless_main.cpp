@@ -9,14 +9,14 @@
 //   OMBIX_HEADLESS_CLOCK_STEP     microseconds per clock reading (default 1000)
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/input_script.h"
-#include "core/startup.h"
-#include "display/platform/headless.h"
+#include "app/startup.h"
+#include "app/viewer.h"
+#include "host/headless/headless_host.h"
+#include "host/headless/input_script.h"
 
 namespace {
 
@@ -34,44 +34,55 @@ std::string env(const char* name) {
     return value ? value : "";
 }
 
+struct LibraryName {
+    const char* name;
+    host::Library library;
+};
+constexpr LibraryName library_names[] = {{"graphics.library", host::Library::graphics},
+                                         {"intuition.library", host::Library::intuition},
+                                         {"lowlevel.library", host::Library::lowlevel},
+                                         {"asl.library", host::Library::asl}};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    headless::reset();
+    host::HeadlessHost host;
     for (const std::string& name : split(env("OMBIX_HEADLESS_FAIL_LIBRARY"), ','))
-        headless::fail_library(name);
+        for (const LibraryName& known : library_names)
+            if (name == known.name) host.fail_library(known.library);
     for (const std::string& what : split(env("OMBIX_HEADLESS_FAIL"), ',')) {
-        if (what == "screen") headless::fail_screen();
-        else if (what == "window") headless::fail_window();
-        else if (what == "requesters") headless::fail_requesters();
-        else if (what.rfind("screenbuffer", 0) == 0) headless::fail_screen_buffer(std::atoi(what.c_str() + 12));
+        if (what == "screen") host.fail_screen();
+        else if (what == "window") host.fail_window();
+        else if (what == "requesters") host.fail_requesters();
+        else if (what.rfind("screenbuffer", 0) == 0) host.fail_screen_buffer(std::atoi(what.c_str() + 12));
     }
     for (const std::string& answer : split(env("OMBIX_HEADLESS_SCREENMODE"), ';')) {
         std::vector<std::string> f = split(answer, ',');
         if (f.size() == 3)
-            headless::push_screenmode_answer(static_cast<uint32_t>(std::strtoul(f[0].c_str(), nullptr, 0)),
-                                             std::atoi(f[1].c_str()), std::atoi(f[2].c_str()));
+            host.push_screenmode_answer(host::DisplayMode{static_cast<uint32_t>(std::strtoul(f[0].c_str(), nullptr, 0)),
+                                                          std::atoi(f[1].c_str()), std::atoi(f[2].c_str())});
     }
     for (const std::string& answer : split(env("OMBIX_HEADLESS_FILE"), ';')) {
         std::size_t bar = answer.find('|');
-        if (bar != std::string::npos) headless::push_file_answer(answer.substr(0, bar), answer.substr(bar + 1));
+        if (bar != std::string::npos) host.push_file_answer(answer.substr(0, bar), answer.substr(bar + 1));
     }
     if (std::string step = env("OMBIX_HEADLESS_CLOCK_STEP"); !step.empty())
-        headless::set_clock(1000000, static_cast<uint32_t>(std::strtoul(step.c_str(), nullptr, 10)));
+        host.set_clock(1000000, static_cast<uint32_t>(std::strtoul(step.c_str(), nullptr, 10)));
     std::string input_path = env("OMBIX_HEADLESS_INPUT");
-    std::vector<ScriptedMessage> script;
+    std::vector<host::ScriptedEvent> script;
     if (input_path.empty()) {
-        script.push_back({1, os::IntuiMessage{os::IDCMP_VANILLAKEY, 27, 0, 0}});
+        host::InputEvent escape;
+        escape.kind = host::InputKind::character;
+        escape.code = 27;
+        script.push_back({1, escape});
     } else {
-        std::ifstream in(input_path);
-        std::stringstream text;
-        text << in.rdbuf();
         std::string error;
-        if (!parse_input_script(text.str(), script, error)) {
-            std::fprintf(stderr, "ombix-headless: %s: %s\n", input_path.c_str(), error.c_str());
+        if (!host::read_input_script(input_path, script, error)) {
+            std::fprintf(stderr, "ombix-headless: %s\n", error.c_str());
             return 2;
         }
     }
-    for (const ScriptedMessage& m : script) headless::push_message(m.iteration, m.message);
-    ombix_main(argc, argv);
+    for (const host::ScriptedEvent& e : script) host.push_event(e.iteration, e.event);
+    Viewer viewer(host, Console(stdout), "ombix-headless");
+    return run_viewer(viewer, argc, argv);
 }

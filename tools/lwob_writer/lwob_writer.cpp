@@ -1,13 +1,10 @@
 #include "lwob_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "base/file_writer.h"
 
 namespace lwob {
 
@@ -133,49 +130,7 @@ bool write_file(const std::string& path, const Mesh& mesh, const Surface& surfac
                 std::string& error) {
     std::string bytes;
     if (!encode(mesh, surface, bytes, error)) return false;
-
-    std::string pattern = path + ".tmpXXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    // mkstemp creates the file private; give it the usual mode of a new file.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-
-    auto fail = [&](int err) {
-        close(fd);
-        unlink(pattern.c_str());
-        error = "cannot write " + path + ": " + std::strerror(err);
-        return false;
-    };
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t put = ::write(fd, data, left);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        data += put;
-        left -= static_cast<std::size_t>(put);
-    }
-    if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
-    if (close(fd) != 0) {
-        int err = errno;
-        unlink(pattern.c_str());
-        error = "cannot write " + path + ": " + std::strerror(err);
-        return false;
-    }
-    if (std::rename(pattern.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        unlink(pattern.c_str());
-        error = "cannot write " + path + ": " + std::strerror(err);
-        return false;
-    }
-    return true;
+    return write_whole_file(path, bytes, error);
 }
 
 }  // namespace lwob

@@ -43,9 +43,10 @@ std::string check(const Mesh& mesh);
 // fails or the surface name holds a NUL.
 bool encode(const Mesh& mesh, const Surface& surface, std::string& bytes, std::string& error);
 
-// Encodes and writes the file through a temporary file in the same folder that
-// is renamed over `path` at the end, so that a failed run never leaves a
-// partial file behind. error names the path and the system's reason.
+// Encodes and writes the file as the shared file writer does: a regular file
+// through a temporary file renamed over it at the end (a failed run never
+// leaves a partial file behind), a device or FIFO in place. error names the
+// path and the system's reason.
 bool write_file(const std::string& path, const Mesh& mesh, const Surface& surface,
                 std::string& error);
 

@@ -22,7 +22,7 @@ bool encode(std::FILE* stream, ImageFormat format, const FrameView& frame, std::
 
 bool write_image_file(const std::string& path, ImageFormat format, const FrameView& frame,
                       std::string& error) {
-    AtomicFile file(path);
+    FileWriter file(path);
     if (!file.open(error)) return false;
     std::string problem;
     if (!encode(file.stream(), format, frame, problem)) {
@@ -40,7 +40,7 @@ FrameOutput::~FrameOutput() { abandon(); }
 // cannot be written is reported before the work rather than after it.
 bool FrameOutput::begin(std::string& error) {
     if (path_.numbered) return true;
-    file_ = std::make_unique<AtomicFile>(path_.file_for(1));
+    file_ = std::make_unique<FileWriter>(path_.file_for(1));
     if (!file_->open(error)) return false;
     if (path_.format == ImageFormat::gif) gif_ = std::make_unique<GifStream>(file_->stream());
     return true;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
+#include "base/file_writer.h"
 #include "image_files.h"
 #include "out_path.h"
 
@@ -37,10 +37,10 @@ private:
     int32_t last_width_ = 0;
     int32_t last_height_ = 0;
     // The single output file, and the animation being written into it.
-    std::unique_ptr<AtomicFile> file_;
+    std::unique_ptr<FileWriter> file_;
     std::unique_ptr<GifStream> gif_;
 };
 
-// Writes one image of the given format to path, atomically.
+// Writes one image of the given format to path, as the file writer does.
 bool write_image_file(const std::string& path, ImageFormat format, const FrameView& frame,
                       std::string& error);

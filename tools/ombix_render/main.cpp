@@ -1,54 +1,30 @@
 // ombix-render: the viewer's own start-up, frame loop and renderer on the
 // headless backend, writing the frames to image files.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/input_script.h"
+#include "base/failure.h"
+#include "host/headless/input_script.h"
 #include "options.h"
 #include "out_path.h"
 #include "render_run.h"
 
 namespace {
 
-bool read_script(const std::string& path, std::vector<ScriptedMessage>& script, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read input script " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read input script " + path;
-        return false;
-    }
-    std::string problem;
-    if (!parse_input_script(text.str(), script, problem)) {
-        error = path + ": " + problem;
-        return false;
-    }
-    return true;
-}
-
 int usage_error(const std::string& error) {
     std::fprintf(stderr, "ombix-render: %s\n%s", error.c_str(), usage_hint);
     return exit_usage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     RenderOptions options;
     std::string error;
     if (!parse_options(argc, argv, options, error)) return usage_error(error);
     if (options.help) {
-        std::fputs(usage_text(), stdout);
+        std::fputs(usage_text().c_str(), stdout);
         return 0;
     }
     std::optional<OutPath> out;
@@ -57,10 +33,21 @@ int main(int argc, char** argv) {
         if (!parse_out_path(*options.out, path, error)) return usage_error(error);
         out = path;
     }
-    std::vector<ScriptedMessage> script;
-    if (options.input && !read_script(*options.input, script, error)) {
+    std::vector<host::ScriptedEvent> script;
+    if (options.input && !host::read_input_script(*options.input, script, error)) {
         std::fprintf(stderr, "ombix-render: %s\n", error.c_str());
         return exit_usage;
     }
-    run_render(options, out, script);
+    return run_render(options, out, script);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("ombix-render: out of memory\n", stderr);
+        return exit_failure;
+    }
 }

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/vars.h"
+#include "base/vars.h"
+#include "render/background.h"
+#include "render/compose.h"
 
 namespace {
 
@@ -51,8 +53,8 @@ struct ValueOption {
 };
 
 constexpr ValueOption value_options[] = {
-    {"--style", "a style from 0 to 6"},
-    {"--background", "a background from 0 to 3"},
+    {"--style", ""},
+    {"--background", ""},
     {"--size", "WxH with each side from 16 to 4096"},
     {"--frames", "a frame count from 1 to 1000000000"},
     {"--rotate", "a finite number"},
@@ -64,6 +66,14 @@ constexpr ValueOption value_options[] = {
     {"--out", "a file name"},
 };
 
+// What an option accepts, in the words of the error messages; the ranges of
+// the style and background numbers come from their tables.
+std::string expects(const ValueOption& option) {
+    if (option.name == "--style") return "a style from 0 to " + std::to_string(style_count - 1);
+    if (option.name == "--background") return "a background from 0 to " + std::to_string(background_count - 1);
+    return std::string(option.expects);
+}
+
 const ValueOption* find_value_option(std::string_view name) {
     for (const ValueOption& option : value_options)
         if (option.name == name) return &option;
@@ -73,10 +83,10 @@ const ValueOption* find_value_option(std::string_view name) {
 bool apply_value(std::string_view name, const std::string& value, RenderOptions& o) {
     long long n = 0;
     if (name == "--style") {
-        if (!to_integer(value, 0, 6, n)) return false;
+        if (!to_integer(value, 0, style_count - 1, n)) return false;
         o.style = static_cast<int32_t>(n);
     } else if (name == "--background") {
-        if (!to_integer(value, 0, 3, n)) return false;
+        if (!to_integer(value, 0, background_count - 1, n)) return false;
         o.background = static_cast<int32_t>(n);
     } else if (name == "--size") {
         std::vector<std::string> sides = split(value, 'x');
@@ -167,13 +177,13 @@ bool parse_options(int argc, char** argv, RenderOptions& o, std::string& error) 
         }
         if (!inline_value) {
             if (i + 1 >= argc) {
-                error = name + " needs " + std::string(option->expects);
+                error = name + " needs " + expects(*option);
                 return false;
             }
             value = argv[++i];
         }
         if (!apply_value(name, value, o)) {
-            error = "bad value '" + value + "' for " + name + ": expected " + std::string(option->expects);
+            error = "bad value '" + value + "' for " + name + ": expected " + expects(*option);
             return false;
         }
     }
@@ -184,13 +194,47 @@ bool parse_options(int argc, char** argv, RenderOptions& o, std::string& error) 
     return true;
 }
 
-const char* usage_text() {
+namespace {
+
+// "0 dot effect, 1 envmap (default), ..." wrapped to the help text's column.
+std::string numbered_list(const std::vector<std::string>& items) {
+    constexpr std::size_t indent = 19;
+    constexpr std::size_t width = 86;
+    std::string out;
+    std::size_t column = indent;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+        if (column > indent && column + 1 + item.size() > width) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (column > indent) {
+            out += ' ';
+            ++column;
+        }
+        out += item;
+        column += item.size();
+    }
+    return out + "\n";
+}
+
+}  // namespace
+
+std::string usage_text() {
+    std::vector<std::string> styles;
+    for (const RenderStyle& style : render_styles) {
+        styles.push_back(std::to_string(style.number) + " " + style.name +
+                         (style.number == builtin_vars.obj_style ? " (default)" : ""));
+    }
+    std::vector<std::string> grounds;
+    for (const Background& background : backgrounds) {
+        grounds.push_back(std::to_string(background.number) + " " + background.name +
+                          (background.number == builtin_vars.clear_style ? " (default)" : ""));
+    }
     return "Usage: ombix-render [options] OBJECT\n"
            "Renders a LightWave object (FORM LWOB) with the Ombix renderer, without a display.\n"
            "\n"
-           "  --style N        render style: 0 dot effect, 1 envmap (default), 2 texturemap,\n"
-           "                   3 lightsourced, 4 fake (gouraud) phong, 5 Z-light, 6 dots\n"
-           "  --background N   0 clear (default), 1 fade, 2 blur, 3 rising blur\n"
+           "  --style N        render style: " + numbered_list(styles) +
+           "  --background N   " + numbered_list(grounds) +
            "  --dots           glowing dots on the vertices\n"
            "  --size WxH       frame size, each side 16..4096 (default 320x256)\n"
            "  --frames N       frames to render (default 1)\n"
@@ -199,7 +243,7 @@ const char* usage_text() {
            "  --texture FILE   256x256 raw texture (default Ombix_envmap.chunky)\n"
            "  --vars FILE      start from this vars file; the options above override it\n"
            "  --gamma R,G,B    gamma of each palette channel (default 1,1,1)\n"
-           "  --input FILE     scripted input, one window message a line\n"
+           "  --input FILE     scripted input, one event a line\n"
            "  --overlay        draw the status line and frame-rate text as the viewer does\n"
            "  --out PATH       PATH.png: last frame, 8-bit palette PNG\n"
            "                   PATH.pgm: last frame, raw pixel values\n"

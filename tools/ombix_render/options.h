@@ -34,5 +34,5 @@ constexpr uint32_t max_frames = 1000000000;
 bool parse_options(int argc, char** argv, RenderOptions& options, std::string& error);
 
 // The full help text, and the one-line hint shown after an error.
-const char* usage_text();
+std::string usage_text();
 constexpr const char* usage_hint = "Try 'ombix-render --help' for more information.\n";

@@ -2,32 +2,24 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "core/close_all.h"
-#include "core/console.h"
-#include "core/frame_loop.h"
-#include "core/libraries.h"
-#include "core/startup.h"
-#include "core/status.h"
-#include "core/vars.h"
-#include "display/display.h"
-#include "display/platform/headless.h"
+#include "app/release.h"
+#include "app/startup.h"
+#include "app/viewer.h"
 #include "frame_output.h"
+#include "host/headless/headless_host.h"
 #include "progress.h"
-#include "render/target.h"
-#include "scene/rotate.h"
-#include "scene/texture.h"
 
 namespace {
 
-// What the frame sink does with the screen-buffer changes it sees.
+// What the frame sink does with the changes it sees.
 struct Capture {
     FrameOutput* output = nullptr;
     bool overlay = false;
+    const RenderTarget* target = nullptr;
     // Set before an iteration whose change shows a frame to keep; the first
     // change of that iteration takes it, so the change close_display makes
     // when a display choice reopens the screen is not taken for a frame.
@@ -38,8 +30,7 @@ struct Capture {
     std::string error;
 };
 
-void apply_overrides(const RenderOptions& o) {
-    ViewerVars& v = viewer_vars;
+void apply_overrides(const RenderOptions& o, ViewerVars& v) {
     if (o.style) v.obj_style = *o.style;
     if (o.background) v.clear_style = *o.background;
     if (o.dots) v.dots = 1;
@@ -58,132 +49,136 @@ void apply_overrides(const RenderOptions& o) {
 
 // Adds a mouse movement to the sums as the input commands do: the sums wrap
 // like 32-bit registers.
-void add_mouse(int32_t dx, int32_t dy) {
-    ViewAngles& a = view_angles;
+void add_mouse(ViewAngles& a, int32_t dx, int32_t dy) {
     a.mouse_x = static_cast<int32_t>(static_cast<uint32_t>(a.mouse_x) + static_cast<uint32_t>(dx));
     a.mouse_y = static_cast<int32_t>(static_cast<uint32_t>(a.mouse_y) + static_cast<uint32_t>(dy));
 }
 
 // Frames start from black with an empty depth buffer, so runs repeat exactly
 // (a newly allocated buffer holds anything).
-void zero_frame_buffers() {
-    RenderTarget& t = render_target;
+void zero_frame_buffers(const RenderTarget& t) {
     std::size_t pixels = static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height);
     std::memset(t.chunkybuf1, 0, pixels);
     std::memset(t.chunkybuf2, 0, pixels);
     std::memset(t.zbuf, 0, pixels * sizeof(uint16_t));
 }
 
-[[noreturn]] void fail(const std::string& message, int code) {
-    std::fflush(console());
+// A failure of ombix-render's own (options, files, output): one line on
+// standard error; the viewer's release prints nothing for it.
+int tool_failure(const Viewer& viewer, const std::string& message, int code) {
+    std::fflush(viewer.console.stream());
     std::fprintf(stderr, "ombix-render: %s\n", message.c_str());
     std::fflush(stderr);
-    std::exit(code);
+    return code;
 }
 
 }  // namespace
 
-void run_render(const RenderOptions& options, const std::optional<OutPath>& out,
-                const std::vector<ScriptedMessage>& script) {
-    set_console(stderr);
-    headless::reset();
+int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
+               const std::vector<host::ScriptedEvent>& script) {
+    host::HeadlessHost host;
     // No requester ever opens: a texture that cannot be found ends the run.
-    headless::fail_requesters();
-    reset_all_subsystems();
-    std::strcpy(viewer_vars.envmapname, default_envmap_name);
-    open_libraries();
-    if (options.vars && load_vars(options.vars->c_str()) == 0) {
-        close_libraries();
-        fail("cannot read vars file " + *options.vars, exit_usage);
-    }
-    apply_overrides(options);
+    host.fail_requesters();
+    // What is drawn into frames runs on the simulated clock, so output is
+    // reproducible; the statistics printed are the real time.
+    host.use_real_statistics_clock();
+    Viewer viewer(host, Console(stderr), "ombix-render");
+
+    std::strcpy(viewer.vars.envmapname, default_envmap_name);
+    Status status = open_libraries(host, viewer.libraries);
+    if (status.failed()) return finish(viewer, status);
+    if (options.vars && load_vars(options.vars->c_str(), viewer.vars) == 0)
+        return tool_failure(viewer, "cannot read vars file " + *options.vars, exit_usage);
+    apply_overrides(options, viewer.vars);
 
     std::unique_ptr<FrameOutput> output;
     if (out) {
         output = std::make_unique<FrameOutput>(*out);
         std::string error;
-        if (!output->begin(error)) {
-            close_libraries();
-            fail(error, exit_write_failed);
-        }
+        if (!output->begin(error)) return tool_failure(viewer, error, exit_write_failed);
     }
 
-    load_scene(options.object.c_str());
-    add_mouse(options.mouse_dx, options.mouse_dy);
-    open_display();
-    zero_frame_buffers();
+    status = load_scene(viewer, options.object.c_str());
+    if (status.failed()) return finish(viewer, status);
+    add_mouse(viewer.view, options.mouse_dx, options.mouse_dy);
+    status = open_display(viewer);
+    if (status.failed()) return finish(viewer, status);
+    zero_frame_buffers(viewer.target);
     if (options.overlay) {
-        set_status("Ombix");
+        set_status(viewer.status, "Ombix");
     } else {
         // open_display announced the gammas; nothing is drawn over the frames.
-        viewer_vars.fps_counter = 0;
-        status_line.status_text[0] = '\0';
-        status_line.remaining = 0.0;
+        viewer.vars.fps_counter = 0;
+        viewer.status.status_text[0] = '\0';
+        viewer.status.remaining = 0.0;
     }
-    // Messages are handed to the backend iteration by iteration, so that its
+    // Events are handed to the backend iteration by iteration, so that its
     // queue holds only what is due now, however long the script.
-    std::vector<ScriptedMessage> due = script;
-    std::stable_sort(due.begin(), due.end(), [](const ScriptedMessage& a, const ScriptedMessage& b) {
+    std::vector<host::ScriptedEvent> due = script;
+    std::stable_sort(due.begin(), due.end(), [](const host::ScriptedEvent& a, const host::ScriptedEvent& b) {
         return a.iteration < b.iteration;
     });
-    std::size_t next_message = 0;
+    std::size_t next_event = 0;
 
     Capture capture;
     capture.output = output.get();
     capture.overlay = options.overlay;
-    headless::set_frame_sink([&capture](const os::BitMap& shown, const uint32_t* rgb) {
+    capture.target = &viewer.target;
+    host.set_frame_sink([&capture](const Bitmap& shown, const Palette& palette) {
         if (!capture.expecting) return;
         capture.expecting = false;
         ++capture.taken;
         if (!capture.output || capture.failed) return;
         // Without the overlay the frame is the composed one; with it, what the
         // viewer would show.
-        const RenderTarget& t = render_target;
-        FrameView frame = capture.overlay ? FrameView{shown.width, shown.height, shown.pixels, rgb}
-                                          : FrameView{t.width, t.height, t.chunkybuf2, rgb};
+        const RenderTarget& t = *capture.target;
+        FrameView frame = capture.overlay ? FrameView{shown.width, shown.height, shown.pixels, palette.rgb}
+                                          : FrameView{t.width, t.height, t.chunkybuf2, palette.rgb};
         if (!capture.output->add_frame(capture.number, frame, capture.error)) capture.failed = true;
     });
 
     ProgressBar progress(options.frames);
-    elapsed_time();
+    start_frame_clocks(viewer);
     // Iteration k composes frame k and shows frame k - 1, so frames 1..N are
     // seen in iterations 2..N+1.
-    LoopFlags flags{false, false};
-    uint64_t screens = headless::counters().screens_opened;
+    LoopFlags flags;
+    uint64_t displays = host.counters().displays_opened;
     uint32_t quit_iteration = 0;
     for (uint32_t iteration = 1; iteration <= options.frames + 1; ++iteration) {
-        for (; next_message < due.size() && due[next_message].iteration <= iteration; ++next_message)
-            headless::push_message(due[next_message].iteration, due[next_message].message);
+        for (; next_event < due.size() && due[next_event].iteration <= iteration; ++next_event)
+            host.push_event(due[next_event].iteration, due[next_event].event);
         capture.expecting = iteration >= 2;
         capture.number = iteration - 1;
-        bool quit = frame_iteration(flags);
+        status = frame_iteration(viewer, flags);
         capture.expecting = false;
+        if (status.failed()) break;
         if (capture.failed) break;
-        // A display choice from the script reopened the screen with new
+        // A display choice from the script reopened the display with new
         // buffers.
-        if (uint64_t opened = headless::counters().screens_opened; opened != screens) {
-            screens = opened;
-            zero_frame_buffers();
+        if (uint64_t opened = host.counters().displays_opened; opened != displays) {
+            displays = opened;
+            zero_frame_buffers(viewer.target);
         }
         progress.update(capture.taken);
-        if (quit) {
+        if (flags.quit) {
             quit_iteration = iteration;
             break;
         }
     }
-    headless::set_frame_sink(nullptr);
+    host.set_frame_sink(nullptr);
     progress.finish();
+    if (status.failed()) return finish(viewer, status);
     if (capture.failed) {
         output->abandon();
-        fail(capture.error, exit_write_failed);
+        return tool_failure(viewer, capture.error, exit_write_failed);
     }
     if (quit_iteration != 0)
-        console_printf("ombix-render: the input quit in iteration %u after %u of %u frames\n", quit_iteration,
-                       capture.taken, options.frames);
+        viewer.console.print("ombix-render: the input quit in iteration %u after %u of %u frames\n", quit_iteration,
+                             capture.taken, options.frames);
     if (output) {
         std::string error;
-        if (!output->finish(error)) fail(error, exit_write_failed);
+        if (!output->finish(error)) return tool_failure(viewer, error, exit_write_failed);
     }
-    print_statistics();
-    close_all(nullptr);
+    print_statistics(viewer);
+    return finish(viewer, Status{});
 }

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/input_script.h"
+#include "host/headless/input_script.h"
 #include "options.h"
 #include "out_path.h"
 
@@ -13,7 +13,7 @@ constexpr int exit_usage = 2;
 
 // Start-up on the headless backend with the built-in settings and the
 // options, frames 1..N (or until the script quits) to the output, the end
-// statistics and the exit. Everything the viewer prints goes to standard
-// error. Never returns.
-[[noreturn]] void run_render(const RenderOptions& options, const std::optional<OutPath>& out,
-                             const std::vector<ScriptedMessage>& script);
+// statistics and the release. Everything the viewer prints goes to standard
+// error. Returns the exit code.
+int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
+               const std::vector<host::ScriptedEvent>& script);

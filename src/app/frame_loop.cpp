@@ -1,0 +1,110 @@
+#include "app/frame_loop.h"
+
+#include <cstring>
+#include <utility>
+
+#include "app/input.h"
+#include "app/status.h"
+#include "app/viewer.h"
+#include "render/compose.h"
+
+float seconds_since(ClockReading& previous, host::TimeOfDay now) {
+    if (previous.secs == 0 && previous.micros == 0) {
+        previous = ClockReading{now.secs, now.micros};
+        return 0.0f;
+    }
+    uint32_t secs = now.secs - previous.secs;
+    int64_t micros = static_cast<int64_t>(now.micros) - static_cast<int64_t>(previous.micros);
+    if (micros < 0) {
+        secs -= 1;
+        micros += 1000000;
+    }
+    double seconds = static_cast<double>(secs) + static_cast<double>(static_cast<uint32_t>(micros)) / 1000000.0;
+    previous = ClockReading{now.secs, now.micros};
+    return static_cast<float>(seconds);
+}
+
+namespace {
+
+// Ends a stage: its time on the frame clock (what the overlay shows) and on
+// the statistics clock (what the end statistics add up).
+void end_stage(Viewer& viewer, int stage) {
+    FrameStats& s = viewer.stats;
+    double t = seconds_since(s.frame_clock, viewer.host.time_of_day());
+    s.stage_time[stage] = t;
+    s.stage_sum[stage] += t;
+    s.measured_sum[stage] += seconds_since(s.statistics_clock, viewer.host.statistics_time());
+}
+
+// The frame composed in the previous iteration into the bitmap to be shown.
+void write_frame(const RenderTarget& target, Bitmap& bitmap) {
+    if (bitmap.width != target.width || bitmap.height != target.height) return;
+    std::memcpy(bitmap.pixels, target.chunkybuf2,
+                static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height));
+}
+
+}  // namespace
+
+void start_frame_clocks(Viewer& viewer) {
+    (void)seconds_since(viewer.stats.frame_clock, viewer.host.time_of_day());
+    (void)seconds_since(viewer.stats.statistics_clock, viewer.host.statistics_time());
+}
+
+Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
+    FrameStats& s = viewer.stats;
+    DisplayState& d = viewer.display;
+    RenderTarget& target = viewer.target;
+
+    s.frames += 1.0;
+    s.last_frame = s.stage_time[0] + s.stage_time[1] + s.stage_time[2] + s.stage_time[3];
+    start_frame_clocks(viewer);
+
+    RenderContext frame = viewer.render_context();
+    render_frame(frame);
+    end_stage(viewer, 0);
+
+    // The frame composed in the previous iteration goes to the screen now.
+    Bitmap* screen = d.drawing_bitmap();
+    write_frame(target, *screen);
+    end_stage(viewer, 1);
+
+    if (viewer.status.remaining > 0.0) {
+        draw_status(viewer.status, *screen);
+        viewer.status.remaining -= s.last_frame;
+    }
+    if (viewer.vars.fps_counter != 0) draw_fps(viewer.fps, s, *screen);
+    if (d.display->show(d.scrbuf[0], d.palette)) rotate_scrbuf(d);
+    end_stage(viewer, 2);
+
+    host::InputEvent event;
+    while (viewer.host.next_event(event)) {
+        Status handled = handle_event(viewer, event, flags);
+        if (handled.failed()) return handled;
+    }
+    viewer.view.auto_angle += viewer.vars.rotate_speed;
+    std::swap(target.chunkybuf1, target.chunkybuf2);
+    end_stage(viewer, 3);
+
+    if (flags.mode_request) {
+        flags.mode_request = false;
+        return choose_display(viewer);
+    }
+    return Status{};
+}
+
+Status frame_loop(Viewer& viewer) {
+    LoopFlags flags;
+    while (!flags.quit) {
+        Status status = frame_iteration(viewer, flags);
+        if (status.failed()) return status;
+    }
+    return Status{};
+}
+
+void print_statistics(const Viewer& viewer) {
+    const FrameStats& s = viewer.stats;
+    double total = s.measured_sum[0] + s.measured_sum[1] + s.measured_sum[2] + s.measured_sum[3];
+    viewer.console.print("number of frames: %.0f\n", s.frames);
+    viewer.console.print("all time: %f  average frametime: %f\n", total, total / s.frames);
+    viewer.console.print("average framerate: %f fps\n", 1.0 / (total / s.frames));
+}

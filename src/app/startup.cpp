@@ -1,0 +1,69 @@
+#include "app/startup.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/release.h"
+#include "app/texture_choice.h"
+#include "app/viewer.h"
+#include "scene/prepare.h"
+
+namespace {
+
+// Everything up to the end statistics; the usage case is no failure.
+Status start_and_run(Viewer& viewer, int argc, char** argv) {
+    // Before the settings are read, so a settings file can replace it.
+    std::strcpy(viewer.vars.envmapname, default_envmap_name);
+    Status status = open_libraries(viewer.host, viewer.libraries);
+    if (status.failed()) return status;
+    // Without a settings file the display is chosen first.
+    if (load_vars(env_vars_path, viewer.vars) == 0) {
+        status = choose_display(viewer);
+        if (status.failed()) return status;
+    }
+    if (argc != 2) {
+        viewer.console.print("Usage: %s <lwobj filename>\n", argc > 0 ? argv[0] : "ombix");
+        return Status{};
+    }
+    status = load_scene(viewer, argv[1]);
+    if (status.failed()) return status;
+    if (!viewer.display.is_open()) {
+        status = open_display(viewer);
+        if (status.failed()) return status;
+    }
+    set_status(viewer.status, "Ombix");
+    start_frame_clocks(viewer);
+    status = frame_loop(viewer);
+    if (status.failed()) return status;
+    print_statistics(viewer);
+    return Status{};
+}
+
+}  // namespace
+
+Status load_scene(Viewer& viewer, const char* object_file) {
+    Status status = load_object(object_file, viewer.scene);
+    if (status.failed()) return status;
+    status = alloc_work_arrays(viewer.scene);
+    if (status.failed()) return status;
+    status = load_envmap(viewer);
+    if (status.failed()) return status;
+    viewer.dot_sprite.reset(static_cast<uint8_t*>(std::malloc(dot_sprite_bytes)));
+    if (!viewer.dot_sprite) return Status::failure("Couldn't allocate 'dot' memory\n");
+    viewer.dots.dot_sprite = viewer.dot_sprite.get();
+    make_sine_table(viewer.dots.sine_table);
+    make_dot_sprite(viewer.dots.dot_sprite);
+
+    prepare_object(viewer.scene);
+    // The first projection, at the size the display has or will open with.
+    const bool open = viewer.display.is_open();
+    rotate_project_points(viewer.view, viewer.scene, open ? viewer.target.width : viewer.vars.width,
+                          open ? viewer.target.height : viewer.vars.height);
+    rotate_light(viewer.view, viewer.light);
+    return Status{};
+}
+
+int run_viewer(Viewer& viewer, int argc, char** argv) {
+    Status status = start_and_run(viewer, argc, argv);
+    return finish(viewer, status);
+}

@@ -1,0 +1,32 @@
+// The status line and the frame-rate overlay.
+#pragma once
+#include <cstddef>
+
+#include "base/bitmap.h"
+
+struct FrameStats;
+
+constexpr std::size_t status_text_size = 60;  // at most 59 characters and a NUL
+
+struct StatusLine {
+    char status_text[status_text_size] = {};
+    double remaining = 0.0;  // seconds the text is still shown
+    double duration = 2.0;   // never changed
+};
+
+struct FpsState {
+    double fps_history[5] = {};  // newest first
+    double fps_average = 0.0;
+};
+
+// Formats into status_text (cut to 59 characters) and restarts the countdown.
+void set_status(StatusLine& status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The status text at the top left of the frame.
+void draw_status(const StatusLine& status, Bitmap& frame);
+// Takes this frame's rate into the history and draws the average at the
+// bottom left.
+void draw_fps(FpsState& fps, const FrameStats& stats, Bitmap& frame);
+
+// The first ten characters of "fps:%3.2f   " for a rate, NUL-terminated.
+void format_fps_text(double fps, char out[11]);

@@ -1,0 +1,69 @@
+// The viewer's whole state: one object, made by the program's main (or by
+// ombix-render's run), handed to every step.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/display.h"
+#include "app/frame_loop.h"
+#include "app/libraries.h"
+#include "app/status.h"
+#include "base/console.h"
+#include "base/vars.h"
+#include "host/host.h"
+#include "render/context.h"
+#include "render/dots.h"
+#include "render/target.h"
+#include "scene/rotate.h"
+#include "scene/scene.h"
+
+// Memory from malloc, freed with free: the viewer's buffers come from the
+// allocator whose failure each has a message for.
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+template <typename T>
+using Allocation = std::unique_ptr<T, FreeMemory>;
+
+// The texture and where it came from.
+struct Texture {
+    Allocation<uint8_t> envmapbuf;  // envmapsize bytes
+    std::string path_in_use;        // the file it was last read from, as opened
+    std::string last_chosen;        // the file name last chosen with the requester
+};
+
+struct Viewer {
+    Viewer(host::Host& host_layer, Console console_stream, const char* name)
+        : host(host_layer), console(console_stream), program_name(name) {}
+    ~Viewer();
+    Viewer(const Viewer&) = delete;
+    Viewer& operator=(const Viewer&) = delete;
+
+    host::Host& host;
+    Console console;
+    const char* program_name;  // before the reason lines on standard error
+
+    ViewerVars vars = builtin_vars;
+    Libraries libraries;
+    SceneData scene;
+    Texture texture;
+    DotTables dots{};
+    Allocation<uint8_t> dot_sprite;  // dots.dot_sprite points into it
+    DisplayState display;
+    RenderTarget target;
+
+    ViewAngles view;
+    LightState light;
+    PassFlags pass_flags;
+
+    StatusLine status;
+    FpsState fps;
+    FrameStats stats;
+
+    // What a frame is composed from, as the renderer sees it.
+    RenderContext render_context() {
+        return RenderContext{vars, scene, view, light, pass_flags, texture.envmapbuf.get(), dots, target};
+    }
+};

@@ -1,0 +1,156 @@
+#include "base/file_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string reason(const std::string& name, int error) {
+    return "cannot write " + name + ": " + std::strerror(error);
+}
+
+std::string folder_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows symbolic links from path to the name they finally lead to, also when
+// that name does not exist yet (a link to a file still to be made). Gives up
+// after as many links as the system itself follows.
+bool follow_links(const std::string& path, std::string& out, int& error) {
+    std::string at = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            out = at;
+            return true;
+        }
+        char buffer[PATH_MAX];
+        ssize_t length = ::readlink(at.c_str(), buffer, sizeof buffer - 1);
+        if (length < 0) {
+            error = errno;
+            return false;
+        }
+        buffer[length] = '\0';
+        at = buffer[0] == '/' ? std::string(buffer) : folder_of(at) + "/" + buffer;
+    }
+    error = ELOOP;
+    return false;
+}
+
+}  // namespace
+
+FileWriter::~FileWriter() { discard(); }
+
+bool FileWriter::open(std::string& error) {
+    discard();
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            error = reason(target_, EISDIR);
+            return false;
+        }
+        // A device or FIFO: written where it is.
+        int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            error = reason(target_, errno);
+            return false;
+        }
+        file_ = fdopen(fd, "wb");
+        if (!file_) {
+            error = reason(target_, errno);
+            ::close(fd);
+            return false;
+        }
+        final_path_ = target_;
+        return true;
+    }
+
+    int link_error = 0;
+    if (!follow_links(target_, final_path_, link_error)) {
+        error = reason(target_, link_error);
+        return false;
+    }
+    bool exists = ::stat(final_path_.c_str(), &st) == 0;
+    // A file we could not open for writing is left as it is, although the
+    // folder would let us replace it.
+    if (exists && ::access(final_path_.c_str(), W_OK) != 0) {
+        error = reason(target_, errno);
+        return false;
+    }
+    std::string pattern = final_path_ + ".XXXXXX";
+    int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        error = reason(target_, errno);
+        return false;
+    }
+    // mkstemp makes the file private: an existing file keeps its mode, a new
+    // one gets the usual permissions.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+        error = reason(target_, errno);
+        ::close(fd);
+        unlink(pattern.c_str());
+        return false;
+    }
+    temporary_ = pattern;
+    return true;
+}
+
+bool FileWriter::commit(std::string& error) {
+    if (!file_) {
+        error = reason(target_, EBADF);
+        return false;
+    }
+    bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    int saved = ok ? 0 : (errno != 0 ? errno : EIO);
+    if (std::fclose(file_) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    file_ = nullptr;
+    if (ok && !temporary_.empty() && std::rename(temporary_.c_str(), final_path_.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        if (!temporary_.empty()) unlink(temporary_.c_str());
+        temporary_.clear();
+        error = reason(target_, saved);
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void FileWriter::discard() {
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error) {
+    FileWriter writer(path);
+    if (!writer.open(error)) return false;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), writer.stream()) != bytes.size()) {
+        error = reason(path, errno != 0 ? errno : EIO);
+        writer.discard();
+        return false;
+    }
+    return writer.commit(error);
+}

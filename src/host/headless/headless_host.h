@@ -1,0 +1,110 @@
+// The headless backend: no display. Input comes from a script, accepted
+// frames go to a sink, the requesters give scripted answers, time comes from a
+// simulated clock, and each step the viewer reports on can be made to fail, so
+// runs are reproducible and every failure is testable.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "host/host.h"
+
+namespace host {
+
+class HeadlessHost final : public Host {
+public:
+    // Called for every accepted change with the frame shown and its colours.
+    using FrameSink = std::function<void(const Bitmap& frame, const Palette& palette)>;
+
+    struct Counters {
+        uint64_t changes_accepted = 0;
+        uint64_t changes_refused = 0;
+        uint64_t wait_refresh = 0;
+        uint64_t displays_opened = 0;
+        uint64_t file_requests = 0;
+        uint64_t screenmode_requests = 0;
+        uint32_t drains = 0;  // times the input queue was found empty
+    };
+
+    // Nothing fails, every change is accepted, no sink, empty queues, the
+    // clock at 1000000 s stepping 1000 microseconds per reading.
+    HeadlessHost() = default;
+
+    void set_frame_sink(FrameSink sink) { sink_ = std::move(sink); }
+    void fail_library(Library library) { failing_libraries_ |= 1u << static_cast<unsigned>(library); }
+    void fail_screen() { fail_screen_ = true; }
+    void fail_window() { fail_window_ = true; }
+    // 0, 1 or 2: that screen buffer of every display fails to be made.
+    void fail_screen_buffer(int index) { fail_screen_buffer_ = index; }
+    // No requester can be shown (as without a display).
+    void fail_requesters() { fail_requesters_ = true; }
+    // Every change whose 1-based sequence number n has refuse(n) true is refused.
+    void set_change_refusal(std::function<bool(uint64_t)> refuse) { refuse_ = std::move(refuse); }
+    // Each reading of time_of_day returns the current value, then advances it.
+    void set_clock(uint32_t start_secs, uint32_t step_micros);
+    // The statistics measured with the real clock instead of the simulated
+    // one (otherwise they see the readings of time_of_day).
+    void use_real_statistics_clock() { real_statistics_ = true; }
+
+    // An event that becomes available in the given drain of the input queue
+    // (the n-th time the queue is read until empty, counting from 1; the frame
+    // loop drains once per iteration, so drain n is iteration n).
+    void push_event(uint32_t drain, const InputEvent& event) { events_.push_back({drain, event}); }
+    // Answers for the next requesters, in order; an answer that is not OK
+    // cancels, leaving what the requester showed. Without one a requester
+    // closes with OK on what it showed.
+    void push_screenmode_answer(const DisplayMode& mode, bool ok = true) { mode_answers_.push_back({mode, ok}); }
+    void push_file_answer(const std::string& drawer, const std::string& file, bool ok = true) {
+        file_answers_.push_back({drawer, file, ok});
+    }
+
+    const Counters& counters() const { return counters_; }
+
+    bool open_library(Library library) override;
+    void close_library(Library) override {}
+    std::unique_ptr<Display> open_display(const DisplayMode& mode, DisplayOpening& opening) override;
+    bool next_event(InputEvent& event) override;
+    TimeOfDay time_of_day() override;
+    TimeOfDay statistics_time() override;
+    void wait_refresh() override { ++counters_.wait_refresh; }
+    Answer choose_file(FileRequest& request) override;
+    Answer choose_display_mode(DisplayMode& mode) override;
+
+    // For the display: one change request.
+    bool accept_change(const Bitmap& frame, const Palette& palette);
+
+private:
+    struct PendingEvent {
+        uint32_t drain;
+        InputEvent event;
+    };
+    struct FileAnswer {
+        std::string drawer;
+        std::string file;
+        bool ok;
+    };
+    struct ModeAnswer {
+        DisplayMode mode;
+        bool ok;
+    };
+
+    FrameSink sink_;
+    unsigned failing_libraries_ = 0;
+    bool fail_screen_ = false;
+    bool fail_window_ = false;
+    int fail_screen_buffer_ = -1;
+    bool fail_requesters_ = false;
+    std::function<bool(uint64_t)> refuse_;
+    uint64_t change_sequence_ = 0;
+    uint64_t clock_micros_ = 1000000ull * 1000000ull;
+    uint32_t clock_step_ = 1000;
+    bool real_statistics_ = false;
+    TimeOfDay last_reading_{};
+    std::deque<PendingEvent> events_;
+    std::deque<FileAnswer> file_answers_;
+    std::deque<ModeAnswer> mode_answers_;
+    Counters counters_;
+};
+
+}  // namespace host

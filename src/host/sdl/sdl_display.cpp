@@ -1,0 +1,221 @@
+// SDL backend: the viewer's window (or full screen) with a streaming texture,
+// its three screen buffers, presentation and its pacing.
+#include <algorithm>
+#include <new>
+#include <thread>
+
+#include "host/sdl/sdl_host.h"
+#include "host/sdl/sdl_internal.h"
+
+namespace host {
+
+namespace {
+
+// How a mode identifier is shown: base scale (0 = best), full screen, and the
+// pacing rate. An identifier made of anything else opens like mode 0.
+struct ModeShape {
+    int scale = 0;
+    bool fullscreen = false;
+    int pace_hz = 0;
+};
+
+ModeShape decode_mode(uint32_t mode_id) {
+    ModeShape shape;
+    uint32_t base = mode_id & ~(mode_pace_50 | mode_pace_60);
+    uint32_t flags = mode_id & (mode_pace_50 | mode_pace_60);
+    if (base == mode_fullscreen) {
+        shape.fullscreen = true;
+    } else if (base <= 8) {
+        shape.scale = static_cast<int>(base);
+    } else {
+        return shape;  // unknown: mode 0, not paced
+    }
+    if (flags & mode_pace_50) {
+        shape.pace_hz = 50;
+    } else if (flags & mode_pace_60) {
+        shape.pace_hz = 60;
+    }
+    return shape;
+}
+
+// The window's size for a frame: a fixed scale, or the largest whole scale
+// that fits the desktop (a frame larger than the desktop is shrunk to fit).
+void window_size(const ModeShape& shape, int32_t width, int32_t height, int* out_w, int* out_h) {
+    if (shape.scale > 0) {
+        *out_w = width * shape.scale;
+        *out_h = height * shape.scale;
+        return;
+    }
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+        *out_w = width;
+        *out_h = height;
+        return;
+    }
+    int scale = std::min(usable.w / width, usable.h / height);
+    if (scale >= 1) {
+        *out_w = width * scale;
+        *out_h = height * scale;
+        return;
+    }
+    double fit = std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
+    *out_w = std::max(1, static_cast<int>(width * fit));
+    *out_h = std::max(1, static_cast<int>(height * fit));
+}
+
+}  // namespace
+
+Clock::duration refresh_period(SDL_Window* window) {
+    int hz = 0;
+    SDL_DisplayMode mode;
+    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) hz = mode.refresh_rate;
+    if (hz <= 0) hz = 60;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1000000000LL / hz));
+}
+
+int64_t slot_of(Clock::time_point when, Clock::duration period) {
+    return when.time_since_epoch().count() / period.count();
+}
+
+Clock::time_point slot_start(int64_t slot, Clock::duration period) { return Clock::time_point(period * slot); }
+
+void sleep_until(Clock::time_point when) {
+    if (Clock::now() < when) std::this_thread::sleep_until(when);
+}
+
+void present_bitmap(SDL_Renderer* renderer, SDL_Texture* texture, const Bitmap& bitmap, const uint32_t* rgb) {
+    void* target = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &target, &pitch) == 0) {
+        uint32_t argb[256];
+        for (int i = 0; i < 256; ++i) argb[i] = 0xFF000000u | rgb[i];
+        const int width = bitmap.width;
+        for (int y = 0; y < bitmap.height; ++y) {
+            const uint8_t* in = bitmap.pixels + static_cast<std::ptrdiff_t>(y) * width;
+            uint32_t* out =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<std::ptrdiff_t>(y) * pitch);
+            for (int x = 0; x < width; ++x) out[x] = argb[in[x]];
+        }
+        SDL_UnlockTexture(texture);
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+}
+
+SdlDisplay::~SdlDisplay() {
+    if (input_taken_) {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        if (window_) SDL_SetWindowGrab(window_, SDL_FALSE);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    owner_.display_closed(this);
+}
+
+bool SdlDisplay::open_screen(const DisplayMode& mode, std::string& reason) {
+    if (mode.width < min_frame_side || mode.width > max_frame_side || mode.height < min_frame_side ||
+        mode.height > max_frame_side) {
+        reason = "a frame of " + std::to_string(mode.width) + " x " + std::to_string(mode.height) +
+                 " pixels is outside 16 .. 4096 in each direction";
+        return false;
+    }
+    width_ = mode.width;
+    height_ = mode.height;
+    const ModeShape shape = decode_mode(mode.mode_id);
+    int window_w = 0;
+    int window_h = 0;
+    window_size(shape, width_, height_, &window_w, &window_h);
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (shape.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Ombix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w, window_h, flags);
+    if (!window_) {
+        reason = std::string("the window could not be made: ") + SDL_GetError();
+        return false;
+    }
+    // No vsync: a change request must return at once, the frame loop never
+    // waits for the display.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        reason = std::string("no renderer for the window: ") + SDL_GetError();
+        return false;
+    }
+    // Scaled to fit with square pixels; the rest of the window stays black.
+    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    if (!texture_) {
+        reason = std::string("no texture for the frame: ") + SDL_GetError();
+        return false;
+    }
+    refresh_ = refresh_period(window_);
+    if (shape.pace_hz > 0) {
+        pace_ = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1000000000LL / shape.pace_hz));
+    }
+    // Black until the first frame.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    return true;
+}
+
+void SdlDisplay::take_input() {
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+    // Mouse movements arrive as deltas, the pointer stays inside and hidden.
+    if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) SDL_SetWindowGrab(window_, SDL_TRUE);
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    // Input meant for whatever was on screen before (a requester) stays there.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    input_taken_ = true;
+}
+
+void SdlDisplay::regain_input() {
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+}
+
+bool SdlDisplay::make_buffer(int index) {
+    const std::size_t pixel_count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    pixels_[index].reset(new (std::nothrow) uint8_t[pixel_count]());
+    if (!pixels_[index]) return false;
+    bitmaps_[index] = Bitmap{width_, height_, pixels_[index].get()};
+    return true;
+}
+
+Bitmap* SdlDisplay::buffer(int index) {
+    if (index < 0 || index >= screen_buffer_count || !pixels_[index]) return nullptr;
+    return &bitmaps_[index];
+}
+
+bool SdlDisplay::show(int index, const Palette& palette) {
+    Bitmap* frame = buffer(index);
+    if (!frame) return false;
+    Clock::time_point now = Clock::now();
+    if (pace_.count() > 0) {
+        // Paced: wait for the next slot of the chosen rate, then show.
+        int64_t slot = slot_of(now, pace_);
+        if (slot <= last_slot_) {
+            slot = last_slot_ + 1;
+            sleep_until(slot_start(slot, pace_));
+        }
+        last_slot_ = slot;
+    } else {
+        // At most one change per display refresh; the rest are refused at once.
+        int64_t slot = slot_of(now, refresh_);
+        if (slot <= last_slot_) return false;
+        last_slot_ = slot;
+    }
+    present_bitmap(renderer_, texture_, *frame, palette.rgb);
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,183 @@
+// SDL backend: the host's parts, signals, the clock and the input queue.
+#include "host/sdl/sdl_host.h"
+
+#include <time.h>
+
+#include <cstdlib>
+
+#include "host/sdl/sdl_internal.h"
+
+namespace host {
+
+volatile std::sig_atomic_t sdl_quit_requested = 0;
+
+namespace {
+
+extern "C" void on_quit_signal(int) { sdl_quit_requested = 1; }
+
+bool sdl_usable() {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    return SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) >= SDL_VERSIONNUM(2, 0, 10);
+}
+
+// Why SDL reached no display, in the user's terms.
+std::string no_display_reason(const char* sdl_error) {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland))
+        return "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    std::string reason = "the video driver found no display";
+    if (sdl_error && *sdl_error) reason += std::string(": ") + sdl_error;
+    return reason;
+}
+
+}  // namespace
+
+void set_sdl_hints() {
+    // The backend handles SIGINT and SIGTERM itself, so that they end the
+    // viewer like a quit key even while a requester is up.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Closing a requester's window must not read as the end of the program.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // A screen saver may run while the viewer shows its picture.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+}
+
+SdlHost::SdlHost() = default;
+
+SdlHost::~SdlHost() {
+    if (events_started_) close_library(Library::intuition);
+    if (video_started_) close_library(Library::graphics);
+}
+
+bool SdlHost::open_library(Library library) {
+    switch (library) {
+    case Library::graphics:
+        return sdl_usable();
+    case Library::intuition:
+        set_sdl_hints();
+        if (!events_started_) {
+            if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
+            events_started_ = true;
+            // SIGINT and SIGTERM end the viewer like a quit input.
+            struct sigaction action {};
+            action.sa_handler = on_quit_signal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            sigaction(SIGINT, &action, &previous_int_);
+            sigaction(SIGTERM, &action, &previous_term_);
+        }
+        return true;
+    case Library::lowlevel:
+    case Library::asl:
+        return true;
+    }
+    return false;
+}
+
+void SdlHost::close_library(Library library) {
+    if (library == Library::intuition && events_started_) {
+        sigaction(SIGINT, &previous_int_, nullptr);
+        sigaction(SIGTERM, &previous_term_, nullptr);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_TIMER);
+        events_started_ = false;
+    }
+    if (library == Library::graphics && video_started_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_started_ = false;
+    }
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+bool SdlHost::ensure_video(std::string* reason) {
+    if (video_started_) return true;
+    set_sdl_hints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (reason) *reason = no_display_reason(SDL_GetError());
+        return false;
+    }
+    // SDL falls back to drivers that show nothing (offscreen, dummy) when no
+    // display can be reached; that counts as no display unless the user asked
+    // for such a driver by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+                                SDL_strcmp(driver, "evdev") == 0);
+    bool asked_for = asked && driver && SDL_strcasecmp(asked, driver) == 0;
+    if ((invisible && !asked_for) || SDL_GetNumVideoDisplays() < 1) {
+        if (reason) *reason = no_display_reason(nullptr);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    video_started_ = true;
+    return true;
+}
+
+std::unique_ptr<Display> SdlHost::open_display(const DisplayMode& mode, DisplayOpening& opening) {
+    opening = DisplayOpening{};
+    if (display_) {
+        opening.reason = "a display is already open";
+        return nullptr;
+    }
+    if (!ensure_video(&opening.reason)) return nullptr;
+    auto display = std::make_unique<SdlDisplay>(*this);
+    if (!display->open_screen(mode, opening.reason)) return nullptr;
+    opening.screen = true;
+    display_ = display.get();
+    display->take_input();
+    opening.window = true;
+    for (int i = 0; i < screen_buffer_count; ++i) opening.buffers[i] = display->make_buffer(i);
+    pending_.clear();
+    return display;
+}
+
+void SdlHost::display_closed(SdlDisplay* display) {
+    if (display_ == display) {
+        display_ = nullptr;
+        pending_.clear();
+    }
+}
+
+bool SdlHost::next_event(InputEvent& event) {
+    if (!display_) return false;
+    if (pending_.empty()) {
+        SDL_Event sdl_event;
+        const uint32_t id = display_->window_id();
+        while (SDL_PollEvent(&sdl_event)) {
+            if (sdl_event.type == SDL_QUIT ||
+                (sdl_event.type == SDL_WINDOWEVENT && sdl_event.window.windowID == id &&
+                 sdl_event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+                sdl_quit_requested = 1;
+                continue;
+            }
+            map_sdl_event(id, sdl_event, pending_);
+        }
+        if (sdl_quit_requested) {
+            sdl_quit_requested = 0;
+            InputEvent quit;
+            quit.kind = InputKind::quit;
+            pending_.push_back(quit);
+        }
+    }
+    if (pending_.empty()) return false;
+    event = pending_.front();
+    pending_.pop_front();
+    return true;
+}
+
+TimeOfDay SdlHost::time_of_day() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return TimeOfDay{static_cast<uint32_t>(ts.tv_sec), static_cast<uint32_t>(ts.tv_nsec / 1000)};
+}
+
+void SdlHost::wait_refresh() {
+    Clock::duration period = display_ ? display_->refresh() : refresh_period(nullptr);
+    int64_t slot = slot_of(Clock::now(), period);
+    sleep_until(slot_start(slot + 1, period));
+}
+
+}  // namespace host

@@ -1,0 +1,54 @@
+// The SDL backend: a real window (or the full screen) on any SDL2 host.
+#pragma once
+#include <signal.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "host/host.h"
+#include "host/requester/file_requester.h"
+#include "host/requester/screenmode_requester.h"
+
+namespace host {
+
+class SdlDisplay;
+
+class SdlHost final : public Host {
+public:
+    SdlHost();
+    ~SdlHost() override;
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    bool open_library(Library library) override;
+    void close_library(Library library) override;
+    std::unique_ptr<Display> open_display(const DisplayMode& mode, DisplayOpening& opening) override;
+    bool next_event(InputEvent& event) override;
+    TimeOfDay time_of_day() override;
+    TimeOfDay statistics_time() override { return time_of_day(); }
+    void wait_refresh() override;
+    Answer choose_file(FileRequest& request) override;
+    Answer choose_display_mode(DisplayMode& mode) override;
+
+    // For the display: it tells the host when it goes.
+    void display_closed(SdlDisplay* display);
+
+private:
+    // Starts SDL's video part on first use; false (with the reason) when no
+    // display can be reached.
+    bool ensure_video(std::string* reason);
+    template <class State>
+    bool run_requester(const char* title, State& state);
+
+    bool video_started_ = false;
+    struct sigaction previous_int_ {};
+    struct sigaction previous_term_ {};
+    bool events_started_ = false;
+    SdlDisplay* display_ = nullptr;  // the open display, if any
+    std::deque<InputEvent> pending_;
+    std::optional<requester::FileRequesterState> file_state_;
+    std::optional<requester::ScreenModeRequesterState> mode_state_;
+};
+
+}  // namespace host

@@ -1,0 +1,81 @@
+// What the parts of the SDL backend share. Only src/host/sdl/ sees SDL; the
+// rest of the viewer knows the interface of host.h alone.
+#pragma once
+#include <SDL.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "host/host.h"
+
+namespace host {
+
+using Clock = std::chrono::steady_clock;
+
+// Set by SIGINT, SIGTERM and a window-manager close, turned into one quit
+// event by next_event. A requester that sees it closes as cancelled and leaves
+// it for the viewer. A signal handler can set nothing but such a flag.
+extern volatile std::sig_atomic_t sdl_quit_requested;
+
+// Sets the hints the backend relies on, before any SDL part starts (setting
+// them again changes nothing).
+void set_sdl_hints();
+
+// Time of one display refresh for a window (60 Hz when the display does not
+// say, as under Xvfb).
+Clock::duration refresh_period(SDL_Window* window);
+// The index of the time slot of length period that when falls in, and its start.
+int64_t slot_of(Clock::time_point when, Clock::duration period);
+Clock::time_point slot_start(int64_t slot, Clock::duration period);
+void sleep_until(Clock::time_point when);
+
+// Copies an 8-bit bitmap through the colours (0x00RRGGBB) into a streaming
+// texture and shows it scaled to the window with square pixels, black bars
+// around.
+void present_bitmap(SDL_Renderer* renderer, SDL_Texture* texture, const Bitmap& bitmap, const uint32_t* rgb);
+
+// SDL events of the viewer's window (by its id) into the viewer's events;
+// events of other windows are dropped.
+void map_sdl_event(uint32_t window_id, const SDL_Event& event, std::deque<InputEvent>& out);
+
+class SdlHost;
+
+// The viewer's window with its renderer, streaming texture and three screen
+// buffers.
+class SdlDisplay final : public Display {
+public:
+    SdlDisplay(SdlHost& owner) : owner_(owner) {}
+    ~SdlDisplay() override;
+    // The steps of opening, as DisplayOpening reports them.
+    bool open_screen(const DisplayMode& mode, std::string& reason);
+    void take_input();
+    bool make_buffer(int index);
+
+    Bitmap* buffer(int index) override;
+    bool show(int index, const Palette& palette) override;
+
+    SDL_Window* window() const { return window_; }
+    uint32_t window_id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+    Clock::duration refresh() const { return refresh_; }
+    // Gives the window the input focus again, after a requester.
+    void regain_input();
+
+private:
+    SdlHost& owner_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    bool input_taken_ = false;
+    std::unique_ptr<uint8_t[]> pixels_[screen_buffer_count];
+    Bitmap bitmaps_[screen_buffer_count]{};
+    Clock::duration refresh_{};  // one display refresh
+    Clock::duration pace_{};     // one paced slot; zero when the mode is not paced
+    int64_t last_slot_ = -1;     // slot of the last accepted change
+};
+
+}  // namespace host

@@ -1,0 +1,31 @@
+// The four backgrounds a frame is composed over: each prepares chunkybuf1
+// from the previous frame (chunkybuf2) before the style draws.
+#pragma once
+#include <cstdint>
+
+struct RenderTarget;
+
+using BackgroundHandler = void (*)(RenderTarget& target);
+
+struct Background {
+    int32_t number;        // clear style, "blurmode" in messages
+    const char* name;
+    BackgroundHandler prepare;
+};
+
+constexpr int32_t background_count = 4;
+// Indexed by number: 0 clear, 1 fade, 2 blur, 3 rising blur.
+extern const Background backgrounds[background_count];
+// nullptr for any other number (an edited vars file): no background step.
+const Background* find_background(int32_t number);
+
+// The background step of a frame for the clear style in use.
+void prepare_background(int32_t clear_style, RenderTarget& target);
+void clear_zbuf(RenderTarget& target);
+
+// Zero in 16-byte blocks; a tail shorter than a block stays as it was.
+void clear_blocks(void* buffer, int32_t length);
+// Every pixel of rows 0 .. height - 2 dimmed by 1/16 and one step.
+void fade_frame(const RenderTarget& target, const uint8_t* source, uint8_t* destination);
+// Each pixel of rows 2 .. height - 3 from its four neighbours, dimmed.
+void blur_frame(const RenderTarget& target, const uint8_t* source, uint8_t* destination);

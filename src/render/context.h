@@ -1,0 +1,30 @@
+// The boundary between the viewer and its renderer: everything one frame is
+// composed from, and where it goes. The viewer owns all of it; a frame reads
+// the settings, the view and the tables, and writes the frame buffers, the
+// per-vertex arrays of the scene and the turned light.
+#pragma once
+#include <cstdint>
+
+#include "base/vars.h"
+#include "render/dots.h"
+#include "render/target.h"
+#include "scene/rotate.h"
+#include "scene/scene.h"
+
+// How the polygon passes treat facing: both sides drawn, or the back faces
+// instead of the front ones.
+struct PassFlags {
+    int32_t doubleside = 0;
+    int32_t flipped = 0;
+};
+
+struct RenderContext {
+    const ViewerVars& vars;   // style, background, vertex dots and their luminance
+    SceneData& scene;
+    const ViewAngles& view;
+    LightState& light;
+    const PassFlags& flags;
+    const uint8_t* texture;   // envmapsize bytes
+    const DotTables& dots;
+    RenderTarget& target;
+};
