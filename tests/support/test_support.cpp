@@ -16,15 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/startup.h"
-#include "display/platform/headless.h"
-
 namespace test {
-
-void reset_everything() {
-    reset_all_subsystems();
-    headless::reset();
-}
 
 TempDir::TempDir() {
     char pattern[] = "/tmp/ombix-test-XXXXXX";

@@ -7,9 +7,6 @@
 
 namespace test {
 
-// Resets every subsystem's records and the headless backend.
-void reset_everything();
-
 // A fresh, empty folder that is removed when the object goes.
 class TempDir {
 public:
