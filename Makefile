@@ -1,26 +1,36 @@
 # Drives CMake. `make` builds, `make test` builds and runs every test (also
-# under AddressSanitizer and UndefinedBehaviorSanitizer), `make run` shows the
-# sample object.
+# under AddressSanitizer and UndefinedBehaviorSanitizer), `make run` builds
+# only the viewer and shows the sample object, `make install` installs
+# (PREFIX, DESTDIR).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 SAMPLE     ?= data/objects/torus_knot.lwo
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 FUZZ_SECONDS ?= 300
 
-.PHONY: all build deps run test test-release test-asan asan bench fuzz soak clean
+.PHONY: all build configure deps run install test test-release test-asan asan bench fuzz soak clean
 
 all: build
 
 deps:
 	@bash tools/ensure_deps.sh build
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what the picture needs: the viewer and its libraries.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target ombix
 	./$(BUILD)/ombix $(SAMPLE)
+
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBIX_SANITIZE=ON -DOMBIX_BENCH=OFF

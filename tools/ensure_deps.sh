@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Checks that the Debian packages a step needs are installed. As root it
-# installs what is missing; otherwise it prints the apt-get line to run.
+# The one list of the Debian packages each step needs. As root it installs
+# what is missing; otherwise it prints the apt-get line to run.
+#   tools/ensure_deps.sh build|test|fuzz|web|bench|all
 set -euo pipefail
 step=${1:-build}
 build_pkgs=(g++ cmake make pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libgif-dev libassimp-dev)
 test_pkgs=(xvfb xdotool imagemagick x11-utils glmark2-data)
 fuzz_pkgs=(clang libclang-rt-dev)
+# Node.js and npm come with the machine (a nodesource build that Debian's npm
+# package would conflict with).
+web_pkgs=(emscripten chromium python3)
+bench_pkgs=(glmark2-x11 glmark2-data xvfb)
 case "$step" in
   build) wanted=("${build_pkgs[@]}") ;;
   test)  wanted=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
   fuzz)  wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
-  *) echo "ensure_deps.sh: unknown step '$step'" >&2; exit 2 ;;
+  web)   wanted=("${build_pkgs[@]}" "${web_pkgs[@]}") ;;
+  bench) wanted=("${build_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  all)   wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${fuzz_pkgs[@]}" "${web_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  *) echo "ensure_deps.sh: unknown step '$step' (build, test, fuzz, web, bench or all)" >&2; exit 2 ;;
 esac
 missing=()
 for pkg in "${wanted[@]}"; do

@@ -27,6 +27,10 @@ int run(int argc, char** argv) {
         std::fputs(usage_text().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("ombix-render (Ombix) %s\n", OMBIX_VERSION);
+        return 0;
+    }
     std::optional<OutPath> out;
     if (options.out) {
         OutPath path;

@@ -153,6 +153,10 @@ bool parse_options(int argc, char** argv, RenderOptions& o, std::string& error) 
             o.help = true;
             return true;
         }
+        if (arg == "--version") {
+            o.version = true;
+            return true;
+        }
         if (arg == "--dots") {
             o.dots = true;
             continue;
@@ -197,17 +201,17 @@ bool parse_options(int argc, char** argv, RenderOptions& o, std::string& error) 
 namespace {
 
 // "0 dot effect, 1 envmap (default), ..." wrapped to the help text's column.
-std::string numbered_list(const std::vector<std::string>& items) {
+std::string numbered_list(const std::vector<std::string>& items, std::size_t first_column) {
     constexpr std::size_t indent = 19;
-    constexpr std::size_t width = 86;
+    constexpr std::size_t width = 80;
     std::string out;
-    std::size_t column = indent;
+    std::size_t column = first_column;
     for (std::size_t i = 0; i < items.size(); ++i) {
         std::string item = items[i] + (i + 1 < items.size() ? "," : "");
-        if (column > indent && column + 1 + item.size() > width) {
+        if (i > 0 && column + 1 + item.size() > width) {
             out += "\n" + std::string(indent, ' ');
             column = indent;
-        } else if (column > indent) {
+        } else if (i > 0) {
             out += ' ';
             ++column;
         }
@@ -233,8 +237,8 @@ std::string usage_text() {
     return "Usage: ombix-render [options] OBJECT\n"
            "Renders a LightWave object (FORM LWOB) with the Ombix renderer, without a display.\n"
            "\n"
-           "  --style N        render style: " + numbered_list(styles) +
-           "  --background N   " + numbered_list(grounds) +
+           "  --style N        render style: " + numbered_list(styles, 33) +
+           "  --background N   " + numbered_list(grounds, 19) +
            "  --dots           glowing dots on the vertices\n"
            "  --size WxH       frame size, each side 16..4096 (default 320x256)\n"
            "  --frames N       frames to render (default 1)\n"
@@ -251,6 +255,7 @@ std::string usage_text() {
            "                   a PATH with one %d (e.g. f%04d.png): every frame, numbered from 1\n"
            "                   without --out nothing is written\n"
            "  --help           show this text\n"
+           "  --version        show the version\n"
            "\n"
            "Progress, messages and statistics go to standard error.\n"
            "Exit codes: 0 done, 1 an output file could not be written, 2 bad options or\n"

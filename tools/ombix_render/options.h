@@ -23,14 +23,16 @@ struct RenderOptions {
     std::optional<std::string> out;
     std::string object;
     bool help = false;
+    bool version = false;
 };
 
 // Largest frame count a run accepts.
 constexpr uint32_t max_frames = 1000000000;
 
 // Parses argv[1..argc-1]. On a bad option or value returns false with a
-// one-line description in error (no program name, no line feed). --help sets
-// help and stops parsing; everything else must then be valid up to it.
+// one-line description in error (no program name, no line feed). --help and
+// --version set their flag and stop parsing; everything before them must be
+// valid.
 bool parse_options(int argc, char** argv, RenderOptions& options, std::string& error);
 
 // The full help text, and the one-line hint shown after an error.

@@ -1,0 +1,40 @@
+#include "app/key_help.h"
+
+const KeyHelp key_help[] = {
+    {"mouse", "turn object (or light)"},
+    {"left, Esc", "quit (also q, x)"},
+    {"right", "next style 1..6"},
+    {"e", "the dot effect"},
+    {"b", "next background"},
+    {"p", "vertex dots on/off"},
+    {"up/down", "dot luminance"},
+    {"right/left", "rotation faster/slower"},
+    {"r", "rotation off"},
+    {"f", "frame rate on/off"},
+    {"l", "mouse turns the light"},
+    {"d", "double-sided on/off"},
+    {"i", "flip polygons and light"},
+    {"4 5 6", "R G B gamma up"},
+    {"1 2 3", "R G B gamma down"},
+    {"0", "gammas back to 1.0"},
+    {"c", "internal c2p setting"},
+    {"t", "choose a texture"},
+    {"m", "choose display and size"},
+    {"s / S", "save settings ENV:/ENVARC:"},
+    {"w / W", "load settings ENV:/ENVARC:"},
+    {"R", "reset the settings"},
+    {"F12, Print", "save a screenshot"},
+    {"F1, h, ?", "this help"},
+};
+
+const std::size_t key_help_count = sizeof key_help / sizeof key_help[0];
+
+std::string key_help_text() {
+    std::string text;
+    for (const KeyHelp& entry : key_help) {
+        std::string keys = entry.keys;
+        keys.resize(12, ' ');
+        text += keys + entry.effect + "\n";
+    }
+    return text;
+}
