@@ -4,7 +4,7 @@
 # installed texture (found through the installed data folder).
 #   install.sh BUILD_DIR
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 prefix=/opt/ombix-test
