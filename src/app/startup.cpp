@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/release.h"
 #include "app/texture_choice.h"
@@ -9,6 +10,14 @@
 #include "scene/prepare.h"
 
 namespace {
+
+// "torus_knot.lwo - Ombix": the window names the object it shows.
+std::string window_title(const char* object_file) {
+    std::string name = object_file;
+    std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    return name + " - Ombix";
+}
 
 // Everything up to the end statistics; the usage case is no failure.
 Status start_and_run(Viewer& viewer, int argc, char** argv) {
@@ -44,6 +53,7 @@ Status start_and_run(Viewer& viewer, int argc, char** argv) {
 Status load_scene(Viewer& viewer, const char* object_file) {
     Status status = load_object(object_file, viewer.scene);
     if (status.failed()) return status;
+    viewer.host.set_window_title(window_title(object_file));
     status = alloc_work_arrays(viewer.scene);
     if (status.failed()) return status;
     status = load_envmap(viewer);

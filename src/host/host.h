@@ -140,6 +140,10 @@ public:
     // The screen-mode requester: shows mode and fills it with the choice
     // (after OK) or leaves what it showed (after Cancel).
     virtual Answer choose_display_mode(DisplayMode& mode) = 0;
+
+    // The title of the display's window from now on (hosts without one
+    // ignore it).
+    virtual void set_window_title(const std::string& title) { (void)title; }
 };
 
 }  // namespace host

@@ -6,8 +6,8 @@ source "$(dirname "$0")/lib.sh"
 start_xvfb 1024x768
 write_env_vars 1 0 0 0.000000 Ombix_envmap.chunky 0 320 256
 start_ombix "$SAMPLE"
-win=$(find_window '^(Ombix|Select screen mode)$') || fail "no window"
-[ "$(xdotool getwindowname "$win")" = "Ombix" ] || fail "the requester came despite the vars file"
+win=$(find_window '(^| - )Ombix$|^Select screen mode$') || fail "no window"
+[ "$(xdotool getwindowname "$win")" = "torus_knot.lwo - Ombix" ] || fail "the requester came despite the vars file"
 [ "$(geometry "$win")" = "960x768" ] || fail "window is $(geometry "$win")"
 
 keys m

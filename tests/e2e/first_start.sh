@@ -8,7 +8,7 @@ start_xvfb 1024x768
 start_ombix "$SAMPLE"
 
 req=$(find_window '^Select screen mode$') || fail "no screen-mode requester window"
-[ -z "$(xdotool search --onlyvisible --name '^Ombix$' 2>/dev/null)" ] ||
+[ -z "$(xdotool search --onlyvisible --name ' - Ombix$' 2>/dev/null)" ] ||
     fail "the viewer window opened before the requester was answered"
 expect_not_blank "$(shot requester)" "requester"
 keys Return

@@ -115,7 +115,7 @@ wait_gone() {
     return 1
 }
 
-viewer_window() { find_window '^Ombix$' "${1:-15}"; }
+viewer_window() { find_window ' - Ombix$' "${1:-15}"; }
 
 geometry() {  # prints WxH of a window
     xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: *//p'

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# "t" opens the file requester in the current folder; choosing the shipped
-# texture prints its name and changes the environment-mapped picture.
+# "t" opens the file requester in the folder of the texture in use. Cancel
+# reloads that texture and the viewer goes on; choosing the shipped texture
+# prints its name and changes the environment-mapped picture.
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb 1024x768
@@ -17,11 +18,25 @@ before=$(shot flat)
 expect_not_blank "$before" "flat texture"
 
 keys t
+find_window '^Select Ombix_envmap.chunky file$' >/dev/null || fail "\"t\" opened no file requester"
+keys Escape
+wait_gone '^Select Ombix_envmap.chunky file$' || fail "Esc left the file requester open"
+sleep 0.5
+grep -qx "envmap filename: $flat" "$OMBIX_OUT" || fail "Cancel did not name the texture in use"
+kill -0 "$OMBIX_PID" 2>/dev/null || fail "Cancel ended the viewer"
+viewer_window >/dev/null || fail "no viewer window after Cancel"
+sleep 2.5
+expect_same "$before" "$(shot cancelled)" "the texture after Cancel"
+
+keys t
 req=$(find_window '^Select Ombix_envmap.chunky file$') || fail "\"t\" opened no file requester"
 expect_not_blank "$(shot requester)" "file requester"
-# The drawer is the current folder and the file field holds the default
-# name, which is selected in the list: Return takes it.
-keys Return
+# The drawer field (list, pattern, drawer) gets the data folder; the file
+# field holds the default name: Return takes it.
+keys Tab Tab End
+for _ in $(seq ${#E2E_TMP}); do keys BackSpace; done
+xdotool type --delay 30 "$E2E_SOURCE/data"
+keys Tab Return
 wait_gone '^Select Ombix_envmap.chunky file$' || fail "the file requester stayed open"
 sleep 0.5
 grep -qx "envmap filename: $E2E_SOURCE/data/Ombix_envmap.chunky" "$OMBIX_OUT" ||

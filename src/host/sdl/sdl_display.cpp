@@ -39,20 +39,20 @@ ModeShape decode_mode(uint32_t mode_id) {
 }
 
 // The window's size for a frame: a fixed scale, or the largest whole scale
-// that fits the desktop (a frame larger than the desktop is shrunk to fit).
+// that fits the desktop. A fixed scale whose window would not fit the desktop
+// opens at the largest whole scale that fits; a frame larger than the desktop
+// is shown scaled down to fit.
 void window_size(const ModeShape& shape, int32_t width, int32_t height, int* out_w, int* out_h) {
-    if (shape.scale > 0) {
-        *out_w = width * shape.scale;
-        *out_h = height * shape.scale;
-        return;
-    }
     SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
-        *out_w = width;
-        *out_h = height;
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    if (!known) {
+        const int scale = shape.scale > 0 ? shape.scale : 1;
+        *out_w = width * scale;
+        *out_h = height * scale;
         return;
     }
     int scale = std::min(usable.w / width, usable.h / height);
+    if (shape.scale > 0 && shape.scale < scale) scale = shape.scale;
     if (scale >= 1) {
         *out_w = width * scale;
         *out_h = height * scale;
@@ -117,7 +117,7 @@ SdlDisplay::~SdlDisplay() {
     owner_.display_closed(this);
 }
 
-bool SdlDisplay::open_screen(const DisplayMode& mode, std::string& reason) {
+bool SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title, std::string& reason) {
     if (mode.width < min_frame_side || mode.width > max_frame_side || mode.height < min_frame_side ||
         mode.height > max_frame_side) {
         reason = "a frame of " + std::to_string(mode.width) + " x " + std::to_string(mode.height) +
@@ -130,9 +130,10 @@ bool SdlDisplay::open_screen(const DisplayMode& mode, std::string& reason) {
     int window_w = 0;
     int window_h = 0;
     window_size(shape, width_, height_, &window_w, &window_h);
-    Uint32 flags = SDL_WINDOW_SHOWN;
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (shape.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Ombix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w, window_h, flags);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w, window_h,
+                               flags);
     if (!window_) {
         reason = std::string("the window could not be made: ") + SDL_GetError();
         return false;
@@ -147,6 +148,7 @@ bool SdlDisplay::open_screen(const DisplayMode& mode, std::string& reason) {
     }
     // Scaled to fit with square pixels; the rest of the window stays black.
     SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    window_resized();
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
     if (!texture_) {
         reason = std::string("no texture for the frame: ") + SDL_GetError();
@@ -174,6 +176,16 @@ void SdlDisplay::take_input() {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
     input_taken_ = true;
+}
+
+void SdlDisplay::window_resized() {
+    // A whole-number scale keeps the 8x8 text crisp; only a window smaller
+    // than the frame shows it scaled down.
+    int output_w = 0;
+    int output_h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &output_w, &output_h) != 0) return;
+    const bool whole = output_w >= width_ && output_h >= height_;
+    SDL_RenderSetIntegerScale(renderer_, whole ? SDL_TRUE : SDL_FALSE);
 }
 
 void SdlDisplay::regain_input() {

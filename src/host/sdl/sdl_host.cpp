@@ -1,8 +1,11 @@
 // SDL backend: the host's parts, signals, the clock and the input queue.
 #include "host/sdl/sdl_host.h"
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "host/sdl/sdl_internal.h"
@@ -92,10 +95,38 @@ void SdlHost::close_library(Library library) {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
+// Keeps what libraries print on standard error while SDL probes its video
+// drivers (such as Wayland's "XDG_RUNTIME_DIR is invalid or not set") from
+// the terminal; the viewer says itself when no display can be reached.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+
+private:
+    int saved_ = -1;
+};
+
 bool SdlHost::ensure_video(std::string* reason) {
     if (video_started_) return true;
     set_sdl_hints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    int started;
+    {
+        QuietStandardError quiet;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
         if (reason) *reason = no_display_reason(SDL_GetError());
         return false;
     }
@@ -124,7 +155,7 @@ std::unique_ptr<Display> SdlHost::open_display(const DisplayMode& mode, DisplayO
     }
     if (!ensure_video(&opening.reason)) return nullptr;
     auto display = std::make_unique<SdlDisplay>(*this);
-    if (!display->open_screen(mode, opening.reason)) return nullptr;
+    if (!display->open_screen(mode, title_, opening.reason)) return nullptr;
     opening.screen = true;
     display_ = display.get();
     display->take_input();
@@ -147,6 +178,11 @@ bool SdlHost::next_event(InputEvent& event) {
         SDL_Event sdl_event;
         const uint32_t id = display_->window_id();
         while (SDL_PollEvent(&sdl_event)) {
+            if (sdl_event.type == SDL_WINDOWEVENT && sdl_event.window.windowID == id &&
+                sdl_event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                display_->window_resized();
+                continue;
+            }
             if (sdl_event.type == SDL_QUIT ||
                 (sdl_event.type == SDL_WINDOWEVENT && sdl_event.window.windowID == id &&
                  sdl_event.window.event == SDL_WINDOWEVENT_CLOSE)) {
@@ -166,6 +202,11 @@ bool SdlHost::next_event(InputEvent& event) {
     event = pending_.front();
     pending_.pop_front();
     return true;
+}
+
+void SdlHost::set_window_title(const std::string& title) {
+    title_ = title;
+    if (display_ && display_->window()) SDL_SetWindowTitle(display_->window(), title_.c_str());
 }
 
 TimeOfDay SdlHost::time_of_day() {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "host/host.h"
 #include "host/requester/file_requester.h"
@@ -30,6 +31,7 @@ public:
     void wait_refresh() override;
     Answer choose_file(FileRequest& request) override;
     Answer choose_display_mode(DisplayMode& mode) override;
+    void set_window_title(const std::string& title) override;
 
     // For the display: it tells the host when it goes.
     void display_closed(SdlDisplay* display);
@@ -46,6 +48,7 @@ private:
     struct sigaction previous_term_ {};
     bool events_started_ = false;
     SdlDisplay* display_ = nullptr;  // the open display, if any
+    std::string title_ = "Ombix";
     std::deque<InputEvent> pending_;
     std::optional<requester::FileRequesterState> file_state_;
     std::optional<requester::ScreenModeRequesterState> mode_state_;

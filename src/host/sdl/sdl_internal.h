@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "host/host.h"
 
@@ -50,7 +51,7 @@ public:
     SdlDisplay(SdlHost& owner) : owner_(owner) {}
     ~SdlDisplay() override;
     // The steps of opening, as DisplayOpening reports them.
-    bool open_screen(const DisplayMode& mode, std::string& reason);
+    bool open_screen(const DisplayMode& mode, const std::string& title, std::string& reason);
     void take_input();
     bool make_buffer(int index);
 
@@ -62,6 +63,9 @@ public:
     Clock::duration refresh() const { return refresh_; }
     // Gives the window the input focus again, after a requester.
     void regain_input();
+    // The user resized the window: the frame keeps square pixels,
+    // letterboxed, at a whole-number scale where one fits.
+    void window_resized();
 
 private:
     SdlHost& owner_;
