@@ -65,6 +65,7 @@ Status open_display(Viewer& viewer) {
     d.scrbuf[0] = 0;
     d.scrbuf[1] = 1;
     d.scrbuf[2] = 2;
+    d.last_shown = 0;
     load_palette(viewer);
     return Status{};
 }

@@ -20,6 +20,7 @@ struct DisplayState {
     std::unique_ptr<host::Display> display;  // absent while closed
     // The screen buffers in display order: [0] is drawn into and shown next.
     int scrbuf[host::screen_buffer_count] = {0, 1, 2};
+    int last_shown = 0;  // the screen buffer the display shows now
     Palette palette{};  // the colours frames are shown through
     // The frame buffers: the two chunky frames and the depth buffer that the
     // render target points into, and two reserved planar buffers.

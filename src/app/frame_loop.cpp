@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/input.h"
+#include "app/key_help.h"
 #include "app/status.h"
 #include "app/viewer.h"
 #include "render/compose.h"
@@ -73,7 +74,11 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
         viewer.status.remaining -= s.last_frame;
     }
     if (viewer.vars.fps_counter != 0) draw_fps(viewer.fps, s, *screen);
-    if (d.display->show(d.scrbuf[0], d.palette)) rotate_scrbuf(d);
+    if (viewer.help_shown) draw_key_help(*screen);
+    if (d.display->show(d.scrbuf[0], d.palette)) {
+        d.last_shown = d.scrbuf[0];
+        rotate_scrbuf(d);
+    }
     end_stage(viewer, 2);
 
     host::InputEvent event;

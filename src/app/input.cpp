@@ -1,6 +1,8 @@
 #include "app/input.h"
 
+#include "app/file_drop.h"
 #include "app/palette.h"
+#include "app/screenshot.h"
 #include "app/texture_choice.h"
 #include "app/viewer.h"
 #include "render/background.h"
@@ -74,6 +76,13 @@ void handle_rawkey(Viewer& viewer, uint16_t code) {
         step_down(v.rotate_speed, 0.1, -4.0);
         set_status(status, "rotate=%1.1f", v.rotate_speed);
         break;
+    case host::raw_f1:
+    case host::raw_help:
+        viewer.help_shown = true;
+        break;
+    case host::raw_print:
+        take_screenshot(viewer);
+        break;
     default:
         break;  // key releases and other keys
     }
@@ -90,6 +99,10 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
         break;
     case 'm':
         flags.mode_request = true;
+        break;
+    case 'h':
+    case '?':
+        viewer.help_shown = true;
         break;
     case 'p':
         toggle(v.dots);
@@ -209,12 +222,25 @@ Status handle_event(Viewer& viewer, const host::InputEvent& event, LoopFlags& fl
         handle_button(viewer, event, flags);
         break;
     case host::InputKind::raw_key:
+        // The help stays over the frame until the next key, which only
+        // takes it away.
+        if (viewer.help_shown && (event.code & host::raw_release) == 0) {
+            viewer.help_shown = false;
+            break;
+        }
         handle_rawkey(viewer, event.code);
         break;
     case host::InputKind::character:
+        if (viewer.help_shown) {
+            viewer.help_shown = false;
+            break;
+        }
         return handle_character(viewer, event.code, flags);
     case host::InputKind::quit:
         flags.quit = true;
+        break;
+    case host::InputKind::file_drop:
+        drop_file(viewer, event.path);
         break;
     }
     return Status{};

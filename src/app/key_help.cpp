@@ -1,5 +1,10 @@
 #include "app/key_help.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "host/text.h"
+
 const KeyHelp key_help[] = {
     {"mouse", "turn object (or light)"},
     {"left, Esc", "quit (also q, x)"},
@@ -37,4 +42,17 @@ std::string key_help_text() {
         text += keys + entry.effect + "\n";
     }
     return text;
+}
+
+void draw_key_help(Bitmap& frame) {
+    // Nine pixels a line from just below the status line; the text's own
+    // cells clear what they cover, so it reads over any picture.
+    constexpr int32_t first_baseline = 22;
+    constexpr int32_t line_height = 9;
+    char line[48];
+    for (std::size_t i = 0; i < key_help_count; ++i) {
+        std::snprintf(line, sizeof line, "%-11s %s", key_help[i].keys, key_help[i].effect);
+        host::draw_text(frame, 1, first_baseline + static_cast<int32_t>(i) * line_height, line,
+                        static_cast<int32_t>(std::strlen(line)));
+    }
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/bitmap.h"
+
 struct KeyHelp {
     const char* keys;    // short, at most 11 characters
     const char* effect;  // short, at most 27 characters, so a line fits 320 pixels
@@ -14,3 +16,6 @@ extern const std::size_t key_help_count;
 
 // The table as text lines "keys  effect", padded to one column.
 std::string key_help_text();
+
+// The table over the frame, below the status line, clipped to the frame.
+void draw_key_help(Bitmap& frame);

@@ -61,6 +61,7 @@ struct Viewer {
     StatusLine status;
     FpsState fps;
     FrameStats stats;
+    bool help_shown = false;  // the key table over the frame, until the next key
 
     // What a frame is composed from, as the renderer sees it.
     RenderContext render_context() {

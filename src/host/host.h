@@ -74,6 +74,7 @@ enum class InputKind : uint8_t {
     raw_key,       // code: raw key code, bit 7 set on release (cursor keys 0x4C..0x4F)
     character,     // code: the character of a key that yields one (Esc is 27)
     quit,          // the window was closed, or the program was asked to end
+    file_drop,     // path: a file dropped on the window
 };
 enum class MouseButton : uint8_t { left, right, middle };
 
@@ -84,12 +85,17 @@ struct InputEvent {
     uint16_t code = 0;
     int32_t dx = 0;
     int32_t dy = 0;
+    std::string path;
 };
 
 constexpr uint16_t raw_cursor_up = 0x4C;
 constexpr uint16_t raw_cursor_down = 0x4D;
 constexpr uint16_t raw_cursor_right = 0x4E;
 constexpr uint16_t raw_cursor_left = 0x4F;
+constexpr uint16_t raw_f1 = 0x50;
+constexpr uint16_t raw_help = 0x5F;
+// The Print Screen key (and F12): a code no key of the old keyboards had.
+constexpr uint16_t raw_print = 0x6D;
 constexpr uint16_t raw_release = 0x80;
 
 struct TimeOfDay {
@@ -144,6 +150,12 @@ public:
     // The title of the display's window from now on (hosts without one
     // ignore it).
     virtual void set_window_title(const std::string& title) { (void)title; }
+
+    // Keeps a picture of a frame as the user would expect on this host (a
+    // file called name in the user's pictures folder, a download in a
+    // browser). true with where it went in result, or false with the reason.
+    virtual bool save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                                 std::string& result) = 0;
 };
 
 }  // namespace host

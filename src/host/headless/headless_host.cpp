@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "host/png/png_file.h"
+#include "host/png/screenshot_folder.h"
+
 namespace host {
 
 namespace {
@@ -134,6 +137,14 @@ Answer HeadlessHost::choose_display_mode(DisplayMode& mode) {
     if (!answer.ok) return Answer::cancel;
     mode = answer.mode;
     return Answer::ok;
+}
+
+bool HeadlessHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                                   std::string& result) {
+    std::string path = screenshot_path(name);
+    if (!write_png_file(path, frame, palette, result)) return false;
+    result = path;
+    return true;
 }
 
 }  // namespace host

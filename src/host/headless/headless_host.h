@@ -70,6 +70,9 @@ public:
     void wait_refresh() override { ++counters_.wait_refresh; }
     Answer choose_file(FileRequest& request) override;
     Answer choose_display_mode(DisplayMode& mode) override;
+    // A PNG file, as the native viewer keeps it.
+    bool save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                         std::string& result) override;
 
     // For the display: one change request.
     bool accept_change(const Bitmap& frame, const Palette& palette);

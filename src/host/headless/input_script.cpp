@@ -29,7 +29,10 @@ struct Name {
 constexpr Name rawkey_names[] = {{"up", raw_cursor_up},
                                  {"down", raw_cursor_down},
                                  {"right", raw_cursor_right},
-                                 {"left", raw_cursor_left}};
+                                 {"left", raw_cursor_left},
+                                 {"f1", raw_f1},
+                                 {"help", raw_help},
+                                 {"print", raw_print}};
 
 struct ButtonName {
     std::string_view name;
@@ -63,6 +66,17 @@ std::string parse_line(const std::string& line, ScriptedEvent& out) {
         return "the iteration must be a number from 1";
     out.iteration = static_cast<uint32_t>(iteration);
     out.event = InputEvent{};
+    if (kind == "drop") {
+        // The rest of the line is the file's name, blanks and all.
+        std::string name;
+        std::getline(words, name);
+        std::size_t first = name.find_first_not_of(" \t");
+        std::size_t last = name.find_last_not_of(" \t\r");
+        if (first == std::string::npos) return "drop needs a file name";
+        out.event.kind = InputKind::file_drop;
+        out.event.path = name.substr(first, last - first + 1);
+        return "";
+    }
     std::string a, b, rest;
     words >> a >> b >> rest;
     if (!rest.empty()) return "too many fields";
@@ -102,7 +116,7 @@ std::string parse_line(const std::string& line, ScriptedEvent& out) {
         out.event.dx = static_cast<int32_t>(dx);
         out.event.dy = static_cast<int32_t>(dy);
     } else {
-        return "unknown event kind '" + kind + "' (key, rawkey, button, move or quit)";
+        return "unknown event kind '" + kind + "' (key, rawkey, button, move, quit or drop)";
     }
     return "";
 }

@@ -5,13 +5,15 @@
 //   <iteration> key <character>        a character key; "Esc", "Space", "Return"
 //                                      and "Tab" name the invisible ones
 //   <iteration> rawkey <code>          a raw key code, decimal or 0x..; also
-//                                      the names up, down, right, left
+//                                      the names up, down, right, left, f1,
+//                                      help, print
 //                                      (a release: the code with 0x80)
 //   <iteration> button <name>          selectdown, selectup, menudown, menuup,
 //                                      middledown, middleup
 //   <iteration> move <dx> <dy>         a relative mouse movement
 //
 //   <iteration> quit                   the window closed
+//   <iteration> drop <file name>       a file dropped on the window
 //
 // The iteration counts from 1; the event arrives in that iteration's input
 // drain.

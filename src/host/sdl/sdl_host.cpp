@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/png/png_file.h"
+#include "host/png/screenshot_folder.h"
 #include "host/sdl/sdl_internal.h"
 
 namespace host {
@@ -190,6 +192,7 @@ bool SdlHost::next_event(InputEvent& event) {
                 continue;
             }
             map_sdl_event(id, sdl_event, pending_);
+            if (sdl_event.type == SDL_DROPFILE) SDL_free(sdl_event.drop.file);
         }
         if (sdl_quit_requested) {
             sdl_quit_requested = 0;
@@ -207,6 +210,14 @@ bool SdlHost::next_event(InputEvent& event) {
 void SdlHost::set_window_title(const std::string& title) {
     title_ = title;
     if (display_ && display_->window()) SDL_SetWindowTitle(display_->window(), title_.c_str());
+}
+
+bool SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                              std::string& result) {
+    std::string path = screenshot_path(name);
+    if (!write_png_file(path, frame, palette, result)) return false;
+    result = path;
+    return true;
 }
 
 TimeOfDay SdlHost::time_of_day() {

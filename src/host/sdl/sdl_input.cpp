@@ -66,6 +66,16 @@ void map_key(std::deque<InputEvent>& out, const SDL_KeyboardEvent& key) {
         case SDLK_LEFT:
             raw = raw_cursor_left;
             break;
+        case SDLK_F1:
+            raw = raw_f1;
+            break;
+        case SDLK_HELP:
+            raw = raw_help;
+            break;
+        case SDLK_F12:
+        case SDLK_PRINTSCREEN:
+            raw = raw_print;
+            break;
         default:
             break;
     }
@@ -142,6 +152,14 @@ void map_sdl_event(uint32_t window_id, const SDL_Event& event, std::deque<InputE
             break;
         case SDL_TEXTINPUT:
             if (event.text.windowID == window_id) push_text(out, event.text.text);
+            break;
+        case SDL_DROPFILE:
+            if (event.drop.file && (event.drop.windowID == window_id || event.drop.windowID == 0)) {
+                InputEvent drop;
+                drop.kind = InputKind::file_drop;
+                drop.path = event.drop.file;
+                out.push_back(drop);
+            }
             break;
         default:
             break;

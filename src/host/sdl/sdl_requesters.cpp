@@ -152,6 +152,9 @@ bool SdlHost::run_requester(const char* title, State& state) {
                     dirty |= state.handle(e);
                     break;
                 }
+                case SDL_DROPFILE:
+                    SDL_free(event.drop.file);  // not for a requester
+                    break;
                 case SDL_MOUSEWHEEL:
                     if (event.wheel.windowID != id) break;
                     dirty |= state.handle(Event::mouse_wheel(mouse_x, mouse_y, event.wheel.y));

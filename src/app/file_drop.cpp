@@ -1,0 +1,90 @@
+#include "app/file_drop.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/viewer.h"
+#include "base/read_file.h"
+#include "scene/prepare.h"
+#include "scene/texture.h"
+
+namespace {
+
+std::string leaf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void say(Viewer& viewer, const std::string& status, const std::string& detail) {
+    set_status(viewer.status, "%s", status.c_str());
+    std::fprintf(stderr, "%s: %s\n", viewer.program_name, detail.c_str());
+    std::fflush(stderr);
+}
+
+// The message without its line feed, for the status line.
+std::string one_line(const std::string& message) {
+    std::string line = message;
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+}
+
+void replace_object(Viewer& viewer, const std::string& path) {
+    SceneData loaded;
+    Status status = load_object(path.c_str(), loaded);
+    if (!status.failed()) status = alloc_work_arrays(loaded);
+    if (status.failed()) {
+        std::string detail = path + ": " + one_line(status.message());
+        if (!status.detail().empty()) detail += " (" + status.detail() + ")";
+        say(viewer, one_line(status.message()), detail);
+        return;
+    }
+    viewer.scene.swap(loaded);
+    prepare_object(viewer.scene);
+    rotate_project_points(viewer.view, viewer.scene, viewer.target.width, viewer.target.height);
+    viewer.host.set_window_title(leaf(path) + " - Ombix");
+    set_status(viewer.status, "object %s", leaf(path).c_str());
+}
+
+void replace_texture(Viewer& viewer, const std::string& path, std::FILE* file) {
+    char* name = viewer.vars.envmapname;
+    if (path.size() >= envmapname_size) {
+        std::fclose(file);
+        say(viewer, "texture name too long", path + ": the texture name is longer than 275 characters");
+        return;
+    }
+    std::memcpy(name, path.c_str(), path.size() + 1);
+    viewer.console.print("envmap filename: %s\n", name);
+    read_envmap(file, viewer.texture.envmapbuf.get());
+    viewer.texture.path_in_use = path;
+    set_status(viewer.status, "new texture loaded");
+}
+
+}  // namespace
+
+void drop_file(Viewer& viewer, const std::string& path) {
+    std::string reason;
+    std::FILE* file = open_for_reading(path, &reason);
+    if (!file) {
+        say(viewer, "cannot open the dropped file", "cannot open '" + path + "': " + reason);
+        return;
+    }
+    char head[4] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    if (got == sizeof head && std::memcmp(head, "FORM", 4) == 0) {
+        std::fclose(file);
+        replace_object(viewer, path);
+        return;
+    }
+    struct stat st;
+    const bool small = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= envmapsize;
+    if (!small) {
+        std::fclose(file);
+        say(viewer, "neither an object nor a texture",
+            path + " is neither a LightWave object nor a texture of at most 65536 bytes");
+        return;
+    }
+    std::rewind(file);
+    replace_texture(viewer, path, file);
+}

@@ -1,0 +1,20 @@
+// 8-bit palette PNG images of frames, for the native hosts and ombix-render.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "base/bitmap.h"
+
+namespace host {
+
+// The frame (width x height pixel values, row pitch width) with the 256
+// colours (0x00RRGGBB) as its palette, onto an open stream; false with the
+// reason in error.
+bool write_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* pixels, const uint32_t* rgb,
+               std::string& error);
+
+// The same as a file, written as the file writer does.
+bool write_png_file(const std::string& path, const Bitmap& frame, const Palette& palette, std::string& error);
+
+}  // namespace host
