@@ -66,7 +66,8 @@ cat >"$work/session.txt" <<'SCRIPT'
 SCRIPT
 
 # The cases: one line each, "name|options" with @OBJ@ for the sample folder,
-# @BUNNY@ for the converted bunny and @WORK@ for the work folder.
+# @DATA@ for the data folder, @BUNNY@ for the converted bunny and @WORK@ for
+# the work folder.
 cases() {
   local size style bg dots
   for size in 320x256 97x61; do
@@ -92,7 +93,7 @@ cases() {
     echo "session-overlay-$size|@OBJ@/torus_knot.lwo --size $size --frames 36 --overlay --input @WORK@/session.txt"
   done
   echo "session-bunny|@BUNNY@ --style 4 --frames 36 --input @WORK@/session.txt"
-  echo "gamma-texture|@OBJ@/sphere.lwo --style 2 --gamma 0.5,1.5,2 --texture $source/data/Ombix_envmap.chunky --frames 2"
+  echo "gamma-texture|@OBJ@/sphere.lwo --style 2 --gamma 0.5,1.5,2 --texture @DATA@/Ombix_envmap.chunky --frames 2"
 }
 
 # Digest of every frame of one case, in frame order.
@@ -103,6 +104,7 @@ digest() {
   options=${options//@OBJ@/$objects}
   options=${options//@BUNNY@/$bunny}
   options=${options//@WORK@/$work}
+  options=${options//@DATA@/$source/data}
   # shellcheck disable=SC2086
   if ! "$render" $options $extra --out "$out/f%04d.pgm" 2>"$work/err"; then
     echo "ombix-render failed: $options $extra" >&2

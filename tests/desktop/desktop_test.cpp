@@ -1,0 +1,209 @@
+// What the viewer does for a desktop user beyond its keys: files dropped on
+// the window, the screenshot key and the help over the frame. Each runs the
+// whole viewer in-process on the headless backend with scripted input.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "support/test_support.h"
+#include "support/viewer_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string sample(const std::string& name) { return test::source_dir() + "/data/objects/" + name; }
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.set("XDG_RUNTIME_DIR", dir.path());
+        env.set("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.set("XDG_PICTURES_DIR", dir.path());
+        // A settings file, so that no requester comes first.
+        fs::create_directories(dir.path() + "/ombix");
+        test::write_file(dir.path() + "/ombix/Ombix.vars", "gammas: 1.0 1.0 1.0\n");
+        std::string texture = test::source_dir() + "/data/Ombix_envmap.chunky";
+        test::write_file(dir.path() + "/ombix/Ombix.vars",
+                         "gammas: 1.0 1.0 1.0\nrotate: 0.0\nobj style: 1\nclear style: 0\nfps: 0\ndots: 0\n"
+                         "dot lum: 25600\ndot lum in blur: 2560\ninternal c2p enabled: 0\nenvmap filename: " +
+                             texture + "\n");
+    }
+
+    host::InputEvent character(char c) {
+        host::InputEvent e;
+        e.kind = host::InputKind::character;
+        e.code = static_cast<uint8_t>(c);
+        return e;
+    }
+    host::InputEvent raw(uint16_t code) {
+        host::InputEvent e;
+        e.kind = host::InputKind::raw_key;
+        e.code = code;
+        return e;
+    }
+    host::InputEvent drop(const std::string& path) {
+        host::InputEvent e;
+        e.kind = host::InputKind::file_drop;
+        e.path = path;
+        return e;
+    }
+
+    // Runs the viewer on the object until the Esc at the end of the events
+    // (one event an iteration from iteration 2); returns the exit code.
+    int run(const std::string& object, const std::vector<host::InputEvent>& events) {
+        uint32_t iteration = 2;
+        for (const host::InputEvent& e : events) t.host.push_event(iteration++, e);
+        t.host.push_event(iteration, character(27));
+        t.host.set_frame_sink([this](const Bitmap& frame, const Palette&) {
+            status_seen.push_back(t.viewer.status.status_text);
+            vertices_seen.push_back(t.viewer.scene.vertex_count());
+            // White text cells on the rows of the help's first line.
+            int white = 0;
+            for (int y = 16; y < 24 && y < frame.height; ++y)
+                for (int x = 0; x < frame.width; ++x) white += frame.pixels[y * frame.width + x] == 255;
+            help_pixels_seen.push_back(white);
+        });
+        std::string name = object;
+        char* argv[] = {const_cast<char*>("ombix"), name.data()};
+        return run_viewer(t.viewer, 2, argv);
+    }
+
+    bool saw_status(const std::string& text) const {
+        for (const std::string& s : status_seen)
+            if (s == text) return true;
+        return false;
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv env;
+    test::TestViewer t;
+    std::vector<std::string> status_seen;
+    std::vector<int32_t> vertices_seen;
+    std::vector<int> help_pixels_seen;
+};
+
+TEST_F(DesktopTest, ADroppedObjectReplacesTheOneShown) {
+    EXPECT_EQ(run(sample("torus_knot.lwo"), {drop(sample("cube.lwo"))}), 0);
+    EXPECT_TRUE(saw_status("object cube.lwo"));
+    // The knot's points first, the cube's eight after the drop (the frame
+    // that closing the display shows comes after the release).
+    ASSERT_GE(vertices_seen.size(), 4u);
+    EXPECT_GT(vertices_seen.front(), 1000);
+    EXPECT_EQ(vertices_seen[vertices_seen.size() - 2], 8);
+}
+
+TEST_F(DesktopTest, ADroppedFileThatIsNoObjectLeavesTheObjectAndSaysWhy) {
+    std::string lwo2 = dir.file("new.lwo");
+    test::write_file(lwo2, std::string("FORM\0\0\0\x04LWO2", 12));
+    std::string broken = dir.file("broken.lwo");
+    test::write_file(broken, test::lwob(test::pnts({0, 0, 0, 1, 0, 0, 0, 1, 0}) + test::pols({{0, 1, 7}})));
+    std::string big = dir.file("big.bin");
+    test::write_file(big, std::string(65537, 'x'));
+    testing::internal::CaptureStderr();
+    int code = run(sample("cube.lwo"), {drop(lwo2), drop(broken), drop(big), drop(dir.file("gone.lwo"))});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(saw_status("This is not a(n) LW object"));
+    EXPECT_TRUE(saw_status("Polygon names a point that does not exist"));
+    EXPECT_TRUE(saw_status("neither an object nor a texture"));
+    EXPECT_TRUE(saw_status("cannot open the dropped file"));
+    EXPECT_NE(err.find(lwo2 + " is a LightWave 6+ (LWO2) object: convert it with mesh2lwob"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot open '" + dir.file("gone.lwo") + "': No such file or directory"), std::string::npos)
+        << err;
+    // The run ended as any run does.
+    EXPECT_NE(t.printed.text().find("number of frames: "), std::string::npos);
+}
+
+TEST_F(DesktopTest, ADroppedSmallFileReplacesTheTextureAsTheTextureKeyWould) {
+    std::string texture = dir.file("grey.raw");
+    test::write_file(texture, std::string(65536, '\x80'));
+    EXPECT_EQ(run(sample("cube.lwo"), {drop(texture)}), 0);
+    EXPECT_TRUE(saw_status("new texture loaded"));
+    EXPECT_NE(t.printed.text().find("envmap filename: " + texture + "\n"), std::string::npos);
+    EXPECT_STREQ(t.viewer.vars.envmapname, texture.c_str());
+    EXPECT_EQ(t.viewer.texture.path_in_use, texture);
+}
+
+// The PNG's size, palette and pixels.
+struct Png {
+    uint32_t width = 0, height = 0;
+    int palette_entries = 0;
+    std::vector<uint8_t> pixels;
+};
+
+Png read_png(const std::string& path) {
+    Png out;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return out;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return Png{};
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    out.width = png_get_image_width(png, info);
+    out.height = png_get_image_height(png, info);
+    png_colorp palette = nullptr;
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) png_get_PLTE(png, info, &palette, &out.palette_entries);
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (uint32_t y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + y * out.width, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return out;
+}
+
+TEST_F(DesktopTest, TheScreenshotKeySavesTheFrameOnScreenAsAPalettePng) {
+    EXPECT_EQ(run(sample("torus_knot.lwo"), {raw(host::raw_print)}), 0);
+    std::vector<std::string> pictures;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.path().extension() == ".png") pictures.push_back(entry.path().string());
+    ASSERT_EQ(pictures.size(), 1u);
+    const std::string leaf = fs::path(pictures[0]).filename().string();
+    EXPECT_TRUE(leaf.rfind("ombix-", 0) == 0 && leaf.size() == std::string("ombix-20261221-101500.png").size())
+        << leaf;
+    EXPECT_TRUE(saw_status("screenshot " + leaf));
+    Png png = read_png(pictures[0]);
+    EXPECT_EQ(png.width, 320u);
+    EXPECT_EQ(png.height, 256u);
+    EXPECT_EQ(png.palette_entries, 256);
+    // Not a black picture: the object is in it.
+    int lit = 0;
+    for (uint8_t p : png.pixels) lit += p != 0;
+    EXPECT_GT(lit, 1000);
+}
+
+TEST_F(DesktopTest, TwoScreenshotsInOneSecondGetTwoFiles) {
+    EXPECT_EQ(run(sample("cube.lwo"), {raw(host::raw_print), raw(host::raw_print)}), 0);
+    int pictures = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) pictures += entry.path().extension() == ".png";
+    EXPECT_EQ(pictures, 2);
+}
+
+TEST_F(DesktopTest, HelpStaysOverTheFrameUntilTheNextKeyWhichOnlyTakesItAway) {
+    // F1 shows the table; "b" takes it away without changing the background;
+    // "?" shows it again and the Esc after it only takes it away, so the run
+    // ends with the second Esc.
+    EXPECT_EQ(run(sample("cube.lwo"), {raw(host::raw_f1), character('b'), character('?'), character(27)}), 0);
+    EXPECT_EQ(t.viewer.vars.clear_style, 0);
+    EXPECT_FALSE(t.viewer.help_shown);
+    // An event of iteration k shows from iteration k + 1's frame: the help
+    // after F1 (2) and after "?" (4), gone after "b" (3) and the first Esc (5).
+    const std::vector<bool> shown = {false, false, true, false, true, false};
+    ASSERT_GE(help_pixels_seen.size(), shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i]) EXPECT_GT(help_pixels_seen[i], 50) << "frame " << i + 1;
+        else EXPECT_EQ(help_pixels_seen[i], 0) << "frame " << i + 1;
+    }
+}
+
+}  // namespace
