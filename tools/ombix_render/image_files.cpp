@@ -109,6 +109,16 @@ struct ColourMap {
     ColourMap& operator=(const ColourMap&) = delete;
 };
 
+// EGifPutImageDesc keeps a copy of a frame's own colour map in
+// gif->Image.ColorMap. giflib frees that copy only when the next frame brings a
+// map of its own, or at EGifCloseFile; a next frame without one overwrites the
+// pointer and the copy is lost. The map is needed only while the image
+// descriptor is written, so it is freed as soon as the frame is complete.
+void release_local_map(GifFileType* gif) {
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
+}
+
 }  // namespace
 
 struct GifStream::State {
@@ -202,6 +212,7 @@ bool GifStream::add_frame(const FrameView& frame, std::string& error) {
             return false;
         }
     }
+    release_local_map(s.gif);
     ++s.frames;
     return true;
 }
