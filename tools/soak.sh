@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The long run: ombix-render over many frames with a scripted stream of random
-# input that cycles every style, background and toggle. Fails when the program
-# crashes or when its memory grows while it runs.
+# input that cycles every style, background and toggle, every frame appended to
+# an animated GIF. Fails when the program crashes, when its memory grows while
+# it runs, or when the GIF is not complete.
 #   tools/soak.sh BUILD_DIR FRAMES [OBJECT]
 set -euo pipefail
 build=${1:?build folder}
@@ -33,10 +34,21 @@ script="$work/input.txt"
          echo "$i key $k" ;;
     esac
   done
+  # The palette changes every frame: a gamma key in each even iteration, all
+  # gammas back to 1.0 in the next. A palette key acts on the frame shown in
+  # the next iteration, which is the frame of its own iteration, so frame 1
+  # keeps the plain palette (the GIF's global table) and later frames alternate
+  # between a colour table of their own and the global one: anything the GIF
+  # writer keeps per palette change shows as growth.
+  for ((i = 2; i <= frames; i += 2)); do
+    echo "$i key $((1 + RANDOM % 6))"
+    echo "$((i + 1)) key 0"
+  done
 } > "$script"
 echo "soak: $frames frames, $(wc -l < "$script") scripted messages"
 
-"$render" --frames "$frames" --input "$script" --dots --rotate 0.7 "$object" 2> "$work/stderr" &
+gif="$work/soak.gif"
+"$render" --frames "$frames" --input "$script" --dots --rotate 0.7 --out "$gif" "$object" 2> "$work/stderr" &
 pid=$!
 # Resident memory, sampled every second; the first sample after a short warm-up
 # is the baseline.
@@ -59,6 +71,10 @@ if [ "$status" -ne 0 ]; then
 fi
 grep -Eq "number of frames: ($frames|$((frames + 1)))$" "$work/stderr" || {
   echo "soak: the run did not reach $frames frames" >&2; tail -n 20 "$work/stderr" >&2; exit 1; }
+# The animation is complete: its trailer is the last byte.
+[ -s "$gif" ] && [ "$(tail -c 1 "$gif")" = ";" ] || {
+  echo "soak: $gif is missing or incomplete" >&2; exit 1; }
+echo "soak: GIF of $(stat -c %s "$gif") bytes"
 echo "soak: resident memory baseline ${baseline} kB, peak ${peak} kB over ${samples} s"
 # Growth beyond a few megabytes over the run means something piles up.
 if [ "$baseline" -gt 0 ] && [ $((peak - baseline)) -gt 4096 ]; then

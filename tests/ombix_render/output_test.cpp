@@ -9,26 +9,12 @@
 
 namespace {
 
-uint32_t be32(const std::string& bytes, std::size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
-}
+using rtool::be32;
+using rtool::png_chunk;
 
 uint32_t le16(const std::string& bytes, std::size_t at) {
     return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
            static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
-}
-
-// The data of the first chunk of a type in a PNG, walking the chunk list.
-std::string png_chunk(const std::string& png, const char* type) {
-    for (std::size_t at = 8; at + 12 <= png.size();) {
-        uint32_t length = be32(png, at);
-        if (png.compare(at + 4, 4, type) == 0) return png.substr(at + 8, length);
-        at += 12 + static_cast<std::size_t>(length);
-    }
-    return "";
 }
 
 std::string as_string(const std::vector<uint8_t>& pixels) { return std::string(pixels.begin(), pixels.end()); }

@@ -69,6 +69,23 @@ std::vector<uint8_t> pgm_pixels(const std::string& path, int width, int height) 
     return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(header.size()), bytes.end());
 }
 
+uint32_t be32(const std::string& bytes, std::size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
+}
+
+// Walks the chunk list after the 8-byte signature.
+std::string png_chunk(const std::string& png, const char* type) {
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        uint32_t length = be32(png, at);
+        if (png.compare(at + 4, 4, type) == 0) return png.substr(at + 8, length);
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return "";
+}
+
 std::string find_program(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::istringstream folders(path ? path : "");
@@ -84,7 +101,7 @@ std::string decode(const std::string& path, const std::string& channels) {
     std::string convert = find_program("convert");
     if (convert.empty()) return "";
     std::string raw = path + ".raw";
-    test::ChildResult result = test::run_child({convert, path, "-depth", "8", channels + ":" + raw});
+    test::ChildResult result = test::run_child({convert, path, "-coalesce", "-depth", "8", channels + ":" + raw});
     if (result.exit_code != 0) return "";
     std::string bytes = test::read_file(raw);
     std::remove(raw.c_str());

@@ -21,8 +21,11 @@ bool write_pgm(std::FILE* file, const FrameView& frame, std::string& error);
 bool write_png(std::FILE* file, const FrameView& frame, std::string& error);
 
 // A GIF animation written frame by frame: a logical screen of the first
-// frame's size with its colour table, looping forever; later frames with
-// another table carry their own.
+// frame's size with its colour table, looping forever. The first frame is
+// whole; each later one holds only the rectangle of pixels whose colour
+// changed, the unchanged ones inside it transparent, drawn over the previous
+// frame left in place. A frame whose written pixels need another table than
+// the global one carries its own.
 class GifStream {
 public:
     // The stream stays owned by the caller and must outlive this object.
