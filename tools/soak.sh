@@ -47,7 +47,13 @@ script="$work/input.txt"
 } > "$script"
 echo "soak: $frames frames, $(wc -l < "$script") scripted messages"
 
+# The animation streams into a FIFO, as the file writer writes a FIFO in
+# place, so a long run needs no disk for it; only its size and its last byte
+# are kept.
 gif="$work/soak.gif"
+mkfifo "$gif"
+( tee >(wc -c > "$work/gif.bytes") < "$gif" | tail -c 1 > "$work/gif.last" ) &
+reader=$!
 "$render" --frames "$frames" --input "$script" --dots --rotate 0.7 --out "$gif" "$object" 2> "$work/stderr" &
 pid=$!
 # Resident memory, sampled every second; the first sample after a short warm-up
@@ -72,9 +78,10 @@ fi
 grep -Eq "number of frames: ($frames|$((frames + 1)))$" "$work/stderr" || {
   echo "soak: the run did not reach $frames frames" >&2; tail -n 20 "$work/stderr" >&2; exit 1; }
 # The animation is complete: its trailer is the last byte.
-[ -s "$gif" ] && [ "$(tail -c 1 "$gif")" = ";" ] || {
-  echo "soak: $gif is missing or incomplete" >&2; exit 1; }
-echo "soak: GIF of $(stat -c %s "$gif") bytes"
+wait "$reader"
+sleep 0.2  # wc finishes on its own
+[ "$(cat "$work/gif.last")" = ";" ] || { echo "soak: the GIF is incomplete" >&2; exit 1; }
+echo "soak: GIF of $(cat "$work/gif.bytes") bytes, streamed through a FIFO"
 echo "soak: resident memory baseline ${baseline} kB, peak ${peak} kB over ${samples} s"
 # Growth beyond a few megabytes over the run means something piles up.
 if [ "$baseline" -gt 0 ] && [ $((peak - baseline)) -gt 4096 ]; then
