@@ -1,10 +1,10 @@
 // The LWOB reader: the chunk scan, its messages, and the refusal of files that
 // would make later stages read outside the object's arrays.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,7 +14,6 @@
 #include "scene_fixture.h"
 
 namespace {
-
 
 const char* const not_lwob = "This is not a(n) LW object\n";
 const char* const no_polygon = "nincs polygon az objektben!\n";
@@ -205,7 +204,7 @@ TEST(LwobReader, EveryCutOfAValidFileIsHandled) {
     }
 }
 
-// ---- through load_object: the scene record and the exit --------------------
+// ---- through load_object: the scene record and the failures ---------------
 
 using LoadObject = scene_test::SceneTest;
 
@@ -214,8 +213,8 @@ TEST_F(LoadObject, FillsTheSceneWithTheDeclaredSizes) {
     load(test::lwob(test::chunk("PNTS", nine + "abc") + triangle_pols()));
     EXPECT_EQ(scene.pntssize, 39);
     EXPECT_EQ(scene.polssize, 10);
-    EXPECT_EQ(vertex_count(), 3);
-    EXPECT_EQ(polygon_word_count(), 5);
+    EXPECT_EQ(scene.vertex_count(), 3);
+    EXPECT_EQ(scene.polygon_word_count(), 5);
     ASSERT_NE(scene.lwopoints, nullptr);
     EXPECT_EQ(scene.lwopoints[1].x, 1.0f);
     EXPECT_EQ(scene.lwopoints[2].y, 1.0f);
@@ -228,59 +227,126 @@ TEST_F(LoadObject, FillsTheSceneWithTheDeclaredSizes) {
     EXPECT_NE(scene.lwonormals3, nullptr);
     EXPECT_NE(scene.lwofis, nullptr);
 
-    free_scene();
+    scene.release();
     EXPECT_EQ(scene.lwopoints, nullptr);
     EXPECT_EQ(scene.lwopolys, nullptr);
     EXPECT_EQ(scene.lwopoints2, nullptr);
     EXPECT_EQ(scene.lwofis, nullptr);
-    free_scene();  // a second release finds nothing to free
+    EXPECT_EQ(scene.vertex_count(), 0);
+    EXPECT_EQ(scene.polygon_word_count(), 0);
+    scene.release();  // a second release finds nothing to free
+}
+
+// What a record holds, every field, so that a swap that forgets one shows.
+struct RecordFields {
+    const void* arrays[7];
+    int32_t sizes[2];
+    bool operator==(const RecordFields& other) const {
+        return std::memcmp(arrays, other.arrays, sizeof arrays) == 0 && sizes[0] == other.sizes[0] &&
+               sizes[1] == other.sizes[1];
+    }
+};
+
+RecordFields fields_of(const SceneData& s) {
+    return RecordFields{{s.lwopoints, s.lwopolys, s.lwopoints2, s.lwopoints3, s.lwonormals2, s.lwonormals3,
+                         s.lwofis},
+                        {s.pntssize, s.polssize}};
+}
+
+// A replacement object is loaded into a record of its own and swapped in; the
+// old object then goes with that record.
+TEST_F(LoadObject, SwapExchangesTheWholeRecord) {
+    load(test::lwob(triangle_pnts() + triangle_pols()));
+    const std::string square = dir_.file("square.lwo");
+    test::write_file(square, test::lwob(test::pnts({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}) +
+                                        test::pols({{0, 1, 2, 3}})));
+    SceneData other;
+    scene_test::load_into(square, other);
+
+    const RecordFields triangle = fields_of(scene);
+    const RecordFields quad = fields_of(other);
+    scene.swap(other);
+    EXPECT_TRUE(fields_of(scene) == quad);
+    EXPECT_TRUE(fields_of(other) == triangle);
+    EXPECT_EQ(scene.vertex_count(), 4);
+    EXPECT_EQ(scene.polygon_word_count(), 6);
+    EXPECT_EQ(other.vertex_count(), 3);
+
+    // Releasing the old object leaves the new one whole.
+    other.release();
+    EXPECT_EQ(other.vertex_count(), 0);
+    EXPECT_EQ(other.lwopoints, nullptr);
+    EXPECT_EQ(scene.lwopoints[2].x, 1.0f);
+    EXPECT_EQ(scene.lwopolys[4], 3);
 }
 
 struct FailingFile {
     const char* name;
-    std::string bytes;  // empty name field: the file does not exist
+    std::string bytes;
     std::string message;
+    std::string detail;  // after the path of the file; empty: no detail line
 };
 
-TEST_F(LoadObject, FailuresPrintTheirMessageAndExit20) {
+TEST_F(LoadObject, RefusedFilesGiveTheirMessageAndExitCode20) {
+    std::string lwo2 = test::lwob(triangle_pnts() + triangle_pols());
+    std::memcpy(&lwo2[8], "LWO2", 4);
     const std::vector<FailingFile> cases = {
-        {"not an object", std::string("FORM\0\0\0\4ILBM", 12), not_lwob},
-        {"no polygons", test::lwob(triangle_pnts()), no_polygon},
+        {"not an object", std::string("FORM\0\0\0\4ILBM", 12), not_lwob, ""},
+        {"no polygons", test::lwob(triangle_pnts()), no_polygon, ""},
         {"bad index", test::lwob(triangle_pnts() + test::pols({{0, 1, 9}})),
-         "Polygon names a point that does not exist\n"},
+         "Polygon names a point that does not exist\n", ""},
         {"huge PNTS", test::lwob(raw_chunk("PNTS", 0x7FFFFFFF, "")),
-         "PNTS chunk cut short by the end of the file\n"},
+         "PNTS chunk cut short by the end of the file\n", ""},
+        {"LightWave 6 object", lwo2, not_lwob,
+         " is a LightWave 6+ (LWO2) object: convert it with mesh2lwob"},
     };
     for (const FailingFile& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = dir_.file("bad.lwo");
+        const std::string path = dir_.file("x.lwo");
         test::write_file(path, c.bytes);
-        EXPECT_EXIT(
-            {
-                set_console(stderr);
-                load_object(path.c_str());
-            },
-            ::testing::ExitedWithCode(20), scene_test::last_line(c.message));
+        SceneData record;
+        Status status = load_object(path.c_str(), record);
+        ASSERT_TRUE(status.failed());
+        EXPECT_EQ(status.message(), c.message);
+        EXPECT_EQ(status.exit_code(), 20);
+        EXPECT_EQ(status.detail(), c.detail.empty() ? "" : path + c.detail);
+        // Nothing is installed from a refused file.
+        EXPECT_EQ(record.lwopoints, nullptr);
+        EXPECT_EQ(record.lwopolys, nullptr);
+        EXPECT_EQ(record.vertex_count(), 0);
     }
 }
 
-TEST_F(LoadObject, MissingFileIsAnOpenError) {
-    std::string path = dir_.file("absent.lwo");
-    EXPECT_EXIT(
-        {
-            set_console(stderr);
-            load_object(path.c_str());
-        },
-        ::testing::ExitedWithCode(20), scene_test::last_line("File open error\n"));
+TEST_F(LoadObject, ADeviceIsReadOnlyAsFarAsItsHeader) {
+    // Endless zeros: refused after the first twelve bytes.
+    Status status = load_object("/dev/zero", scene);
+    ASSERT_TRUE(status.failed());
+    EXPECT_EQ(status.message(), not_lwob);
+    EXPECT_EQ(status.exit_code(), 20);
 }
 
-TEST_F(LoadObject, AFolderIsNotAnObject) {
-    EXPECT_EXIT(
-        {
-            set_console(stderr);
-            load_object(dir_.path().c_str());
-        },
-        ::testing::ExitedWithCode(20), scene_test::last_line(not_lwob));
+// Names that do not open as a regular file fail at once (a FIFO without a
+// writer would otherwise wait for one) and say why.
+TEST_F(LoadObject, WhatIsNotAFileIsAnOpenError) {
+    const std::string fifo = dir_.file("pipe.lwo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {dir_.file("absent.lwo"), "No such file or directory"},
+        {dir_.path(), "is a folder"},
+        {fifo, "is a FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Status status = load_object(c.path.c_str(), scene);
+        ASSERT_TRUE(status.failed());
+        EXPECT_EQ(status.message(), "File open error\n");
+        EXPECT_EQ(status.exit_code(), 20);
+        EXPECT_EQ(status.detail(), "cannot open '" + c.path + "': " + c.reason);
+        EXPECT_EQ(scene.lwopoints, nullptr);
+    }
 }
 
 // ---- the real objects of the shared test data ------------------------------
@@ -298,9 +364,9 @@ const RealObject real_objects[] = {
     {"sphere_gloss.lwo", 266, 288},
 };
 
-int count_polygons() {
+int count_polygons(const SceneData& scene) {
     int polygons = 0;
-    for (int32_t k = 0; k < polygon_word_count(); k += scene.lwopolys[k] + 2) ++polygons;
+    for (int32_t k = 0; k < scene.polygon_word_count(); k += scene.lwopolys[k] + 2) ++polygons;
     return polygons;
 }
 
@@ -309,11 +375,12 @@ TEST_F(LoadObject, RealObjectsLoadWithTheirCounts) {
     if (folder.empty()) GTEST_SKIP() << "../shared/testdata/lwob is absent";
     for (const RealObject& object : real_objects) {
         SCOPED_TRACE(object.file);
-        free_scene();
-        load_object((folder + "/" + object.file).c_str());
-        EXPECT_EQ(vertex_count(), object.points);
+        scene.release();
+        Status status = load_object((folder + "/" + object.file).c_str(), scene);
+        ASSERT_FALSE(status.failed()) << status.message();
+        EXPECT_EQ(scene.vertex_count(), object.points);
         EXPECT_EQ(scene.pntssize % 12, 0);
-        EXPECT_EQ(count_polygons(), object.polygons);
+        EXPECT_EQ(count_polygons(scene), object.polygons);
     }
 }
 

@@ -1,30 +1,36 @@
-// Object preparation: centring, scaling with x reversed, vertex normals, and
-// finite results for every finite input.
+// Object preparation: centring, scaling with x reversed, vertex normals,
+// finite results for every finite input, and the start-up step around it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "render/target.h"
+#include "app/display.h"
+#include "app/startup.h"
+#include "app/viewer.h"
+#include "render/dots.h"
 #include "scene/prepare.h"
 #include "scene/rotate.h"
 #include "scene/scene.h"
+#include "scene/texture.h"
 #include "scene_fixture.h"
+#include "support/viewer_fixture.h"
 
 namespace {
 
+// The first projection of a prepared object, as start-up makes it: the
+// start angles, a 320 x 256 frame.
+void first_projection(SceneData& scene) { rotate_project_points(ViewAngles{}, scene, 320, 256); }
+
 class Prepare : public scene_test::SceneTest {
 protected:
-    void SetUp() override { restart(); }
-    void restart() {
-        SceneTest::restart();
-        render_target.width = 320;
-        render_target.height = 256;
-    }
+    void restart() { scene.release(); }
     void prepare(const std::vector<float>& xyz, const std::vector<std::vector<uint16_t>>& polygons) {
         load(test::lwob(test::pnts(xyz) + test::pols(polygons)));
-        prepare_object();
+        prepare_object(scene);
+        first_projection(scene);
     }
 };
 
@@ -51,9 +57,9 @@ bool finite(const Float3& v) { return std::isfinite(v.x) && std::isfinite(v.y) &
 // Every per-vertex array holds finite values: points within radius 110,
 // normals of length 123, projections inside the depth range, no cached
 // intensity.
-void expect_sound_preparation(bool scaled_to_110) {
+void expect_sound_preparation(const SceneData& scene, bool scaled_to_110) {
     double farthest = 0.0;
-    for (int32_t i = 0; i < vertex_count(); ++i) {
+    for (int32_t i = 0; i < scene.vertex_count(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(finite(scene.lwopoints2[i]));
         ASSERT_TRUE(finite(scene.lwopoints3[i]));
@@ -130,20 +136,7 @@ TEST_F(Prepare, CubeIsCentredScaledAndMirrored) {
     EXPECT_EQ(scene.lwopoints2[0].z, -s);
     // lwopoints is prepared in place and copied.
     EXPECT_EQ(scene.lwopoints[7].x, -s);
-    expect_sound_preparation(true);
-
-    // The first projection and the light are in place: at the start angles
-    // (pi, pi, 0) a point (x, y, z) turns to about (-x, -y, z).
-    for (int32_t i = 0; i < 8; ++i) {
-        const Float3& p = scene.lwopoints2[i];
-        Float3 expected = project_point({-p.x, -p.y, p.z}, 320, 256);
-        EXPECT_NEAR(scene.lwopoints3[i].x, expected.x, 2e-3);
-        EXPECT_NEAR(scene.lwopoints3[i].y, expected.y, 2e-3);
-        EXPECT_NEAR(scene.lwopoints3[i].z, expected.z, 2e-3);
-    }
-    EXPECT_EQ(light_state.light_rot.x, -1.0f);
-    EXPECT_EQ(light_state.light_rot.y, -1.0f);
-    EXPECT_EQ(light_state.light_rot.z, 3.0f);
+    expect_sound_preparation(scene, true);
 
     // Each corner's normal points along its diagonal (three equal faces),
     // bent only slightly by the start value (1, 1, 1).
@@ -171,7 +164,7 @@ TEST_F(Prepare, CentredObjectIsOnlyScaledAndMirrored) {
     EXPECT_EQ(scene.lwopoints2[1].x, -1 * s);
     EXPECT_EQ(scene.lwopoints2[2].z, 4 * s);
     EXPECT_EQ(scene.lwopoints2[3].z, -4 * s);
-    expect_sound_preparation(true);
+    expect_sound_preparation(scene, true);
 }
 
 TEST_F(Prepare, QuadUsesItsFirstThreeCornersForEveryCorner) {
@@ -204,7 +197,7 @@ TEST_F(Prepare, PointsAndLinesDoNotContributeNormals) {
     EXPECT_EQ(scene.lwonormals2[3].x, diagonal);
     EXPECT_EQ(scene.lwonormals2[3].y, diagonal);
     EXPECT_GT(std::fabs(scene.lwonormals2[0].z), 122.0f);
-    expect_sound_preparation(true);
+    expect_sound_preparation(scene, true);
 }
 
 struct Degenerate {
@@ -229,7 +222,7 @@ TEST_F(Prepare, EveryFiniteObjectPreparesToFiniteValues) {
         SCOPED_TRACE(c.name);
         restart();
         prepare(c.xyz, c.polygons);
-        expect_sound_preparation(c.scaled_to_110);
+        expect_sound_preparation(scene, c.scaled_to_110);
     }
 }
 
@@ -249,11 +242,100 @@ TEST_F(Prepare, RealObjectsFitRadius110) {
     for (const char* file : {"concave_polygon.lwo", "box_cylindric_tex.lwo", "format_detection.lwo",
                              "sphere_gloss.lwo"}) {
         SCOPED_TRACE(file);
-        restart();
-        load_object((folder + "/" + file).c_str());
-        alloc_work_arrays();
-        prepare_object();
-        expect_sound_preparation(true);
+        scene_test::load_into(folder + "/" + file, scene);
+        prepare_object(scene);
+        first_projection(scene);
+        expect_sound_preparation(scene, true);
+    }
+}
+
+// ---- start-up: the object, the texture, the dot tables, the preparation ----
+
+class LoadScene : public ::testing::Test {
+protected:
+    // The cube as the object file, a texture file named in the settings.
+    void SetUp() override {
+        object_ = dir_.file("cube.lwo");
+        test::write_file(object_, test::lwob(test::pnts(cube_points()) + test::pols(cube_faces)));
+        const std::string texture = dir_.file("tex.chunky");
+        test::write_file(texture, std::string(envmapsize, '\x2a'));
+        std::strcpy(t_.viewer.vars.envmapname, texture.c_str());
+    }
+    test::TempDir dir_;
+    std::string object_;
+    test::TestViewer t_;
+};
+
+TEST_F(LoadScene, PreparesTheObjectAndMakesTheFirstProjection) {
+    Viewer& viewer = t_.viewer;
+    Status status = load_scene(viewer, object_.c_str());
+    ASSERT_FALSE(status.failed()) << status.message() << status.detail();
+    const SceneData& scene = viewer.scene;
+    const float s = static_cast<float>(110.0 / std::sqrt(3.0));
+    EXPECT_EQ(scene.lwopoints2[7].x, -s);
+    EXPECT_EQ(scene.lwopoints2[7].y, s);
+    EXPECT_EQ(scene.lwopoints2[7].z, s);
+    expect_sound_preparation(scene, true);
+
+    // The first projection and the light are in place: at the start angles
+    // (pi, pi, 0) a point (x, y, z) turns to about (-x, -y, z).
+    for (int32_t i = 0; i < 8; ++i) {
+        const Float3& p = scene.lwopoints2[i];
+        Float3 expected = project_point({-p.x, -p.y, p.z}, 320, 256);
+        EXPECT_NEAR(scene.lwopoints3[i].x, expected.x, 2e-3);
+        EXPECT_NEAR(scene.lwopoints3[i].y, expected.y, 2e-3);
+        EXPECT_NEAR(scene.lwopoints3[i].z, expected.z, 2e-3);
+    }
+    EXPECT_EQ(viewer.light.light_rot.x, -1.0f);
+    EXPECT_EQ(viewer.light.light_rot.y, -1.0f);
+    EXPECT_EQ(viewer.light.light_rot.z, 3.0f);
+
+    // The texture named in the settings, without a requester.
+    ASSERT_NE(viewer.texture.envmapbuf, nullptr);
+    EXPECT_EQ(viewer.texture.envmapbuf.get()[0], 0x2a);
+    EXPECT_EQ(viewer.texture.envmapbuf.get()[envmapsize - 1], 0x2a);
+    EXPECT_EQ(t_.host.counters().file_requests, 0u);
+
+    // The dot tables are made.
+    ASSERT_NE(viewer.dot_sprite, nullptr);
+    EXPECT_EQ(viewer.dots.dot_sprite, viewer.dot_sprite.get());
+    std::vector<uint8_t> sprite(dot_sprite_bytes);
+    make_dot_sprite(sprite.data());
+    EXPECT_EQ(std::memcmp(viewer.dots.dot_sprite, sprite.data(), sprite.size()), 0);
+    std::vector<float> sines(sine_table_size);
+    make_sine_table(sines.data());
+    EXPECT_EQ(std::memcmp(viewer.dots.sine_table, sines.data(), sines.size() * sizeof(float)), 0);
+}
+
+// Before the display opens, the size it will open with; once it is open, the
+// size of its frame buffers, whatever the settings say since.
+TEST_F(LoadScene, FirstProjectionHasTheSizeOfTheDisplay) {
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "display open" : "display closed");
+        test::TestViewer t;
+        Viewer& viewer = t.viewer;
+        std::strcpy(viewer.vars.envmapname, t_.viewer.vars.envmapname);
+        viewer.vars.width = 640;
+        viewer.vars.height = 512;
+        if (open) {
+            Status opened = open_display(viewer);
+            ASSERT_FALSE(opened.failed()) << opened.message() << opened.detail();
+            viewer.vars.width = 320;
+            viewer.vars.height = 256;
+        }
+        Status status = load_scene(viewer, object_.c_str());
+        ASSERT_FALSE(status.failed()) << status.message() << status.detail();
+        double a[3];
+        object_angles(ViewAngles{}, a);
+        const Rotation rotation = rotation_for(a[0], a[1], a[2]);
+        for (int32_t i = 0; i < 8; ++i) {
+            Float3 rotated;
+            rotate_vec(rotation, viewer.scene.lwopoints2[i], rotated);
+            const Float3 expected = project_point(rotated, 640, 512);
+            EXPECT_EQ(viewer.scene.lwopoints3[i].x, expected.x);
+            EXPECT_EQ(viewer.scene.lwopoints3[i].y, expected.y);
+            EXPECT_EQ(viewer.scene.lwopoints3[i].z, expected.z);
+        }
     }
 }
 

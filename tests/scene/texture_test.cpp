@@ -7,15 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/paths.h"
-#include "core/vars.h"
-#include "display/platform/headless.h"
+#include "app/texture_choice.h"
+#include "app/viewer.h"
+#include "base/paths.h"
+#include "base/vars.h"
 #include "scene/texture.h"
-#include "scene_fixture.h"
+#include "support/test_support.h"
+#include "support/viewer_fixture.h"
 
 namespace {
-
-using scene_test::ConsoleCapture;
 
 TEST(JoinEnvmapName, JoinsDrawerAndFile) {
     struct Case {
@@ -62,11 +62,12 @@ std::string pattern(std::size_t size, int start) {
     return bytes;
 }
 
-class Texture : public scene_test::SceneTest {
+// A viewer whose texture buffer exists (as start-up allocates it before a
+// reload can happen), run in a folder of its own.
+class TextureFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        SceneTest::SetUp();
-        envmapbuf = static_cast<uint8_t*>(std::calloc(envmapsize, 1));
+        viewer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
         old_cwd_ = getcwd(nullptr, 0);
         ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     }
@@ -75,148 +76,224 @@ protected:
             EXPECT_EQ(chdir(old_cwd_), 0);
             std::free(old_cwd_);
         }
-        SceneTest::TearDown();
     }
     void set_name(const std::string& name) {
-        std::strncpy(viewer_vars.envmapname, name.c_str(), envmapname_size - 1);
-        viewer_vars.envmapname[envmapname_size - 1] = '\0';
+        std::strncpy(viewer.vars.envmapname, name.c_str(), envmapname_size - 1);
+        viewer.vars.envmapname[envmapname_size - 1] = '\0';
     }
-    std::string buffer() const { return std::string(reinterpret_cast<char*>(envmapbuf), envmapsize); }
+    std::string buffer() const {
+        return std::string(reinterpret_cast<const char*>(viewer.texture.envmapbuf.get()), envmapsize);
+    }
+    void expect_ok(const Status& status) {
+        EXPECT_FALSE(status.failed()) << status.message() << status.detail();
+    }
+    test::TempDir dir_;
+    test::TestViewer t_;
+    host::HeadlessHost& host = t_.host;
+    Viewer& viewer = t_.viewer;
     char* old_cwd_ = nullptr;
 };
 
-TEST_F(Texture, OpensFromTheCurrentFolderWithoutARequester) {
+TEST_F(TextureFile, OpensFromTheCurrentFolderWithoutARequester) {
     const std::string texture = pattern(envmapsize, 3);
     test::write_file(dir_.file("mine.chunky"), texture + "bytes after the texture");
     set_name("mine.chunky");
-    ConsoleCapture console;
-    load_envmap();
+    expect_ok(load_envmap(viewer));
     EXPECT_EQ(buffer(), texture);
-    EXPECT_EQ(headless::counters().file_requests, 0u);
-    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(host.counters().file_requests, 0u);
+    EXPECT_EQ(t_.printed.text(), "");
 }
 
-TEST_F(Texture, RelativeNameFallsBackToTheDataFolder) {
+TEST_F(TextureFile, RelativeNameFallsBackToTheDataFolder) {
     const std::string data = data_folder();
     if (data.empty()) GTEST_SKIP() << "no data folder with Ombix_envmap.chunky";
     set_name(default_envmap_name);
-    load_envmap();
+    expect_ok(load_envmap(viewer));
     std::string shipped = test::read_file(data + "/" + default_envmap_name);
     shipped.resize(envmapsize, '\0');
     EXPECT_EQ(buffer(), shipped);
-    EXPECT_EQ(headless::counters().file_requests, 0u);
+    EXPECT_EQ(host.counters().file_requests, 0u);
 }
 
-TEST_F(Texture, CurrentFolderComesBeforeTheDataFolder) {
+TEST_F(TextureFile, CurrentFolderComesBeforeTheDataFolder) {
     if (data_folder().empty()) GTEST_SKIP() << "no data folder with Ombix_envmap.chunky";
     const std::string local = pattern(envmapsize, 99);
     test::write_file(dir_.file(default_envmap_name), local);
     set_name(default_envmap_name);
-    load_envmap();
+    expect_ok(load_envmap(viewer));
     EXPECT_EQ(buffer(), local);
 }
 
-TEST_F(Texture, MissingFileAsksTheRequesterAndPrintsTheName) {
+TEST_F(TextureFile, MissingFileAsksTheRequesterAndPrintsTheName) {
     test::TempDir textures_;
     const std::string texture = pattern(envmapsize, 11);
     test::write_file(textures_.file("sky.chunky"), texture);
     set_name("no-such-texture.chunky");
-    headless::push_file_answer(textures_.path(), "sky.chunky");
-    ConsoleCapture console;
-    load_envmap();
-    EXPECT_EQ(headless::counters().file_requests, 1u);
-    EXPECT_STREQ(viewer_vars.envmapname, (textures_.path() + "/sky.chunky").c_str());
-    EXPECT_EQ(console.text(), "envmap filename: " + textures_.path() + "/sky.chunky\n");
+    host.push_file_answer(textures_.path(), "sky.chunky");
+    expect_ok(load_envmap(viewer));
+    EXPECT_EQ(host.counters().file_requests, 1u);
+    EXPECT_STREQ(viewer.vars.envmapname, (textures_.path() + "/sky.chunky").c_str());
+    EXPECT_EQ(t_.printed.text(), "envmap filename: " + textures_.path() + "/sky.chunky\n");
     EXPECT_EQ(buffer(), texture);
 }
 
-TEST_F(Texture, CancelledRequesterStillGivesTheName) {
+// With no texture in use yet, Cancel leaves what the requester showed: no
+// folder and the default name, which is then looked up like any other.
+TEST_F(TextureFile, CancelAtStartUpGivesTheDefaultName) {
     const std::string texture = pattern(envmapsize, 5);
-    test::write_file(dir_.file("picked.chunky"), texture);
+    test::write_file(dir_.file("picked.chunky"), pattern(envmapsize, 6));
+    test::write_file(dir_.file(default_envmap_name), texture);
     set_name("absent.chunky");
-    headless::push_file_answer(dir_.path() + "/", "picked.chunky", false);
-    load_envmap();
-    EXPECT_STREQ(viewer_vars.envmapname, (dir_.path() + "/picked.chunky").c_str());
+    host.push_file_answer(dir_.path() + "/", "picked.chunky", false);
+    expect_ok(load_envmap(viewer));
+    EXPECT_EQ(host.counters().file_requests, 1u);
+    EXPECT_STREQ(viewer.vars.envmapname, default_envmap_name);
+    EXPECT_EQ(t_.printed.text(), std::string("envmap filename: ") + default_envmap_name + "\n");
     EXPECT_EQ(buffer(), texture);
 }
 
-TEST_F(Texture, ShortFileAtStartUpLeavesTheRestZero) {
+// Cancel names the texture in use, so the same file is read again.
+TEST_F(TextureFile, CancelOnReloadReloadsTheTextureInUse) {
+    const std::string in_use = dir_.file("a.chunky");
+    test::write_file(in_use, pattern(envmapsize, 1));
+    test::write_file(dir_.file("b.chunky"), pattern(envmapsize, 2));
+    set_name(in_use);
+    expect_ok(load_envmap(viewer));
+    test::write_file(in_use, pattern(envmapsize, 3));  // changed on disk meanwhile
+    host.push_file_answer(dir_.path(), "b.chunky", false);
+    expect_ok(reload_envmap(viewer));
+    EXPECT_STREQ(viewer.vars.envmapname, in_use.c_str());
+    EXPECT_EQ(t_.printed.text(), "envmap filename: " + in_use + "\n");
+    EXPECT_EQ(buffer(), pattern(envmapsize, 3));
+}
+
+// A texture found in the data folder is named by the path it opened from.
+TEST_F(TextureFile, CancelAfterTheDataFolderNamesTheFileThere) {
+    const std::string data = data_folder();
+    if (data.empty()) GTEST_SKIP() << "no data folder with Ombix_envmap.chunky";
+    set_name(default_envmap_name);
+    expect_ok(load_envmap(viewer));
+    host.push_file_answer("", "", false);
+    expect_ok(reload_envmap(viewer));
+    EXPECT_STREQ(viewer.vars.envmapname, (data + "/" + default_envmap_name).c_str());
+}
+
+// The requester opens in the folder of the texture in use; its file field
+// holds the default name the first time and the last chosen name later.
+// (An unanswered requester closes with OK on what it showed.)
+TEST_F(TextureFile, RequesterShowsTheFolderInUseAndTheLastChoice) {
+    test::TempDir other;
+    test::write_file(dir_.file("start.chunky"), pattern(envmapsize, 1));
+    test::write_file(dir_.file(default_envmap_name), pattern(envmapsize, 2));
+    test::write_file(other.file("b.chunky"), pattern(envmapsize, 3));
+    set_name(dir_.file("start.chunky"));
+    expect_ok(load_envmap(viewer));
+
+    expect_ok(reload_envmap(viewer));
+    EXPECT_STREQ(viewer.vars.envmapname, dir_.file(default_envmap_name).c_str());
+    EXPECT_EQ(buffer(), pattern(envmapsize, 2));
+
+    host.push_file_answer(other.path(), "b.chunky");
+    expect_ok(reload_envmap(viewer));
+    EXPECT_EQ(buffer(), pattern(envmapsize, 3));
+
+    expect_ok(reload_envmap(viewer));
+    EXPECT_STREQ(viewer.vars.envmapname, other.file("b.chunky").c_str());
+    EXPECT_EQ(host.counters().file_requests, 3u);
+}
+
+TEST_F(TextureFile, ShortFileAtStartUpLeavesTheRestZero) {
     test::write_file(dir_.file("short.chunky"), pattern(1000, 1));
     set_name("short.chunky");
-    load_envmap();
+    expect_ok(load_envmap(viewer));
     std::string expected = pattern(1000, 1) + std::string(envmapsize - 1000, '\0');
     EXPECT_EQ(buffer(), expected);
 }
 
-TEST_F(Texture, ReloadReplacesOnlyWhatTheFileHolds) {
+TEST_F(TextureFile, ReloadReplacesOnlyWhatTheFileHolds) {
     const std::string first = pattern(envmapsize, 20);
     test::write_file(dir_.file("first.chunky"), first);
     test::write_file(dir_.file("small.chunky"), pattern(1000, 200));
     set_name("first.chunky");
-    load_envmap();
+    expect_ok(load_envmap(viewer));
     // A relative choice is looked up like the start-up name.
-    headless::push_file_answer("", "small.chunky");
-    reload_envmap();
-    EXPECT_STREQ(viewer_vars.envmapname, "small.chunky");
+    host.push_file_answer("", "small.chunky");
+    expect_ok(reload_envmap(viewer));
+    EXPECT_STREQ(viewer.vars.envmapname, "small.chunky");
     EXPECT_EQ(buffer(), pattern(1000, 200) + first.substr(1000));
 }
 
-TEST_F(Texture, ReloadUsesTheRequesterEvenWhenTheNameOpens) {
+TEST_F(TextureFile, ReloadUsesTheRequesterEvenWhenTheNameOpens) {
     test::write_file(dir_.file("a.chunky"), pattern(envmapsize, 1));
     test::write_file(dir_.file("b.chunky"), pattern(envmapsize, 2));
     set_name("a.chunky");
-    headless::push_file_answer(dir_.path(), "b.chunky");
-    reload_envmap();
-    EXPECT_EQ(headless::counters().file_requests, 1u);
+    host.push_file_answer(dir_.path(), "b.chunky");
+    expect_ok(reload_envmap(viewer));
+    EXPECT_EQ(host.counters().file_requests, 1u);
     EXPECT_EQ(buffer(), pattern(envmapsize, 2));
 }
 
-TEST_F(Texture, TooLongAChoiceKeepsTheName) {
+TEST_F(TextureFile, TooLongAChoiceKeepsTheName) {
     test::write_file(dir_.file("kept.chunky"), pattern(envmapsize, 9));
     set_name("kept.chunky");
-    headless::push_file_answer(std::string(300, 'x'), "sky.chunky");
-    ConsoleCapture console;
-    reload_envmap();
-    EXPECT_STREQ(viewer_vars.envmapname, "kept.chunky");
-    EXPECT_EQ(console.text(), "envmap filename too long, keeping kept.chunky\n");
+    host.push_file_answer(std::string(300, 'x'), "sky.chunky");
+    expect_ok(reload_envmap(viewer));
+    EXPECT_STREQ(viewer.vars.envmapname, "kept.chunky");
+    EXPECT_EQ(t_.printed.text(), "envmap filename too long, keeping kept.chunky\n");
     EXPECT_EQ(buffer(), pattern(envmapsize, 9));
 }
 
-TEST_F(Texture, NoRequesterKeepsTheName) {
+TEST_F(TextureFile, NoRequesterKeepsTheName) {
     test::write_file(dir_.file("kept.chunky"), pattern(envmapsize, 4));
     set_name("kept.chunky");
-    headless::fail_requesters();
-    ConsoleCapture console;
-    reload_envmap();
-    EXPECT_STREQ(viewer_vars.envmapname, "kept.chunky");
-    EXPECT_EQ(console.text(), "");
+    host.fail_requesters();
+    expect_ok(reload_envmap(viewer));
+    EXPECT_STREQ(viewer.vars.envmapname, "kept.chunky");
+    EXPECT_EQ(t_.printed.text(), "");
     EXPECT_EQ(buffer(), pattern(envmapsize, 4));
 }
 
+enum class Answer { missing_file, none, cancel };
+
 struct OpenFailure {
     const char* name;
-    void (*run)();
-    bool requesters_fail;
+    Status (*run)(Viewer&);
+    Answer answer;
+    const char* named;  // the name the open failed on, in the folder
 };
 
-TEST_F(Texture, FailedOpenAfterTheRequesterEndsTheProgram) {
+TEST_F(TextureFile, FailedOpenAfterTheRequesterEndsTheProgram) {
     const OpenFailure cases[] = {
-        {"start-up, requester answers a missing file", load_envmap, false},
-        {"start-up, no requester", load_envmap, true},
-        {"reload, requester answers a missing file", reload_envmap, false},
-        {"reload, no requester", reload_envmap, true},
+        {"start-up, requester answers a missing file", load_envmap, Answer::missing_file, "also-absent.chunky"},
+        {"start-up, no requester", load_envmap, Answer::none, "absent.chunky"},
+        {"reload, requester answers a missing file", reload_envmap, Answer::missing_file, "also-absent.chunky"},
+        {"reload, no requester", reload_envmap, Answer::none, "absent.chunky"},
+        // The texture in use was removed: Cancel names it again.
+        {"reload, cancelled, texture in use gone", reload_envmap, Answer::cancel, "gone.chunky"},
     };
     for (const OpenFailure& c : cases) {
         SCOPED_TRACE(c.name);
-        set_name("absent.chunky");
-        EXPECT_EXIT(
-            {
-                set_console(stderr);
-                if (c.requesters_fail) headless::fail_requesters();
-                else headless::push_file_answer(dir_.path(), "also-absent.chunky");
-                c.run();
-            },
-            ::testing::ExitedWithCode(20), scene_test::last_line("envmap file open error\n"));
+        test::TestViewer fresh;
+        Viewer& v = fresh.viewer;
+        v.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+        const std::string named = dir_.file(c.named);
+        if (c.answer == Answer::cancel) {
+            test::write_file(named, pattern(envmapsize, 8));
+            std::strcpy(v.vars.envmapname, named.c_str());
+            expect_ok(load_envmap(v));
+            std::remove(named.c_str());
+            fresh.host.push_file_answer(dir_.path(), "other.chunky", false);
+        } else {
+            std::strcpy(v.vars.envmapname, dir_.file("absent.chunky").c_str());
+            if (c.answer == Answer::none) fresh.host.fail_requesters();
+            else fresh.host.push_file_answer(dir_.path(), "also-absent.chunky");
+        }
+        Status status = c.run(v);
+        ASSERT_TRUE(status.failed());
+        EXPECT_EQ(status.message(), "envmap file open error\n");
+        EXPECT_EQ(status.exit_code(), 20);
+        EXPECT_EQ(status.detail(), "cannot open texture '" + named + "': No such file or directory");
+        EXPECT_STREQ(v.vars.envmapname, named.c_str());
     }
 }
 
