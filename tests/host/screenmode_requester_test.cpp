@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "display/requester/screenmode_requester.h"
-#include "display/requester/widgets.h"
+#include "host/requester/screenmode_requester.h"
+#include "host/requester/widgets.h"
 #include "requester_support.h"
 
 namespace {

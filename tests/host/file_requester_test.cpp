@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "display/requester/file_requester.h"
-#include "display/requester/widgets.h"
+#include "host/requester/file_requester.h"
+#include "host/requester/widgets.h"
 #include "requester_support.h"
 #include "support/test_support.h"
 
