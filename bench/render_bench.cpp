@@ -4,17 +4,17 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/startup.h"
-#include "core/vars.h"
+#include "base/vars.h"
 #include "render/compose.h"
+#include "render/context.h"
 #include "render/dots.h"
-#include "render/passes.h"
 #include "render/target.h"
+#include "scene/lwob.h"
 #include "scene/prepare.h"
 #include "scene/rotate.h"
 #include "scene/scene.h"
@@ -25,86 +25,81 @@ namespace {
 constexpr int torus_rings = 64;  // around the main axis
 constexpr int torus_sides = 48;  // around the tube
 
-// A torus of torus_rings x torus_sides quadrilaterals, put into the scene as
-// the object reader would (points and the polygon stream).
-void make_torus() {
-    const int vertices = torus_rings * torus_sides;
-    auto* points = static_cast<Float3*>(std::malloc(vertices * sizeof(Float3)));
+// A torus of torus_rings x torus_sides quadrilaterals, as the object reader
+// gives it (points and the polygon stream).
+LwobObject make_torus() {
+    LwobObject torus;
     for (int i = 0; i < torus_rings; ++i) {
         const double a = 2.0 * M_PI * i / torus_rings;
         for (int j = 0; j < torus_sides; ++j) {
             const double b = 2.0 * M_PI * j / torus_sides;
             const double radius = 2.0 + 0.8 * std::cos(b);
-            points[i * torus_sides + j] = {static_cast<float>(radius * std::cos(a)),
-                                           static_cast<float>(0.8 * std::sin(b)),
-                                           static_cast<float>(radius * std::sin(a))};
+            torus.points.push_back({static_cast<float>(radius * std::cos(a)), static_cast<float>(0.8 * std::sin(b)),
+                                    static_cast<float>(radius * std::sin(a))});
         }
     }
-    std::vector<uint16_t> words;
     for (int i = 0; i < torus_rings; ++i) {
         for (int j = 0; j < torus_sides; ++j) {
             const int i1 = (i + 1) % torus_rings, j1 = (j + 1) % torus_sides;
-            words.insert(words.end(), {4, static_cast<uint16_t>(i * torus_sides + j),
-                                       static_cast<uint16_t>(i * torus_sides + j1),
-                                       static_cast<uint16_t>(i1 * torus_sides + j1),
-                                       static_cast<uint16_t>(i1 * torus_sides + j), 1});
+            torus.polys.insert(torus.polys.end(), {4, static_cast<uint16_t>(i * torus_sides + j),
+                                                   static_cast<uint16_t>(i * torus_sides + j1),
+                                                   static_cast<uint16_t>(i1 * torus_sides + j1),
+                                                   static_cast<uint16_t>(i1 * torus_sides + j), 1});
         }
     }
-    auto* polys = static_cast<uint16_t*>(std::malloc(words.size() * 2));
-    std::memcpy(polys, words.data(), words.size() * 2);
-    scene.lwopoints = points;
-    scene.pntssize = vertices * 12;
-    scene.lwopolys = polys;
-    scene.polssize = static_cast<int32_t>(words.size() * 2);
+    torus.pntssize = static_cast<int32_t>(torus.points.size() * 12);
+    torus.polssize = static_cast<int32_t>(torus.polys.size() * 2);
+    return torus;
 }
 
-// Frame buffers of the given size, owned here for the length of a benchmark.
-struct Buffers {
-    std::vector<uint8_t> chunky_a, chunky_b;
-    std::vector<uint16_t> depth;
-    Buffers(int32_t width, int32_t height)
-        : chunky_a(static_cast<std::size_t>(width) * height),
+// Everything one frame is composed from, made for one benchmark: the prepared
+// torus, a patterned texture, the dot tables and frame buffers of the size.
+struct FrameSetUp {
+    FrameSetUp(int32_t width, int32_t height)
+        : texture(envmapsize),
+          dot_sprite(dot_sprite_bytes),
+          chunky_a(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
           chunky_b(chunky_a.size()),
           depth(chunky_a.size()) {
-        render_target = {width, height, chunky_a.data(), chunky_b.data(), depth.data()};
-        viewer_vars.width = width;
-        viewer_vars.height = height;
+        vars.width = width;
+        vars.height = height;
+        target = {width, height, chunky_a.data(), chunky_b.data(), depth.data()};
+        if (install_object(make_torus(), scene).failed() || alloc_work_arrays(scene).failed()) std::abort();
+        prepare_object(scene);
+        for (int32_t i = 0; i < envmapsize; ++i) texture[i] = static_cast<uint8_t>((i & 0xFF) ^ (i >> 8));
+        dots.dot_sprite = dot_sprite.data();
+        make_sine_table(dots.sine_table);
+        make_dot_sprite(dots.dot_sprite);
     }
-    ~Buffers() { render_target = RenderTarget{}; }
+    RenderContext context() { return RenderContext{vars, scene, view, light, flags, texture.data(), dots, target}; }
+
+    ViewerVars vars = builtin_vars;
+    SceneData scene;
+    ViewAngles view;
+    LightState light;
+    PassFlags flags;
+    std::vector<uint8_t> texture;
+    std::vector<uint8_t> dot_sprite;
+    DotTables dots{};
+    std::vector<uint8_t> chunky_a, chunky_b;
+    std::vector<uint16_t> depth;
+    RenderTarget target;
 };
 
-// The object and its tables, prepared for a frame of the given size. Runs
-// before the frame buffers are installed: the reset releases whatever
-// render_target holds.
-void set_up(int32_t width, int32_t height) {
-    reset_all_subsystems();
-    render_target.width = width;
-    render_target.height = height;
-    make_torus();
-    alloc_work_arrays();
-    envmapbuf = static_cast<uint8_t*>(std::malloc(envmapsize));
-    for (int32_t i = 0; i < envmapsize; ++i) envmapbuf[i] = static_cast<uint8_t>((i & 0xFF) ^ (i >> 8));
-    dot_sprite = static_cast<uint8_t*>(std::malloc(dot_sprite_bytes));
-    prepare_object();
-}
-
 void compose(benchmark::State& state, int32_t style, int32_t clear_style, int32_t width, int32_t height) {
-    set_up(width, height);
-    viewer_vars.obj_style = style;
-    viewer_vars.clear_style = clear_style;
-    viewer_vars.rotate_speed = 3.0;
-    {
-        Buffers buffers(width, height);
-        for (auto _ : state) {
-            style_handlers[style]();
-            benchmark::DoNotOptimize(render_target.chunkybuf1[0]);
-            benchmark::ClobberMemory();
-            view_angles.auto_angle += viewer_vars.rotate_speed;
-            std::swap(render_target.chunkybuf1, render_target.chunkybuf2);
-        }
+    auto set_up = std::make_unique<FrameSetUp>(width, height);
+    set_up->vars.obj_style = style;
+    set_up->vars.clear_style = clear_style;
+    set_up->vars.rotate_speed = 3.0;
+    RenderContext frame = set_up->context();
+    for (auto _ : state) {
+        render_frame(frame);
+        benchmark::DoNotOptimize(set_up->target.chunkybuf1[0]);
+        benchmark::ClobberMemory();
+        set_up->view.auto_angle += set_up->vars.rotate_speed;
+        std::swap(set_up->target.chunkybuf1, set_up->target.chunkybuf2);
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    reset_all_subsystems();
 }
 
 const char* const style_names[7] = {"effect", "envmap", "texturemap", "lightsourced",

@@ -1,46 +1,66 @@
 #include "common.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/frame_loop.h"
-#include "core/libraries.h"
-#include "core/startup.h"
-#include "core/vars.h"
-#include "display/display.h"
-#include "display/platform/headless.h"
+#include "app/display.h"
+#include "app/libraries.h"
+#include "render/background.h"
+#include "render/compose.h"
 #include "render/dots.h"
-#include "render/passes.h"
 #include "scene/lwob.h"
 #include "scene/prepare.h"
-#include "scene/rotate.h"
 #include "scene/scene.h"
 #include "scene/texture.h"
 
 namespace fuzz {
 
-void init_viewer(int32_t width, int32_t height) {
-    set_console(std::fopen("/dev/null", "w"));
-    headless::reset();
-    headless::fail_requesters();
-    reset_all_subsystems();
-    std::strcpy(viewer_vars.envmapname, default_envmap_name);
-    open_libraries();
-    envmapbuf = static_cast<uint8_t*>(std::calloc(envmapsize, 1));
-    for (int i = 0; i < envmapsize; ++i) envmapbuf[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
-    dot_sprite = static_cast<uint8_t*>(std::malloc(dot_sprite_bytes));
-    viewer_vars.width = width;
-    viewer_vars.height = height;
-    open_display();
+NullStream::NullStream() : file_(std::fopen("/dev/null", "w")) {
+    if (!file_) {
+        std::perror("ombix-fuzz: /dev/null");
+        std::abort();
+    }
 }
 
-void install_cube() {
-    static const float corners[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0},
-                                        {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}};
-    static const uint16_t faces[6][4] = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1},
-                                         {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}};
+NullStream::~NullStream() { std::fclose(file_); }
+
+void require(const Status& status, const char* step) {
+    if (!status.failed()) return;
+    std::fprintf(stderr, "ombix-fuzz: set-up step %s failed: %s\n", step, status.message().c_str());
+    std::abort();
+}
+
+void clear_frame_buffers(const RenderTarget& target) {
+    std::size_t pixels = static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height);
+    std::memset(target.chunkybuf1, 0, pixels);
+    std::memset(target.chunkybuf2, 0, pixels);
+    std::memset(target.zbuf, 0, pixels * sizeof(uint16_t));
+}
+
+FuzzViewer::FuzzViewer(int32_t width, int32_t height) {
+    host.fail_requesters();
+    std::strcpy(viewer.vars.envmapname, default_envmap_name);
+    require(open_libraries(host, viewer.libraries), "open_libraries");
+
+    viewer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+    viewer.dot_sprite.reset(static_cast<uint8_t*>(std::malloc(dot_sprite_bytes)));
+    if (!viewer.texture.envmapbuf || !viewer.dot_sprite) require(Status::failure("out of memory"), "buffers");
+    for (int i = 0; i < envmapsize; ++i) viewer.texture.envmapbuf.get()[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    viewer.dots.dot_sprite = viewer.dot_sprite.get();
+    make_sine_table(viewer.dots.sine_table);
+    make_dot_sprite(viewer.dots.dot_sprite);
+
+    viewer.vars.width = width;
+    viewer.vars.height = height;
+    require(open_display(viewer), "open_display");
+    clear_frame_buffers(viewer.target);
+}
+
+void install_cube(Viewer& viewer) {
+    static constexpr float corners[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0},
+                                            {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}};
+    static constexpr uint16_t faces[6][4] = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1},
+                                             {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}};
     LwobObject cube;
     for (const auto& c : corners) cube.points.push_back({c[0], c[1], c[2]});
     for (const auto& f : faces) {
@@ -50,26 +70,27 @@ void install_cube() {
     }
     cube.pntssize = static_cast<int32_t>(cube.points.size() * 12);
     cube.polssize = static_cast<int32_t>(cube.polys.size() * 2);
-    free_scene();
-    install_object(cube);
-    alloc_work_arrays();
-    prepare_object();
+    viewer.scene.release();
+    require(install_object(cube, viewer.scene), "install_object");
+    require(alloc_work_arrays(viewer.scene), "alloc_work_arrays");
+    prepare_object(viewer.scene);
 }
 
-void render_all_styles() {
+void render_all_styles(Viewer& viewer) {
     const int32_t views[2][2] = {{0, 0}, {37, -91}};
     for (const auto& view : views) {
-        view_angles.mouse_x = view[0];
-        view_angles.mouse_y = view[1];
-        view_angles.auto_angle += 13.7;
-        pass_flags.doubleside ^= 1;
-        light_state.light_rotating ^= 1;
-        for (int32_t style = 0; style <= 6; ++style) {
-            for (int32_t background = 0; background <= 3; ++background) {
-                viewer_vars.obj_style = style;
-                viewer_vars.clear_style = background;
-                viewer_vars.dots = 1;
-                render_frame();
+        viewer.view.mouse_x = view[0];
+        viewer.view.mouse_y = view[1];
+        viewer.view.auto_angle += 13.7;
+        viewer.pass_flags.doubleside ^= 1;
+        viewer.light.light_rotating ^= 1;
+        for (int32_t style = 0; style < style_count; ++style) {
+            for (int32_t background = 0; background < background_count; ++background) {
+                viewer.vars.obj_style = style;
+                viewer.vars.clear_style = background;
+                viewer.vars.dots = 1;
+                RenderContext frame = viewer.render_context();
+                render_frame(frame);
             }
         }
     }

@@ -9,15 +9,15 @@
 #include "scene/scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (fuzz::init_viewer(64, 48), true);
-    (void)ready;
     LwobObject object;
     if (!parse_lwob(data, size, object).error.empty()) return 0;
-    free_scene();
-    install_object(object);
-    alloc_work_arrays();
-    prepare_object();
-    fuzz::render_all_styles();
-    free_scene();
+    fuzz::FuzzViewer fuzz_viewer(64, 48);
+    Viewer& viewer = fuzz_viewer.viewer;
+    // An object the arrays cannot be made for ends the program with its
+    // message; nothing is drawn then.
+    if (install_object(object, viewer.scene).failed()) return 0;
+    if (alloc_work_arrays(viewer.scene).failed()) return 0;
+    prepare_object(viewer.scene);
+    fuzz::render_all_styles(viewer);
     return 0;
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "display/requester/file_requester.h"
-#include "display/requester/screenmode_requester.h"
+#include "host/requester/file_requester.h"
+#include "host/requester/screenmode_requester.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files.open();
     modes.open();
     std::vector<uint8_t> pixels(requester::FileRequesterState::width * requester::FileRequesterState::height);
-    os::BitMap bitmap{requester::FileRequesterState::width, requester::FileRequesterState::height,
+    Bitmap bitmap{requester::FileRequesterState::width, requester::FileRequesterState::height,
                       pixels.data()};
     size_t events = 0;
     for (size_t i = 0; i + 4 <= size && events < 512; i += 4, ++events) {

@@ -7,24 +7,26 @@
 #include <cstring>
 #include <string>
 
+#include "app/texture_choice.h"
 #include "common.h"
-#include "core/vars.h"
 #include "render/compose.h"
-#include "scene/texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/ombix-fuzz-texture-" + std::to_string(getpid());
-    static const bool ready = (fuzz::init_viewer(64, 48), fuzz::install_cube(), true);
-    (void)ready;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
-    std::strcpy(viewer_vars.envmapname, path.c_str());
-    load_envmap();
+
+    fuzz::FuzzViewer fuzz_viewer(64, 48);
+    Viewer& viewer = fuzz_viewer.viewer;
+    fuzz::install_cube(viewer);
+    std::strcpy(viewer.vars.envmapname, path.c_str());
+    fuzz::require(load_envmap(viewer), "load_envmap");
     for (int32_t style : {1, 2}) {
-        viewer_vars.obj_style = style;
-        style_handlers[style]();
+        viewer.vars.obj_style = style;
+        RenderContext frame = viewer.render_context();
+        render_frame(frame);
     }
     return 0;
 }

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "core/vars.h"
+#include "base/vars.h"
 #include "render_tool.h"
 
 namespace {
@@ -158,8 +158,7 @@ TEST(RenderToolFrames, OverlayDrawsTheStatusAndFrameRateText) {
 
 TEST(RenderToolFrames, VarsFileIsTheStartAndOptionsOverrideIt) {
     rtool::Scene scene;
-    vars_subsystem_reset();
-    ViewerVars vars = viewer_vars;
+    ViewerVars vars = builtin_vars;
     vars.obj_style = 3;
     vars.width = 64;
     vars.height = 48;

@@ -1,6 +1,8 @@
 // ombix-render's command line: help, and every kind of bad option or value.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "render_tool.h"
 
 namespace {
@@ -61,7 +63,7 @@ TEST(RenderToolOptions, BadOptionsGiveOneLineAndExitCode2) {
         {{"--out", "f%99d.png"}, true, "at most 64"},
         {{"--out", "f%.png"}, true, "only one integer conversion"},
         {{"--input", "missing.script"}, true, "cannot read input script missing.script"},
-        {{"--input", "bad.script"}, true, "bad.script: line 2: unknown message kind 'jump'"},
+        {{"--input", "bad.script"}, true, "bad.script: line 2: unknown event kind 'jump'"},
         {{"--vars", "missing.vars"}, true, "cannot read vars file missing.vars"},
     };
     for (const BadCase& c : cases) {
@@ -76,6 +78,26 @@ TEST(RenderToolOptions, BadOptionsGiveOneLineAndExitCode2) {
         EXPECT_EQ(result.err.find("number of frames"), std::string::npos) << shown;
         EXPECT_EQ(result.out, "") << shown;
         EXPECT_TRUE(scene.outputs() == std::vector<std::string>{"bad.script"}) << shown;
+    }
+}
+
+TEST(RenderToolOptions, AnInputThatIsNoScriptFileIsRefusedWithOneLine) {
+    rtool::Scene scene;
+    ASSERT_EQ(mkfifo(scene.file("fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string input;
+        std::string err;
+    } cases[] = {
+        {".", "ombix-render: cannot read input script .: is a folder\n"},
+        {"fifo", "ombix-render: cannot read input script fifo: is a FIFO\n"},  // at once, no writer needed
+        {"/dev/zero", "ombix-render: input script /dev/zero is larger than 16 MiB\n"},
+    };
+    for (const Case& c : cases) {
+        test::ChildResult result = scene.run({"--input", c.input, "--out", "x.pgm"});
+        EXPECT_EQ(result.exit_code, 2) << c.input;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(scene.outputs(), std::vector<std::string>{"fifo"}) << c.input;
     }
 }
 

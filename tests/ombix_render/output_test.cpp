@@ -2,9 +2,11 @@
 // palette, atomic writing and write errors.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
-#include "display/palette.h"
+#include "app/palette.h"
 #include "render_tool.h"
 
 namespace {
@@ -159,6 +161,51 @@ TEST(RenderToolOutput, TheSingleFileIsCreatedOnlyWhenComplete) {
     ASSERT_EQ(scene.run({"--size", "16x16", "--out", "x.pgm"}).exit_code, 0);
     rtool::pgm_pixels(scene.file("x.pgm"), 16, 16);
     EXPECT_EQ(scene.outputs(), (std::vector<std::string>{"bad.lwo", "x.pgm"}));
+}
+
+struct Statistics {
+    double frames = -1, all_time = -1, frame_time = -1, frame_rate = -1;
+    double wall_time = -1;  // of the whole run, as the test saw it
+};
+
+// Runs the tool and reads the three statistics lines from standard error.
+Statistics run_for_statistics(const rtool::Scene& scene, const std::vector<std::string>& args) {
+    Statistics s;
+    auto start = std::chrono::steady_clock::now();
+    test::ChildResult result = scene.run(args);
+    s.wall_time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::size_t at = result.err.find("number of frames: ");
+    EXPECT_NE(at, std::string::npos) << result.err;
+    if (at == std::string::npos) return s;
+    int read = std::sscanf(result.err.c_str() + at,
+                           "number of frames: %lf\nall time: %lf  average frametime: %lf\n"
+                           "average framerate: %lf fps\n",
+                           &s.frames, &s.all_time, &s.frame_time, &s.frame_rate);
+    EXPECT_EQ(read, 4) << result.err;
+    return s;
+}
+
+TEST(RenderToolOutput, StatisticsAreTheRealTimeOfTheRun) {
+    rtool::Scene scene;
+    Statistics short_run = run_for_statistics(scene, {"--frames", "1"});
+    Statistics long_run =
+        run_for_statistics(scene, {"--size", "640x480", "--background", "2", "--rotate", "3", "--frames", "400"});
+    for (const Statistics* s : {&short_run, &long_run}) {
+        // The figures agree with each other (to the six decimals printed) ...
+        EXPECT_NEAR(s->frame_time, s->all_time / s->frames, 1e-6);
+        EXPECT_NEAR(s->frame_rate, 1.0 / (s->all_time / s->frames), s->frame_rate * 1e-3 + 1e-6);
+        // ... and the measured time lies within the run.
+        EXPECT_GT(s->all_time, 0.0);
+        EXPECT_LE(s->all_time, s->wall_time);
+    }
+    EXPECT_EQ(short_run.frames, 2);
+    EXPECT_EQ(long_run.frames, 401);
+    // Four hundred larger frames are most of their run and take longer than
+    // one small one; a simulated clock would give both runs the same rate.
+    EXPECT_GE(long_run.all_time, long_run.wall_time / 10) << long_run.wall_time;
+    EXPECT_GT(long_run.all_time, short_run.all_time);
+    EXPECT_NE(long_run.frame_rate, short_run.frame_rate);
 }
 
 TEST(RenderToolOutput, WithoutOutNothingIsWritten) {

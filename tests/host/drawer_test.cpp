@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/requester/drawer.h"
+#include "host/requester/drawer.h"
 #include "support/test_support.h"
 
 namespace {

@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "display/platform/font8x8.h"
-#include "display/platform/platform.h"
-#include "display/requester/draw.h"
-#include "display/requester/event.h"
+#include "host/font8x8.h"
+#include "host/requester/draw.h"
+#include "host/requester/event.h"
 
 namespace reqtest {
 
@@ -17,7 +16,7 @@ using requester::Rect;
 struct Canvas {
     Canvas(int w, int h) : pixels(static_cast<std::size_t>(w) * h, 0xEE), bitmap{w, h, pixels.data()} {}
     std::vector<uint8_t> pixels;
-    os::BitMap bitmap;
+    Bitmap bitmap;
     uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * bitmap.width + x]; }
     int count(const Rect& r, uint8_t pen) const {
         int n = 0;

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "display/platform/font8x8.h"
+#include "host/font8x8.h"
 
 namespace {
 

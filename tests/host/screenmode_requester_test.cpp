@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "display/requester/screenmode_requester.h"
-#include "display/requester/widgets.h"
+#include "host/requester/screenmode_requester.h"
+#include "host/requester/widgets.h"
 #include "requester_support.h"
 
 namespace {
@@ -155,6 +155,32 @@ TEST(ScreenModeRequester, CancelKeepsWhatItShowedAndDeliversValidValues) {
     EXPECT_EQ(s.width_text(), "800");
     EXPECT_EQ(s.height_text(), "");
     EXPECT_FALSE(s.height_marked());
+}
+
+TEST(ScreenModeRequester, SetChoiceIsWhatTheNextOpeningShowsAndDelivers) {
+    ScreenModeRequesterState s;
+    s.set_choice(0x00200002u, 640, 480);  // window at scale 2, 60 Hz
+    s.open();
+    EXPECT_EQ(s.selected_row(), 22);
+    EXPECT_EQ(s.width_text(), "640");
+    EXPECT_EQ(s.height_text(), "480");
+    s.handle(key(Key::escape));  // Cancel keeps the choice shown
+    EXPECT_EQ(s.outcome(), Outcome::cancel);
+    EXPECT_EQ(s.mode_id(), 0x00200002u);
+    EXPECT_EQ(s.frame_width(), 640);
+    EXPECT_EQ(s.frame_height(), 480);
+    // A mode the list does not hold selects the first row, and delivers it.
+    s.set_choice(0x12345678u, 100, 200);
+    s.open();
+    EXPECT_EQ(s.selected_row(), 0);
+    EXPECT_EQ(s.top_row(), 0);
+    EXPECT_EQ(s.width_text(), "100");
+    EXPECT_EQ(s.height_text(), "200");
+    s.handle(key(Key::enter));
+    EXPECT_EQ(s.outcome(), Outcome::ok);
+    EXPECT_EQ(s.mode_id(), 0u);
+    EXPECT_EQ(s.frame_width(), 100);
+    EXPECT_EQ(s.frame_height(), 200);
 }
 
 TEST(ScreenModeRequester, OverscanChoiceCyclesAndIsKept) {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "display/requester/file_requester.h"
-#include "display/requester/widgets.h"
+#include "host/requester/file_requester.h"
+#include "host/requester/widgets.h"
 #include "requester_support.h"
 #include "support/test_support.h"
 
@@ -120,6 +120,29 @@ TEST_F(FileRequester, EscapeCancelsAndKeepsWhatItShowed) {
     EXPECT_EQ(s.outcome(), Outcome::open);
     EXPECT_EQ(s.drawer(), dir.file("textures"));
     EXPECT_EQ(entry_name(s, s.selected_row()), "sky.chunky");
+}
+
+TEST_F(FileRequester, SetFieldsIsWhatTheNextOpeningShowsAndThePatternStays) {
+    FileRequesterState s(dir.path(), "");
+    s.open();
+    s.handle(key(Key::tab));  // pattern field
+    press(s, Key::backspace, 2);
+    type(s, "*.chunky");
+    s.handle(key(Key::escape));
+    s.set_fields(dir.file("textures"), "sky.chunky");
+    s.open();
+    EXPECT_EQ(s.drawer(), dir.file("textures"));
+    EXPECT_EQ(s.file(), "sky.chunky");
+    EXPECT_EQ(s.pattern(), "*.chunky");
+    EXPECT_EQ(s.focus(), Focus::list);
+    ASSERT_EQ(s.row_count(), 2);
+    EXPECT_EQ(entry_name(s, s.selected_row()), "sky.chunky");
+    // A file the drawer does not hold: shown in its field, nothing selected.
+    s.set_fields(dir.path(), "none.chunky");
+    s.open();
+    EXPECT_EQ(s.drawer(), dir.path());
+    EXPECT_EQ(s.file(), "none.chunky");
+    EXPECT_EQ(s.selected_row(), -1);
 }
 
 TEST_F(FileRequester, TabCyclesTheFocusBothWays) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "display/requester/widgets.h"
+#include "host/requester/widgets.h"
 
 namespace {
 
