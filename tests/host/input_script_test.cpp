@@ -51,6 +51,12 @@ InputEvent quit() {
     e.kind = InputKind::quit;
     return e;
 }
+InputEvent drop(const std::string& path) {
+    InputEvent e;
+    e.kind = InputKind::file_drop;
+    e.path = path;
+    return e;
+}
 
 void expect_same(const ScriptedEvent& got, uint32_t iteration, const InputEvent& want, const std::string& line) {
     EXPECT_EQ(got.iteration, iteration) << line;
@@ -60,6 +66,7 @@ void expect_same(const ScriptedEvent& got, uint32_t iteration, const InputEvent&
     EXPECT_EQ(got.event.pressed, want.pressed) << line;
     EXPECT_EQ(got.event.dx, want.dx) << line;
     EXPECT_EQ(got.event.dy, want.dy) << line;
+    EXPECT_EQ(got.event.path, want.path) << line;
 }
 
 TEST(InputScript, EveryEventKindParses) {
@@ -82,6 +89,9 @@ TEST(InputScript, EveryEventKindParses) {
         {"5 rawkey down", 5, raw(0x4D)},
         {"5 rawkey right", 5, raw(0x4E)},
         {"5 rawkey left", 5, raw(0x4F)},
+        {"5 rawkey f1", 5, raw(0x50)},
+        {"5 rawkey help", 5, raw(0x5F)},
+        {"5 rawkey print", 5, raw(0x6D)},
         {"6 button selectdown", 6, button(MouseButton::left, true)},
         {"6 button selectup", 6, button(MouseButton::left, false)},
         {"6 button menudown", 6, button(MouseButton::right, true)},
@@ -91,6 +101,7 @@ TEST(InputScript, EveryEventKindParses) {
         {"7 move -32768 32767", 7, move(-32768, 32767)},
         {"7 move 0x10 -0x10", 7, move(16, -16)},
         {"8 quit", 8, quit()},
+        {"8 drop /tmp/a model.lwo  ", 8, drop("/tmp/a model.lwo")},
         {"  \t9   key   z  \r", 9, character('z')},  // spaces, tabs and a CR around the fields
         {"4294967295 quit", 4294967295u, quit()},
     };
@@ -147,8 +158,9 @@ TEST(InputScript, ABadLineIsNamedByItsNumberAndNothingIsAdded) {
         {"1 move 0 -32769", "move needs two numbers from -32768 to 32767"},
         {"1 move a b", "move needs two numbers from -32768 to 32767"},
         {"1 quit now", "quit takes nothing more"},
-        {"1 jump", "unknown event kind 'jump' (key, rawkey, button, move or quit)"},
-        {"1", "unknown event kind '' (key, rawkey, button, move or quit)"},
+        {"1 drop  ", "drop needs a file name"},
+        {"1 jump", "unknown event kind 'jump' (key, rawkey, button, move, quit or drop)"},
+        {"1", "unknown event kind '' (key, rawkey, button, move, quit or drop)"},
     };
     for (const Case& c : cases) {
         // Good lines, a comment and a blank line first: they count as lines.
@@ -185,7 +197,7 @@ TEST_F(InputScriptFile, ReadsAndParsesTheFile) {
     // A bad line is reported with the file's name.
     test::write_file(path, "2 key p\n3 jump\n");
     EXPECT_FALSE(read(path));
-    EXPECT_EQ(error, path + ": line 2: unknown event kind 'jump' (key, rawkey, button, move or quit)");
+    EXPECT_EQ(error, path + ": line 2: unknown event kind 'jump' (key, rawkey, button, move, quit or drop)");
     EXPECT_TRUE(out.empty());
 }
 
