@@ -7,69 +7,70 @@
 #include <limits>
 #include <vector>
 
-#include "core/vars.h"
+#include "render/context.h"
 #include "render/dots.h"
 #include "render/render_fixture.h"
-#include "render/target.h"
-#include "scene/rotate.h"
-#include "scene/scene.h"
 
 namespace {
 
 using rtest::Frame;
-using rtest::RenderTest;
 
-class DotsTest : public RenderTest {
+class DotsTest : public rtest::RenderTest {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        rtest::install_dots();
+    void SetUp() override { install_dots(); }
+    uint8_t sprite_byte(int row, int column) const { return dots.dot_sprite[row * dot_sprite_side + column]; }
+    // One dot with the luminance the settings give.
+    void splat(Frame& frame, double x, double y, double r) {
+        splat_dot(frame.target(), dots.dot_sprite, dot_luminance(vars), x, y, r);
     }
-    uint8_t sprite(int row, int column) const { return dot_sprite[row * dot_sprite_side + column]; }
+    void run(void (*draw)(RenderContext&), Frame& frame) {
+        RenderContext context = this->context(frame);
+        draw(context);
+    }
 };
 
 TEST_F(DotsTest, SpriteBytes) {
-    EXPECT_EQ(sprite(31, 31), 255);
-    EXPECT_EQ(sprite(31, 32), 246);
-    EXPECT_EQ(sprite(0, 0), 0);
-    EXPECT_EQ(sprite(31, 62), 0);
+    EXPECT_EQ(sprite_byte(31, 31), 255);
+    EXPECT_EQ(sprite_byte(31, 32), 246);
+    EXPECT_EQ(sprite_byte(0, 0), 0);
+    EXPECT_EQ(sprite_byte(31, 62), 0);
     // Along a row from the centre: distances 1, 2, 10 and 30.
-    EXPECT_EQ(sprite(31, 32), 246);
-    EXPECT_EQ(sprite(31, 33), 238);
-    EXPECT_EQ(sprite(31, 41), 172);
-    EXPECT_EQ(sprite(31, 61), 8);
-    EXPECT_EQ(sprite(31, 1), 8);
+    EXPECT_EQ(sprite_byte(31, 32), 246);
+    EXPECT_EQ(sprite_byte(31, 33), 238);
+    EXPECT_EQ(sprite_byte(31, 41), 172);
+    EXPECT_EQ(sprite_byte(31, 61), 8);
+    EXPECT_EQ(sprite_byte(31, 1), 8);
     int nonzero = 0;
-    for (int i = 0; i < dot_sprite_bytes; ++i) nonzero += dot_sprite[i] != 0;
+    for (int i = 0; i < dot_sprite_bytes; ++i) nonzero += dots.dot_sprite[i] != 0;
     EXPECT_EQ(nonzero, 2989);
     for (int k = 0; k < dot_sprite_side; ++k) {
-        EXPECT_EQ(sprite(0, k), 0);
-        EXPECT_EQ(sprite(63, k), 0);
-        EXPECT_EQ(sprite(k, 0), 0);
-        EXPECT_EQ(sprite(k, 63), 0);
+        EXPECT_EQ(sprite_byte(0, k), 0);
+        EXPECT_EQ(sprite_byte(63, k), 0);
+        EXPECT_EQ(sprite_byte(k, 0), 0);
+        EXPECT_EQ(sprite_byte(k, 63), 0);
     }
 }
 
 TEST_F(DotsTest, SineTable) {
-    EXPECT_EQ(sine_table[0], 0.0f);
-    EXPECT_EQ(sine_table[1024], 1.0f);
-    EXPECT_EQ(sine_table[512], static_cast<float>(std::sin(0.125 * 6.283185307179586)));
+    EXPECT_EQ(dots.sine_table[0], 0.0f);
+    EXPECT_EQ(dots.sine_table[1024], 1.0f);
+    EXPECT_EQ(dots.sine_table[512], static_cast<float>(std::sin(0.125 * 6.283185307179586)));
     for (int i = 0; i < 5120; i += 37)
-        EXPECT_NEAR(sine_table[i + 1024], std::cos(i * 6.283185307179586 / 4096), 1e-6) << i;
-    EXPECT_NEAR(sine_table[6143], std::sin(6143 * 6.283185307179586 / 4096), 1e-7);
+        EXPECT_NEAR(dots.sine_table[i + 1024], std::cos(i * 6.283185307179586 / 4096), 1e-6) << i;
+    EXPECT_NEAR(dots.sine_table[6143], std::sin(6143 * 6.283185307179586 / 4096), 1e-7);
 }
 
 // The two worked examples on a black 320 x 256 frame with dot_lum 25600.
 TEST_F(DotsTest, SplatExamples) {
     Frame frame(320, 256);
-    splat_dot(100.0, 50.0, 2.0);
+    splat(frame, 100.0, 50.0, 2.0);
     const uint8_t block[3][3] = {{31, 51, 26}, {51, 94, 44}, {26, 44, 22}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(frame.pixel(98 + c, 48 + r), block[r][c]) << r << "," << c;
     EXPECT_EQ(frame.lit_pixels(), 9);
 
     frame.clear();
-    splat_dot(100.5, 50.0, 2.0);
+    splat(frame, 100.5, 50.0, 2.0);
     const uint8_t row49[4] = {25, 76, 70, 19};
     for (int c = 0; c < 4; ++c) EXPECT_EQ(frame.pixel(98 + c, 49), row49[c]) << c;
     for (int y = 48; y <= 50; ++y) EXPECT_EQ(frame.pixel(102, y), 0);
@@ -88,16 +89,16 @@ TEST_F(DotsTest, SaturatingAdd) {
     for (const Case& c : {Case{0, 255}, Case{1, 209}, Case{3, 209}}) {
         Frame frame(320, 256);
         std::memset(frame.chunky1(), 200, 320 * 256);
-        viewer_vars.clear_style = c.clear_style;
-        splat_dot(132.0, 132.0, 32.0);
+        vars.clear_style = c.clear_style;
+        splat(frame, 132.0, 132.0, 32.0);
         EXPECT_EQ(frame.pixel(130, 130), c.expected) << "clear style " << c.clear_style;
         EXPECT_EQ(frame.pixel(99, 130), 200) << "left of the dot";
     }
     // The largest brightness the keys allow adds up to 510 and still saturates.
     Frame frame(320, 256);
-    viewer_vars.clear_style = 0;
-    viewer_vars.dot_lum = 131072;
-    splat_dot(132.0, 132.0, 32.0);
+    vars.clear_style = 0;
+    vars.dot_lum = 131072;
+    splat(frame, 132.0, 132.0, 32.0);
     EXPECT_EQ(frame.pixel(130, 130), 255);
 }
 
@@ -110,7 +111,7 @@ TEST_F(DotsTest, RowsNearTheEdges) {
     const Case cases[] = {{3.0, {}}, {7.0, {6, 7}}, {h - 4.0, {h - 6}}, {30.0, {28, 29, 30}}};
     for (const Case& c : cases) {
         Frame frame(100, h);
-        splat_dot(50.0, c.centre_row, 2.0);
+        splat(frame, 50.0, c.centre_row, 2.0);
         std::vector<int32_t> lit_rows;
         for (int32_t y = 0; y < h; ++y) {
             bool lit = false;
@@ -125,14 +126,14 @@ TEST_F(DotsTest, RowsNearTheEdges) {
 // right edge at the start of the row below.
 TEST_F(DotsTest, ColumnsWrapWithinTheBuffer) {
     Frame frame(64, 48);
-    splat_dot(0.0, 20.0, 2.0);  // columns -2, -1, 0 of rows 18 to 20
+    splat(frame, 0.0, 20.0, 2.0);  // columns -2, -1, 0 of rows 18 to 20
     EXPECT_EQ(frame.pixel(62, 17), 31);
     EXPECT_EQ(frame.pixel(63, 17), 51);
     EXPECT_EQ(frame.pixel(0, 18), 26);
     EXPECT_EQ(frame.pixel(62, 18), 51);
     EXPECT_EQ(frame.lit_pixels(), 9);
     frame.clear();
-    splat_dot(64.0, 20.0, 2.0);  // columns 62, 63, 64
+    splat(frame, 64.0, 20.0, 2.0);  // columns 62, 63, 64
     EXPECT_EQ(frame.pixel(62, 18), 31);
     EXPECT_EQ(frame.pixel(0, 19), 26);
     EXPECT_EQ(frame.lit_pixels(), 9);
@@ -157,7 +158,7 @@ TEST_F(DotsTest, HostileDots) {
     };
     for (const Case& c : cases) {
         Frame frame(64, 48);
-        splat_dot(c.x, c.y, c.r);
+        splat(frame, c.x, c.y, c.r);
         EXPECT_TRUE(frame.guards_intact()) << c.x << "," << c.y << " r " << c.r;
         EXPECT_EQ(frame.lit_pixels() > 0, c.draws) << c.x << "," << c.y << " r " << c.r;
     }
@@ -166,8 +167,8 @@ TEST_F(DotsTest, HostileDots) {
 TEST_F(DotsTest, VertexDots) {
     Frame frame(320, 256);
     // Depth value 100 gives r = 2; y is moved down by one.
-    rtest::install_scene(rtest::SceneSetup{{{100, 49, 100}, {200, 149, 200}}, {}, {}, {{0, 1, 0}}});
-    draw_vertex_dots();
+    install_scene(rtest::SceneSetup{{{100, 49, 100}, {200, 149, 200}}, {}, {}, {{0, 1, 0}}});
+    run(draw_vertex_dots, frame);
     EXPECT_EQ(frame.pixel(99, 49), 94);
     EXPECT_EQ(frame.pixel(98, 48), 31);
     int64_t near_dot = 0, far_dot = 0;
@@ -182,14 +183,14 @@ TEST_F(DotsTest, VertexDots) {
 struct EffectDot {
     double x, y, r;
 };
-std::vector<EffectDot> traced;
-void record_dot(double x, double y, double r) { traced.push_back({x, y, r}); }
+void record_dot(void* traced, double x, double y, double r) {
+    static_cast<std::vector<EffectDot>*>(traced)->push_back({x, y, r});
+}
 
 TEST_F(DotsTest, EffectCurve) {
     for (auto [w, h] : {std::pair{320, 256}, std::pair{640, 512}, std::pair{100, 90}}) {
-        Frame frame(w, h);
-        traced.clear();
-        trace_dot_effect(record_dot);
+        std::vector<EffectDot> traced;
+        trace_dot_effect(view, dots.sine_table, w, h, record_dot, &traced);
         ASSERT_EQ(traced.size(), 2286u);
         EXPECT_EQ(traced[0].x, w / 2.0);
         EXPECT_EQ(traced[0].y, h / 2.0);
@@ -198,12 +199,11 @@ TEST_F(DotsTest, EffectCurve) {
     }
     // The automatic rotation folds the figure: the dot sizes vary, within the
     // bounds the curve allows.
-    Frame frame(320, 256);
-    view_angles.auto_angle = 123.0;
-    view_angles.mouse_x = 17;
-    view_angles.mouse_y = -40;
-    traced.clear();
-    trace_dot_effect(record_dot);
+    view.auto_angle = 123.0;
+    view.mouse_x = 17;
+    view.mouse_y = -40;
+    std::vector<EffectDot> traced;
+    trace_dot_effect(view, dots.sine_table, 320, 256, record_dot, &traced);
     ASSERT_EQ(traced.size(), 2286u);
     double smallest = 10, largest = 0;
     for (const EffectDot& d : traced) {
@@ -218,16 +218,16 @@ TEST_F(DotsTest, EffectCurve) {
 
 TEST_F(DotsTest, EffectDrawsIntoChunkyOnly) {
     Frame frame(320, 256);
-    viewer_vars.dots = 0;
-    draw_dot_effect();
+    vars.dots = 0;
+    run(draw_dot_effect, frame);
     EXPECT_GT(frame.lit_pixels(), 1000);
     EXPECT_EQ(std::count(frame.zbuf(), frame.zbuf() + 320 * 256, 0), 320 * 256);
     EXPECT_GT(frame.pixel(160, 128), 0);
     EXPECT_TRUE(frame.guards_intact());
     // A huge automatic angle (a long run) still draws the whole figure.
     frame.clear();
-    view_angles.auto_angle = 1e12;
-    draw_dot_effect();
+    view.auto_angle = 1e12;
+    run(draw_dot_effect, frame);
     EXPECT_GT(frame.lit_pixels(), 1000);
     EXPECT_TRUE(frame.guards_intact());
 }

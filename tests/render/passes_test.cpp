@@ -4,24 +4,26 @@
 #include <cstring>
 #include <vector>
 
+#include "render/context.h"
 #include "render/passes.h"
 #include "render/raster.h"
 #include "render/render_fixture.h"
-#include "render/target.h"
-#include "scene/rotate.h"
-#include "scene/scene.h"
 #include "scene/texture.h"
 
 namespace {
 
 using rtest::Frame;
-using rtest::RenderTest;
 using rtest::SceneSetup;
 
-class PassesTest : public RenderTest {
+using Pass = void (*)(RenderContext& frame);
+
+class PassesTest : public rtest::RenderTest {
 protected:
-    std::vector<uint8_t> pixels(const Frame& f) const { return {f.chunky1(), f.chunky1() + f.width() * f.height()}; }
-    std::vector<uint16_t> depths(const Frame& f) const { return {f.zbuf(), f.zbuf() + f.width() * f.height()}; }
+    // One pass over the scene into frame.
+    void run(Pass pass, Frame& frame) {
+        RenderContext context = this->context(frame);
+        pass(context);
+    }
 };
 
 // Screen points: 0..3 a clockwise square on the screen (rows grow downwards),
@@ -48,11 +50,11 @@ TEST_F(PassesTest, FacingTest) {
     };
     Frame frame(160, 128);
     for (const Case& c : cases) {
-        rtest::install_scene(SceneSetup{screen_points, {}, {}, {c.polygon}});
-        pass_flags.doubleside = c.doubleside;
-        pass_flags.flipped = c.flipped;
+        install_scene(SceneSetup{screen_points, {}, {}, {c.polygon}});
+        flags.doubleside = c.doubleside;
+        flags.flipped = c.flipped;
         frame.clear();
-        draw_zlight();
+        run(draw_zlight, frame);
         EXPECT_EQ(frame.lit_pixels() > 0, c.drawn)
             << "polygon starting " << c.polygon[0] << "," << c.polygon[1] << "," << c.polygon[2]
             << " doubleside " << c.doubleside << " flipped " << c.flipped;
@@ -69,20 +71,20 @@ TEST_F(PassesTest, FanTriangulation) {
          {std::vector<uint16_t>{0, 1, 2}, std::vector<uint16_t>{0, 1, 2, 3}, std::vector<uint16_t>{0, 1, 2, 3, 4},
           std::vector<uint16_t>{0, 1, 3, 2, 4}}) {
         Frame frame(160, 128);
-        rtest::install_scene(SceneSetup{points, {}, {}, {polygon}});
-        pass_flags.doubleside = 1;
-        draw_zlight();
-        const auto pass_pixels = pixels(frame);
-        const auto pass_depths = depths(frame);
+        install_scene(SceneSetup{points, {}, {}, {polygon}});
+        flags.doubleside = 1;
+        run(draw_zlight, frame);
+        const auto pass_pixels = frame.pixels();
+        const auto pass_depths = frame.depths();
         frame.clear();
         for (std::size_t i = 1; i + 1 < polygon.size(); ++i) {
             DepthTriangle t;
             const uint16_t corner[3] = {polygon[0], polygon[i], polygon[i + 1]};
             for (int k = 0; k < 3; ++k) t.v[k] = {points[corner[k]].x, points[corner[k]].y, points[corner[k]].z};
-            fill_depthlit(t);
+            fill_depthlit(frame.target(), t);
         }
-        EXPECT_EQ(pass_pixels, pixels(frame)) << polygon.size() << " corners";
-        EXPECT_EQ(pass_depths, depths(frame)) << polygon.size() << " corners";
+        EXPECT_EQ(pass_pixels, frame.pixels()) << polygon.size() << " corners";
+        EXPECT_EQ(pass_depths, frame.depths()) << polygon.size() << " corners";
         EXPECT_GT(frame.lit_pixels(), 1000);
     }
 }
@@ -90,23 +92,24 @@ TEST_F(PassesTest, FanTriangulation) {
 // Records of one or two corners are skipped, and the walk goes on after them.
 TEST_F(PassesTest, ShortPolygonsAreSkipped) {
     Frame frame(160, 128);
-    rtest::install_scene(SceneSetup{screen_points, {}, {}, {{0, 1, 2}}});
-    draw_zlight();
-    const auto expected = pixels(frame);
+    install_scene(SceneSetup{screen_points, {}, {}, {{0, 1, 2}}});
+    run(draw_zlight, frame);
+    const auto expected = frame.pixels();
     frame.clear();
-    rtest::install_scene(SceneSetup{screen_points, {}, {}, {{3}, {0, 2}, {0, 1, 2}, {}}});
-    draw_zlight();
-    EXPECT_EQ(pixels(frame), expected);
+    install_scene(SceneSetup{screen_points, {}, {}, {{3}, {0, 2}, {0, 1, 2}, {}}});
+    run(draw_zlight, frame);
+    EXPECT_EQ(frame.pixels(), expected);
     EXPECT_TRUE(frame.guards_intact());
 }
 
 TEST_F(PassesTest, FaceIntensity) {
     // light_rot starts as (-1, -1, 3).
+    const Float3& l = light.light_rot;
     const Float3 p{20, 20, 100}, q{100, 20, 100}, r{20, 90, 100};
-    EXPECT_NEAR(face_intensity(p, q, r), 233.04, 0.005);
-    EXPECT_EQ(static_cast<int>(face_intensity(p, q, r)), 233);
-    EXPECT_EQ(face_intensity(p, r, q), 25.0f) << "the same triangle in the opposite order";
-    EXPECT_EQ(face_intensity(p, p, p), 25.0f) << "zero area counts as turned away";
+    EXPECT_NEAR(face_intensity(l, p, q, r), 233.04, 0.005);
+    EXPECT_EQ(static_cast<int>(face_intensity(l, p, q, r)), 233);
+    EXPECT_EQ(face_intensity(l, p, r, q), 25.0f) << "the same triangle in the opposite order";
+    EXPECT_EQ(face_intensity(l, p, p, p), 25.0f) << "zero area counts as turned away";
 }
 
 TEST_F(PassesTest, VertexIntensity) {
@@ -124,11 +127,11 @@ TEST_F(PassesTest, VertexIntensity) {
         {{0, 0, 0}, 25.0, 0.0},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(vertex_intensity(c.normal), c.expected, c.tolerance)
+        EXPECT_NEAR(vertex_intensity(light.light_rot, c.normal), c.expected, c.tolerance)
             << c.normal.x << "," << c.normal.y << "," << c.normal.z;
     // The light's first two components are negated for vertices, not faces.
-    light_state.light_rot = {1, 1, 3};
-    EXPECT_NEAR(vertex_intensity({-1, -1, 3}), 255.0, 0.001);
+    light.light_rot = {1, 1, 3};
+    EXPECT_NEAR(vertex_intensity(light.light_rot, {-1, -1, 3}), 255.0, 0.001);
 }
 
 // In the light-sourced style every triangle of a polygon, also a non-planar
@@ -137,11 +140,12 @@ TEST_F(PassesTest, LightsourcedColourPerPolygon) {
     Frame frame(160, 128);
     // The first triangle has constant depth, the second does not.
     const std::vector<Float3> points = {{20, 20, 100}, {100, 20, 100}, {100, 90, 100}, {20, 90, 40}};
-    rtest::install_scene(SceneSetup{points, {}, {}, {{0, 1, 2, 3}}});
-    draw_lightsourced();
-    const uint8_t colour = static_cast<uint8_t>(face_intensity(points[0], points[1], points[2]));
+    install_scene(SceneSetup{points, {}, {}, {{0, 1, 2, 3}}});
+    run(draw_lightsourced, frame);
+    const Float3& l = light.light_rot;
+    const uint8_t colour = static_cast<uint8_t>(face_intensity(l, points[0], points[1], points[2]));
     EXPECT_EQ(colour, 233);
-    EXPECT_NE(static_cast<uint8_t>(face_intensity(points[0], points[2], points[3])), colour);
+    EXPECT_NE(static_cast<uint8_t>(face_intensity(l, points[0], points[2], points[3])), colour);
     int64_t drawn = 0;
     for (int32_t y = 0; y < 128; ++y)
         for (int32_t x = 0; x < 160; ++x)
@@ -159,17 +163,18 @@ TEST_F(PassesTest, PhongUsesTheIntensityCache) {
     const std::vector<Float3> normals = {{0, 0, 123}, {1, 1, 3}, {-1, -1, 3}, {0, 0, -5}, {7, 7, 7}};
     std::vector<Float3> points = screen_points;
     points.resize(5);
-    rtest::install_scene(SceneSetup{points, {}, normals, {{0, 1, 2}, {0, 2, 3}}});
+    install_scene(SceneSetup{points, {}, normals, {{0, 1, 2}, {0, 2, 3}}});
     scene.lwofis[2] = 100.0f;
-    draw_phong();
-    EXPECT_EQ(scene.lwofis[0], vertex_intensity(normals[0]));
-    EXPECT_EQ(scene.lwofis[1], vertex_intensity(normals[1]));
+    run(draw_phong, frame);
+    const Float3& l = light.light_rot;
+    EXPECT_EQ(scene.lwofis[0], vertex_intensity(l, normals[0]));
+    EXPECT_EQ(scene.lwofis[1], vertex_intensity(l, normals[1]));
     EXPECT_EQ(scene.lwofis[2], 100.0f);
-    EXPECT_EQ(scene.lwofis[3], vertex_intensity(normals[3]));
+    EXPECT_EQ(scene.lwofis[3], vertex_intensity(l, normals[3]));
     EXPECT_EQ(scene.lwofis[4], -1.0f) << "a vertex of no polygon is never computed";
 
     // The same picture as the fan drawn with the cached intensities.
-    const auto pass_pixels = pixels(frame);
+    const auto pass_pixels = frame.pixels();
     frame.clear();
     const uint16_t tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
     for (const auto& tri : tris) {
@@ -178,28 +183,28 @@ TEST_F(PassesTest, PhongUsesTheIntensityCache) {
             t.v[k] = {points[tri[k]].x, points[tri[k]].y, points[tri[k]].z};
             t.intensity[k] = scene.lwofis[tri[k]];
         }
-        fill_gouraud(t);
+        fill_gouraud(frame.target(), t);
     }
-    EXPECT_EQ(pass_pixels, pixels(frame));
+    EXPECT_EQ(pass_pixels, frame.pixels());
 }
 
 // Texture coordinates: x and y of the rotated normal (envmap) or of the
 // object-space point (texture map).
 TEST_F(PassesTest, TextureCoordinateSources) {
-    rtest::install_texture([](int32_t i) { return static_cast<uint8_t>((i * 7 + (i >> 8)) | 1); });
+    install_texture([](int32_t i) { return static_cast<uint8_t>((i * 7 + (i >> 8)) | 1); });
     std::vector<Float3> points = screen_points;
     points.resize(4);
     const std::vector<Float3> object(4, Float3{-3, 9, 50});
     const std::vector<Float3> normals(4, Float3{5, -7, 100});
     struct Case {
-        void (*pass)();
+        Pass pass;
         int32_t u, v;
     };
     for (const Case& c : {Case{draw_envmap, 5, -7}, Case{draw_texturemap, -3, 9}}) {
         Frame frame(160, 128);
-        rtest::install_scene(SceneSetup{points, object, normals, {{0, 1, 2, 3}}});
-        c.pass();
-        const uint8_t texel = envmapbuf[32896 + c.u + 256 * c.v];
+        install_scene(SceneSetup{points, object, normals, {{0, 1, 2, 3}}});
+        run(c.pass, frame);
+        const uint8_t texel = texture[32896 + c.u + 256 * c.v];
         int64_t drawn = 0;
         for (int32_t y = 0; y < 128; ++y)
             for (int32_t x = 0; x < 160; ++x)

@@ -8,13 +8,11 @@
 
 #include "render/raster.h"
 #include "render/render_fixture.h"
-#include "render/target.h"
 #include "scene/texture.h"
 
 namespace {
 
 using rtest::Frame;
-using rtest::RenderTest;
 
 DepthTriangle depth_triangle(RasterVertex a, RasterVertex b, RasterVertex c) { return DepthTriangle{{a, b, c}}; }
 
@@ -52,7 +50,7 @@ int64_t drawn_pixels(const Frame& frame) {
     return count;
 }
 
-class RasterTest : public RenderTest {};
+class RasterTest : public rtest::RenderTest {};
 
 TEST_F(RasterTest, ConversionSaturatesAndTruncates) {
     struct Case {
@@ -80,7 +78,7 @@ TEST_F(RasterTest, ConversionSaturatesAndTruncates) {
 TEST_F(RasterTest, FlatTopTriangle) {
     Frame frame(320, 256);
     DepthTriangle t = depth_triangle({100, 100, 100}, {110, 100, 100}, {100, 110, 100});
-    fill_depthlit(t);
+    fill_depthlit(frame.target(), t);
     const auto rows = spans(frame);
     EXPECT_EQ(rows[100].count, 0);
     for (int32_t r = 101; r <= 109; ++r) {
@@ -96,7 +94,7 @@ TEST_F(RasterTest, FlatTopTriangle) {
 TEST_F(RasterTest, FlatBottomTriangle) {
     Frame frame(320, 256);
     DepthTriangle t = depth_triangle({100, 100, 100}, {110, 110, 100}, {100, 110, 100});
-    fill_depthlit(t);
+    fill_depthlit(frame.target(), t);
     const auto rows = spans(frame);
     EXPECT_EQ(rows[100].count, 0);
     for (int32_t r = 101; r <= 110; ++r) {
@@ -109,7 +107,7 @@ TEST_F(RasterTest, FlatBottomTriangle) {
 TEST_F(RasterTest, DepthStepsAcrossTheRow) {
     Frame frame(320, 256);
     DepthTriangle t = depth_triangle({100, 100, 50}, {120, 100, 150}, {100, 104, 50});
-    fill_depthlit(t);
+    fill_depthlit(frame.target(), t);
     const auto rows = spans(frame);
     EXPECT_EQ(rows[101].first, 100);
     EXPECT_EQ(rows[101].last, 114);
@@ -133,14 +131,14 @@ TEST_F(RasterTest, DepthTest) {
         std::memset(frame.chunky1(), 9, 320 * 256);
         for (int i = 0; i < 320 * 256; ++i) frame.zbuf()[i] = k.stored;
         DepthTriangle t = depth_triangle(a, b, c);
-        fill_depthlit(t);
+        fill_depthlit(frame.target(), t);
         EXPECT_EQ(frame.pixel(100, 105), k.written ? 100 : 9) << "stored " << k.stored;
         EXPECT_EQ(frame.depth(100, 105), k.written ? 25600 : k.stored) << "stored " << k.stored;
     }
     // With zbuf all 0, every pixel of a triangle of depth at least 1 is written.
     frame.clear();
     DepthTriangle low = depth_triangle({100, 100, 1}, {110, 110, 1}, {100, 110, 1});
-    fill_depthlit(low);
+    fill_depthlit(frame.target(), low);
     EXPECT_EQ(drawn_pixels(frame), 55);
 }
 
@@ -153,7 +151,7 @@ TEST_F(RasterTest, DegenerateTrianglesDrawNothing) {
     for (const auto& c : cases) {
         Frame frame(160, 128);
         DepthTriangle t = depth_triangle(c[0], c[1], c[2]);
-        fill_depthlit(t);
+        fill_depthlit(frame.target(), t);
         EXPECT_EQ(drawn_pixels(frame), 0);
         EXPECT_TRUE(frame.guards_intact());
     }
@@ -163,7 +161,7 @@ TEST_F(RasterTest, DegenerateTrianglesDrawNothing) {
 TEST_F(RasterTest, RowsNearTheEdgesAreNeverWritten) {
     Frame frame(64, 48);
     DepthTriangle t = depth_triangle({-10, -10, 100}, {80, -5, 100}, {20, 70, 100});
-    fill_depthlit(t);
+    fill_depthlit(frame.target(), t);
     const auto rows = spans(frame);
     for (int32_t y = 0; y < 48; ++y) {
         const bool drawable = y >= 6 && y <= 48 - 6;
@@ -187,7 +185,7 @@ TEST_F(RasterTest, ClippedSpansKeepTheirValues) {
     {
         Frame narrow(64, 48);
         DepthTriangle t = depth_triangle(a, b, c);
-        fill_depthlit(t);
+        fill_depthlit(narrow.target(), t);
         EXPECT_TRUE(narrow.guards_intact());
         narrow_pixels.assign(narrow.chunky1(), narrow.chunky1() + 64 * 48);
         narrow_depths.assign(narrow.zbuf(), narrow.zbuf() + 64 * 48);
@@ -195,7 +193,7 @@ TEST_F(RasterTest, ClippedSpansKeepTheirValues) {
     Frame wide(512, 48);
     const float shift = 256.0f;
     DepthTriangle t = depth_triangle({a.x + shift, a.y, a.z}, {b.x + shift, b.y, b.z}, {c.x + shift, c.y, c.z});
-    fill_depthlit(t);
+    fill_depthlit(wide.target(), t);
     int64_t compared = 0;
     for (int32_t y = 0; y < 48; ++y) {
         for (int32_t x = 0; x < 64; ++x) {
@@ -215,7 +213,7 @@ TEST_F(RasterTest, FillerLeavesCornersSortedWithTheirValues) {
     t.intensity[0] = 100;
     t.intensity[1] = 200;
     t.intensity[2] = 150;
-    fill_gouraud(t);
+    fill_gouraud(frame.target(), t);
     EXPECT_EQ(t.v[0].y, 20);
     EXPECT_EQ(t.v[1].y, 50);
     EXPECT_EQ(t.v[2].y, 90);
@@ -229,7 +227,7 @@ TEST_F(RasterTest, FillerLeavesCornersSortedWithTheirValues) {
     f.intensity[1] = 1;
     f.intensity[2] = 2;
     f.u[0] = 5;
-    fill_flat(f);
+    fill_flat(frame.target(), f);
     EXPECT_EQ(f.v[0].y, 20);
     EXPECT_EQ(f.intensity[0], 77.9f);
     EXPECT_EQ(f.intensity[1], 1);
@@ -243,8 +241,8 @@ TEST_F(RasterTest, FillerLeavesCornersSortedWithTheirValues) {
     x.vv[0] = 4;
     x.vv[1] = 5;
     x.vv[2] = 6;
-    rtest::install_texture([](int32_t) -> uint8_t { return 1; });
-    fill_textured(x);
+    install_texture([](int32_t) -> uint8_t { return 1; });
+    fill_textured(frame.target(), x, texture.data());
     EXPECT_EQ(x.u[0], 2);
     EXPECT_EQ(x.vv[0], 5);
     EXPECT_EQ(x.u[2], 1);
@@ -257,7 +255,7 @@ TEST_F(RasterTest, FlatFillerUsesOneColour) {
     t.intensity[0] = 233.04f;
     t.intensity[1] = 10;  // ignored
     t.intensity[2] = 90;  // ignored
-    fill_flat(t);
+    fill_flat(frame.target(), t);
     int64_t drawn = 0;
     for (int32_t y = 0; y < 128; ++y) {
         for (int32_t x = 0; x < 160; ++x) {
@@ -277,16 +275,16 @@ TEST_F(RasterTest, GouraudInterpolatesIntensity) {
     t.intensity[0] = 50;
     t.intensity[1] = 150;
     t.intensity[2] = 50;
-    fill_gouraud(t);
+    fill_gouraud(frame.target(), t);
     for (int32_t x = 100; x <= 114; ++x) EXPECT_EQ(frame.pixel(x, 101), 55 + 5 * (x - 100)) << x;
     EXPECT_EQ(frame.depth(100, 101), 25600);
 }
 
 TEST_F(RasterTest, TexturedTriangles) {
-    rtest::install_texture([](int32_t i) { return static_cast<uint8_t>(i == 32896 ? 200 : (i & 0x7F)); });
+    install_texture([](int32_t i) { return static_cast<uint8_t>(i == 32896 ? 200 : (i & 0x7F)); });
     Frame frame(160, 128);
     RasterTriangle t = raster_triangle({20, 20, 100}, {120, 40, 100}, {40, 100, 100});
-    fill_textured(t);  // u = v = 0 at every corner
+    fill_textured(frame.target(), t, texture.data());  // u = v = 0 at every corner
     int64_t drawn = 0;
     for (int32_t y = 0; y < 128; ++y)
         for (int32_t x = 0; x < 160; ++x)
@@ -297,7 +295,7 @@ TEST_F(RasterTest, TexturedTriangles) {
     EXPECT_GT(drawn, 2000);
 
     // u along the row, v down the rows: texel (32896 + u + 256 v).
-    rtest::install_texture([](int32_t i) { return static_cast<uint8_t>((i & 0xFF) ^ (i >> 8)); });
+    install_texture([](int32_t i) { return static_cast<uint8_t>((i & 0xFF) ^ (i >> 8)); });
     frame.clear();
     RasterTriangle g = raster_triangle({100, 100, 100}, {120, 100, 100}, {100, 104, 100});
     g.u[0] = 0;
@@ -306,17 +304,17 @@ TEST_F(RasterTest, TexturedTriangles) {
     g.vv[0] = -10;
     g.vv[1] = -10;
     g.vv[2] = -10;
-    fill_textured(g);
+    fill_textured(frame.target(), g, texture.data());
     for (int32_t x = 100; x <= 114; ++x) {
         const int32_t index = 32896 + (x - 100 + 1) + 256 * -10;
-        EXPECT_EQ(frame.pixel(x, 101), envmapbuf[index]) << x;
+        EXPECT_EQ(frame.pixel(x, 101), texture[index]) << x;
     }
 }
 
 // Texture coordinates far beyond -128..127 still read inside the texture (the
 // index is masked to 16 bits); the sanitizer build would catch a stray read.
 TEST_F(RasterTest, TextureIndexStaysInsideTheTexture) {
-    rtest::install_texture([](int32_t i) { return static_cast<uint8_t>(i * 31 + 7); });
+    install_texture([](int32_t i) { return static_cast<uint8_t>(i * 31 + 7); });
     Frame frame(160, 128);
     RasterTriangle t = raster_triangle({20, 20, 100}, {120, 21, 100}, {40, 100, 100});
     t.u[0] = -30000;
@@ -325,7 +323,7 @@ TEST_F(RasterTest, TextureIndexStaysInsideTheTexture) {
     t.vv[0] = 25000;
     t.vv[1] = -1e9f;
     t.vv[2] = 0;
-    fill_textured(t);
+    fill_textured(frame.target(), t, texture.data());
     EXPECT_GT(drawn_pixels(frame), 1000);
     EXPECT_TRUE(frame.guards_intact());
 }

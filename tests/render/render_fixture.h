@@ -1,12 +1,19 @@
 // Shared set-up for the renderer tests: frame buffers surrounded by guard
-// bytes, a scene built from small arrays, the dot tables and a texture.
+// bytes, a scene built from small arrays, the dot tables and a texture, and
+// the render context that hands them to the renderer.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "core/types.h"
+#include "base/types.h"
+#include "base/vars.h"
+#include "render/context.h"
+#include "render/dots.h"
+#include "render/target.h"
+#include "scene/rotate.h"
+#include "scene/scene.h"
 
 namespace rtest {
 
@@ -16,56 +23,76 @@ constexpr uint8_t guard_byte = 0xA5;
 constexpr uint16_t guard_word = 0x0001;
 
 // chunkybuf1, chunkybuf2 and zbuf of the given size, each with guard
-// elements before and after it, installed into render_target (and the size
-// into viewer_vars). Buffers start all zero.
+// elements before and after it, and the render target that names them.
+// Buffers start all zero.
 class Frame {
 public:
     Frame(int32_t width, int32_t height);
-    ~Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
-    int32_t width() const { return width_; }
-    int32_t height() const { return height_; }
+    RenderTarget& target() { return target_; }
+    int32_t width() const { return target_.width; }
+    int32_t height() const { return target_.height; }
     // The buffers as the renderer sees them at this moment.
-    uint8_t* chunky1() const;
-    uint8_t* chunky2() const;
-    uint16_t* zbuf() const;
-    uint8_t pixel(int32_t x, int32_t y) const { return chunky1()[static_cast<int64_t>(y) * width_ + x]; }
-    uint16_t depth(int32_t x, int32_t y) const { return zbuf()[static_cast<int64_t>(y) * width_ + x]; }
+    uint8_t* chunky1() const { return target_.chunkybuf1; }
+    uint8_t* chunky2() const { return target_.chunkybuf2; }
+    uint16_t* zbuf() const { return target_.zbuf; }
+    uint8_t pixel(int32_t x, int32_t y) const { return chunky1()[static_cast<int64_t>(y) * width() + x]; }
+    uint16_t depth(int32_t x, int32_t y) const { return zbuf()[static_cast<int64_t>(y) * width() + x]; }
+    std::vector<uint8_t> pixels() const { return {chunky1(), chunky1() + size()}; }
+    std::vector<uint16_t> depths() const { return {zbuf(), zbuf() + size()}; }
     // Number of non-zero pixels of chunkybuf1.
     int64_t lit_pixels() const;
+    // chunkybuf1 and zbuf back to 0.
     void clear();
+    // The two chunky buffers change places, as at the end of a frame loop
+    // iteration.
+    void swap_chunky();
     // True when no guard element of any buffer has changed.
     ::testing::AssertionResult guards_intact() const;
 
 private:
-    int32_t width_, height_;
+    int64_t size() const { return static_cast<int64_t>(width()) * height(); }
     std::vector<uint8_t> c1_, c2_;
     std::vector<uint16_t> z_;
+    RenderTarget target_;
 };
 
-// Installs an object directly into the scene: projected points (lwopoints3),
-// optional object-space points (lwopoints2) and rotated normals (lwonormals3),
-// and the polygons (index lists, surface word 1 each). lwofis is set to -1.
+// An object given directly as its per-vertex arrays: projected points
+// (lwopoints3), optional object-space points (lwopoints2) and rotated normals
+// (lwonormals3), and the polygons (index lists, surface word 1 each).
 struct SceneSetup {
     std::vector<Float3> points3;
     std::vector<Float3> points2;
     std::vector<Float3> normals3;
     std::vector<std::vector<uint16_t>> polygons;
 };
-void install_scene(const SceneSetup& setup);
 
-// Allocates dot_sprite and builds it and the sine table.
-void install_dots();
-// Allocates envmapbuf; texel i = pattern(i).
-void install_texture(uint8_t (*pattern)(int32_t index));
+// Everything a frame is composed from apart from the frame buffers: the
+// settings (built-in values), the scene, the view, the light, the pass flags,
+// the texture and the dot tables. The texture and the dot sprite are absent
+// until installed.
+struct RenderState {
+    ViewerVars vars = builtin_vars;
+    SceneData scene;
+    ViewAngles view;
+    LightState light;
+    PassFlags flags;
+    std::vector<uint8_t> texture;
+    std::vector<uint8_t> sprite;
+    DotTables dots{};
 
-// Resets every subsystem before and after each test.
-class RenderTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+    // Replaces the scene with the object of setup; lwofis is set to -1.
+    void install_scene(const SceneSetup& setup);
+    // Allocates the dot sprite and builds it and the sine table.
+    void install_dots();
+    // Allocates the texture; texel i = pattern(i).
+    void install_texture(uint8_t (*pattern)(int32_t index));
+    // The context for one frame into the given buffers.
+    RenderContext context(Frame& frame);
 };
+
+class RenderTest : public ::testing::Test, public RenderState {};
 
 }  // namespace rtest

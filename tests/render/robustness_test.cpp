@@ -13,16 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/vars.h"
 #include "render/compose.h"
+#include "render/context.h"
 #include "render/dots.h"
 #include "render/passes.h"
 #include "render/raster.h"
 #include "render/render_fixture.h"
-#include "render/target.h"
 #include "scene/lwob.h"
 #include "scene/prepare.h"
-#include "scene/rotate.h"
 #include "scene/scene.h"
 #include "scene/texture.h"
 #include "support/test_support.h"
@@ -56,34 +54,33 @@ std::vector<std::string> lwo_files(const std::string& folder) {
     return ::testing::AssertionSuccess();
 }
 
-class RealObjects : public RenderTest {
-protected:
-    // Loads the object as start-up does, into a frame of the given size.
-    void load(const std::string& path) {
-        load_object(path.c_str());
-        alloc_work_arrays();
-        rtest::install_texture([](int32_t i) { return static_cast<uint8_t>(i ^ (i >> 8)); });
-        rtest::install_dots();
-        prepare_object();
-    }
+// Loads the object as start-up does, with a texture and the dot tables.
+void load(rtest::RenderState& state, const std::string& path) {
+    const Status loaded = load_object(path.c_str(), state.scene);
+    ASSERT_FALSE(loaded.failed()) << path << ": " << loaded.message() << loaded.detail();
+    const Status arrays = alloc_work_arrays(state.scene);
+    ASSERT_FALSE(arrays.failed()) << arrays.message();
+    state.install_texture([](int32_t i) { return static_cast<uint8_t>(i ^ (i >> 8)); });
+    state.install_dots();
+    prepare_object(state.scene);
+}
 
-    // Several frames of one style and background, turning the object and
-    // swapping the chunky buffers as the frame loop does.
-    void render_frames(Frame& frame, int32_t style, int32_t clear_style, int frames) {
-        viewer_vars.obj_style = style;
-        viewer_vars.clear_style = clear_style;
-        for (int i = 0; i < frames; ++i) {
-            style_handlers[style]();
-            view_angles.mouse_x += 37;
-            view_angles.mouse_y -= 23;
-            view_angles.auto_angle += 50.0;
-            std::swap(render_target.chunkybuf1, render_target.chunkybuf2);
-        }
-        (void)frame;
+// Several frames of one style and background, turning the object and
+// swapping the chunky buffers as the frame loop does.
+void render_frames(rtest::RenderState& state, Frame& frame, int32_t style, int32_t clear_style, int frames) {
+    state.vars.obj_style = style;
+    state.vars.clear_style = clear_style;
+    RenderContext context = state.context(frame);
+    for (int i = 0; i < frames; ++i) {
+        render_frame(context);
+        state.view.mouse_x += 37;
+        state.view.mouse_y -= 23;
+        state.view.auto_angle += 50.0;
+        frame.swap_chunky();
     }
-};
+}
 
-TEST_F(RealObjects, EveryStyleAndBackground) {
+TEST(RealObjects, EveryStyleAndBackground) {
     // The shipped samples always; the shared real objects when they are there.
     std::vector<std::string> files = lwo_files(test::source_dir() + "/data/objects");
     ASSERT_FALSE(files.empty()) << "no samples in data/objects";
@@ -98,18 +95,18 @@ TEST_F(RealObjects, EveryStyleAndBackground) {
         ASSERT_TRUE(result.error.empty()) << path << ": " << result.error;
 
         for (auto [w, h] : {std::pair{320, 256}, std::pair{64, 40}, std::pair{17, 16}}) {
-            RenderTest::TearDown();
-            RenderTest::SetUp();
+            rtest::RenderState state;
             Frame frame(w, h);
-            load(path);
+            load(state, path);
+            if (::testing::Test::HasFatalFailure()) return;
             for (int32_t style = 0; style <= 6; ++style) {
                 for (int32_t clear_style = 0; clear_style <= 4; ++clear_style) {
                     for (int32_t sides = 0; sides < 3; ++sides) {
-                        pass_flags.doubleside = sides == 2;
-                        pass_flags.flipped = sides == 1;
-                        viewer_vars.dots = (style + clear_style + sides) % 2;
-                        light_state.light_rotating = sides == 1;
-                        render_frames(frame, style, clear_style, 3);
+                        state.flags.doubleside = sides == 2;
+                        state.flags.flipped = sides == 1;
+                        state.vars.dots = (style + clear_style + sides) % 2;
+                        state.light.light_rotating = sides == 1;
+                        render_frames(state, frame, style, clear_style, 3);
                         ASSERT_TRUE(frame.guards_intact())
                             << path << " " << w << "x" << h << " style " << style << " background "
                             << clear_style << " sides " << sides;
@@ -119,9 +116,10 @@ TEST_F(RealObjects, EveryStyleAndBackground) {
             // Each style shows something of the object on a cleared frame.
             if (w == 320) {
                 for (int32_t style = 0; style <= 6; ++style) {
-                    pass_flags = PassFlags{1, 0};
-                    viewer_vars.clear_style = 0;
-                    style_handlers[style]();
+                    state.flags = PassFlags{1, 0};
+                    state.vars.clear_style = 0;
+                    RenderContext context = state.context(frame);
+                    render_styles[style].compose(context);
                     EXPECT_GT(frame.lit_pixels(), 20) << path << " style " << style;
                     EXPECT_TRUE(edge_rows_untouched(frame, 0)) << path << " style " << style;
                 }
@@ -157,7 +155,7 @@ TEST_F(RenderTest, HostileTriangles) {
         {{10, 30, 100}, {5000, 40, 100}, {10, 42.5f, 100}}, // far right on the last rows
         {{-5000, 6, 100}, {30, 6.5f, 100}, {30, 20, 100}},  // far left on the first rows
     };
-    rtest::install_texture([](int32_t i) { return static_cast<uint8_t>(i | 1); });
+    install_texture([](int32_t i) { return static_cast<uint8_t>(i | 1); });
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         for (int filler = 0; filler < 4; ++filler) {
@@ -166,10 +164,10 @@ TEST_F(RenderTest, HostileTriangles) {
             RasterTriangle t{{c[0], c[1], c[2]}, {nan, 1e30f, -1e30f}, {1e30f, -inf, 5}, {nan, 3, -1e20f}};
             DepthTriangle d{{c[0], c[1], c[2]}};
             switch (filler) {
-            case 0: fill_depthlit(d); break;
-            case 1: fill_flat(t); break;
-            case 2: fill_gouraud(t); break;
-            default: fill_textured(t); break;
+            case 0: fill_depthlit(frame.target(), d); break;
+            case 1: fill_flat(frame.target(), t); break;
+            case 2: fill_gouraud(frame.target(), t); break;
+            default: fill_textured(frame.target(), t, texture.data()); break;
             }
             ASSERT_TRUE(frame.guards_intact()) << "case " << i << " filler " << filler;
             ASSERT_TRUE(edge_rows_untouched(frame, 0)) << "case " << i << " filler " << filler;
@@ -188,16 +186,18 @@ TEST_F(RenderTest, HostileSceneGeometry) {
                      {0, 0, 123}, {0, 0, 0}, {-5, -5, -5}, {1e-30f, 0, 0}};
     setup.points2 = setup.normals3;
     setup.polygons = {{0, 1, 2}, {3, 4, 5, 6}, {5, 6, 7}, {7, 0, 3, 4, 1}, {2, 2, 2}, {0, 1, 2, 3, 4, 5, 6, 7}};
-    rtest::install_texture([](int32_t i) { return static_cast<uint8_t>(i | 1); });
-    rtest::install_dots();
-    void (*passes[])() = {draw_envmap, draw_texturemap, draw_lightsourced, draw_phong, draw_zlight, draw_vertex_dots};
+    install_texture([](int32_t i) { return static_cast<uint8_t>(i | 1); });
+    install_dots();
+    void (*passes[])(RenderContext&) = {draw_envmap, draw_texturemap, draw_lightsourced,
+                                        draw_phong,  draw_zlight,     draw_vertex_dots};
     for (int32_t sides = 0; sides < 3; ++sides) {
         for (auto pass : passes) {
             Frame frame(64, 48);
-            rtest::install_scene(setup);
-            pass_flags.doubleside = sides == 2;
-            pass_flags.flipped = sides == 1;
-            pass();
+            install_scene(setup);
+            flags.doubleside = sides == 2;
+            flags.flipped = sides == 1;
+            RenderContext context = this->context(frame);
+            pass(context);
             ASSERT_TRUE(frame.guards_intact()) << "sides " << sides;
         }
     }
