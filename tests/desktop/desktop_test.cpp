@@ -207,3 +207,36 @@ TEST_F(DesktopTest, HelpStaysOverTheFrameUntilTheNextKeyWhichOnlyTakesItAway) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramOptions, HelpAndVersionAnswerOnStandardOutputWithExitCode0) {
+    const std::string build = test::build_dir();
+    struct Case {
+        std::string program;
+        std::string option;
+        std::string first_line;
+    };
+    const Case cases[] = {
+        {build + "/ombix", "--version", "ombix (Ombix) 1.0"},
+        {build + "/ombix", "--help", "Usage: ombix OBJECT.lwo"},
+        {build + "/ombix", "-h", "Usage: ombix OBJECT.lwo"},
+        {build + "/ombix-render", "--version", "ombix-render (Ombix) 1.0"},
+        {build + "/ombix-render", "--help", "Usage: ombix-render [options] OBJECT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " " + c.option);
+        if (!test::file_exists(c.program)) GTEST_SKIP() << c.program << " was not built";
+        // No display and no settings: neither may be needed to answer.
+        test::ChildResult r = test::run_child({c.program, c.option}, {{"DISPLAY", "\x01"}, {"XDG_RUNTIME_DIR", "/nonexistent"}});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.first_line);
+        EXPECT_EQ(r.err, "");
+    }
+    // The viewer's help lists every key of its table.
+    test::ChildResult help = test::run_child({build + "/ombix", "--help"});
+    for (const char* key : {"F12, Print", "F1, h, ?", "mouse", "s / S"})
+        EXPECT_NE(help.out.find(key), std::string::npos) << key;
+}
+
+}  // namespace

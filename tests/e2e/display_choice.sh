@@ -25,6 +25,16 @@ expect_not_blank "$(shot reopened)" "reopened display"
 # The display was closed before the requester and opened again after it.
 [ "$(grep -c '^freescreenbuffers \.\.\.$' "$OMBIX_OUT")" -eq 1 ] || fail "display not closed once for the choice"
 
+# Cancel keeps the mode and size in use: the display reopens at 640 x 480.
+keys m
+find_window '^Select screen mode$' >/dev/null || fail "the second \"m\" opened no requester"
+keys Escape
+wait_gone '^Select screen mode$' || fail "Esc left the requester open"
+win=$(viewer_window) || fail "no viewer window after Cancel"
+[ "$(grep -c '^display parameters: 0x00000000, 640, 480$' "$OMBIX_OUT")" -eq 2 ] ||
+    fail "Cancel changed the display parameters: $(grep 'display parameters' "$OMBIX_OUT" | tail -1)"
+[ "$(geometry "$win")" = "640x480" ] || fail "after Cancel the window is $(geometry "$win"), not 640x480"
+
 xdotool click 1
 wait_exit 10
 expect_clean_end "left button"
