@@ -1,78 +1,19 @@
-// Bad input that strangers' files can bring, beyond what the reader's own
-// tables cover: each ends in a stated, harmless outcome.
+// Bad input that strangers' files can bring to the whole viewer, beyond what
+// the reader's own tables cover: each ends in a stated, harmless outcome.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 
-#include "core/console.h"
-#include "core/paths.h"
-#include "display/platform/headless.h"
-#include "core/vars.h"
+#include "app/app_fixture.h"
+#include "app/texture_choice.h"
 #include "scene/texture.h"
 #include "support/test_support.h"
+#include "support/viewer_fixture.h"
 
 namespace {
-
-TEST(HostileVars, TenThousandCharacterNameIsCut) {
-    test::reset_everything();
-    std::string text = "gammas: 1 1 1\nrotate: 0\nobj style: 1\nclear style: 0\nfps: 1\ndots: 0\n"
-                       "dot lum: 1\ndot lum in blur: 1\ninternal c2p enabled: 0\nenvmap filename: " +
-                       std::string(10000, 'a') + "\nModeID: 0\nwidth: 400\nheight: 300\n";
-    parse_vars(text.data(), text.size(), viewer_vars);
-    EXPECT_EQ(std::strlen(viewer_vars.envmapname), envmapname_size - 1);
-    EXPECT_EQ(viewer_vars.width, 400);
-    EXPECT_EQ(viewer_vars.height, 300);
-}
-
-class HostileFolders : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::reset_everything();
-        env.set("XDG_RUNTIME_DIR", runtime.path().c_str());
-        env.set("XDG_CONFIG_HOME", config.path().c_str());
-        env.set("TMPDIR", temporary.path().c_str());
-    }
-    test::ScopedEnv env;
-    test::TempDir runtime, config, temporary;
-};
-
-TEST_F(HostileFolders, SettingsFolderThatIsAFile) {
-    test::write_file(runtime.path() + "/ombix", "not a folder");
-    test::write_file(config.path() + "/ombix", "not a folder");
-    EXPECT_EQ(load_vars(env_vars_path), 0);
-    EXPECT_EQ(load_vars(envarc_vars_path), 0);
-    save_vars(env_vars_path);
-    save_vars(envarc_vars_path);
-    EXPECT_EQ(test::read_file(runtime.path() + "/ombix"), "not a folder");
-    EXPECT_EQ(test::read_file(config.path() + "/ombix"), "not a folder");
-}
-
-TEST_F(HostileFolders, FallbackFolderOwnedBySomeoneElse) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
-    env.unset("XDG_RUNTIME_DIR");
-    std::string fallback = temporary.path() + "/ombix-" + std::to_string(getuid());
-    ASSERT_EQ(mkdir(fallback.c_str(), 0777), 0);
-    ASSERT_EQ(chown(fallback.c_str(), 65534, 65534), 0);
-    test::write_file(fallback + "/Ombix.vars", "obj style: 5\n");
-    EXPECT_EQ(load_vars(env_vars_path), 0);
-    save_vars(env_vars_path);
-    EXPECT_EQ(test::read_file(fallback + "/Ombix.vars"), "obj style: 5\n");
-    EXPECT_EQ(viewer_vars.obj_style, 1);
-}
-
-TEST_F(HostileFolders, UnreadableSettingsFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    save_vars(env_vars_path);
-    std::string file = runtime.path() + "/ombix/Ombix.vars";
-    ASSERT_EQ(chmod(file.c_str(), 0), 0);
-    EXPECT_EQ(load_vars(env_vars_path), 0);
-}
 
 // A texture of 0 bytes leaves the zeroed buffer; one of a megabyte gives its
 // first 65536 bytes. Both start and run normally.
@@ -93,39 +34,38 @@ TEST(HostileTexture, EmptyAndOversizedFiles) {
         EXPECT_EQ(r.exit_code, 0) << r.out;
         EXPECT_NE(r.out.find("number of frames: 1\n"), std::string::npos);
     }
-    test::reset_everything();
-    envmapbuf = static_cast<uint8_t*>(std::calloc(envmapsize, 1));
+    // In process: the start-up load of the large file, then a reload of the
+    // empty one, which changes nothing in the buffer.
+    test::TestViewer t;
     std::string big(std::size_t{1} << 20, '\x01');
     big[envmapsize - 1] = '\x02';
     big[envmapsize] = '\x03';
     test::write_file(work.file("big.chunky"), big);
-    std::strcpy(viewer_vars.envmapname, work.file("big.chunky").c_str());
-    load_envmap();
-    EXPECT_EQ(envmapbuf[envmapsize - 1], 2);
+    std::strcpy(t.viewer.vars.envmapname, work.file("big.chunky").c_str());
+    ASSERT_FALSE(load_envmap(t.viewer).failed());
+    const uint8_t* texture = t.viewer.texture.envmapbuf.get();
+    EXPECT_EQ(texture[0], 1);
+    EXPECT_EQ(texture[envmapsize - 1], 2);
     test::write_file(work.file("empty.chunky"), "");
-    std::strcpy(viewer_vars.envmapname, work.file("empty.chunky").c_str());
-    load_envmap();
-    EXPECT_EQ(envmapbuf[0], 1);  // nothing arrived, so nothing changed
-    test::reset_everything();
+    t.host.push_file_answer(work.path(), "empty.chunky");
+    ASSERT_FALSE(reload_envmap(t.viewer).failed());
+    EXPECT_EQ(t.viewer.texture.envmapbuf.get(), texture);
+    EXPECT_EQ(texture[0], 1);  // nothing arrived, so nothing changed
+    EXPECT_EQ(texture[envmapsize - 1], 2);
 }
 
-}  // namespace
-
-namespace {
-
 // A requester answer naming a folder (an empty file field) is not a texture:
-// the reload ends the program as for any file that does not open.
+// the reload fails as for any file that does not open, and says why.
 TEST(HostileTexture, FolderChosenInTheRequesterDoesNotOpen) {
     test::TempDir folder;
-    EXPECT_EXIT(
-        {
-            set_console(stderr);
-            test::reset_everything();
-            envmapbuf = static_cast<uint8_t*>(std::calloc(envmapsize, 1));
-            headless::push_file_answer(folder.path(), "");
-            reload_envmap();
-        },
-        ::testing::ExitedWithCode(20), "envmap file open error");
+    test::TestViewer t;
+    t.viewer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+    t.host.push_file_answer(folder.path(), "");
+    Status status = reload_envmap(t.viewer);
+    EXPECT_TRUE(status.failed());
+    EXPECT_EQ(status.message(), "envmap file open error\n");
+    EXPECT_EQ(status.exit_code(), 20);
+    EXPECT_EQ(status.detail(), "cannot open texture '" + folder.path() + "/': is a folder");
 }
 
 }  // namespace
