@@ -10,8 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/paths.h"
-#include "core/vars.h"
+#include "base/paths.h"
+#include "base/vars.h"
+#include "base/settings_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -34,23 +35,20 @@ const char* const builtin_file =
 
 class VarsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::reset_everything();
-        std::strcpy(viewer_vars.envmapname, "Ombix_envmap.chunky");
-    }
-    void parse(const std::string& text) { parse_vars(text.data(), text.size(), viewer_vars); }
+    void parse(const std::string& text) { parse_vars(text.data(), text.size(), vars); }
+    ViewerVars vars = test::startup_vars();
     test::TempDir dir;
 };
 
 TEST_F(VarsTest, BuiltInValuesGiveTheFourteenLines) {
-    EXPECT_EQ(format_vars(viewer_vars), builtin_file);
+    EXPECT_EQ(format_vars(vars), builtin_file);
     std::string path = dir.file("Ombix.vars");
-    save_vars(path.c_str());
+    save_vars(path.c_str(), vars);
     EXPECT_EQ(test::read_file(path), builtin_file);
 }
 
 TEST_F(VarsTest, SaveThenLoadGivesEveryFieldBack) {
-    ViewerVars& v = viewer_vars;
+    ViewerVars& v = vars;
     v.gamma_r = 0.7000000000000001;
     v.gamma_g = 2.5;
     v.gamma_b = 0.02;
@@ -68,10 +66,10 @@ TEST_F(VarsTest, SaveThenLoadGivesEveryFieldBack) {
     std::strcpy(v.envmapname, "/home/user/textures/sky.chunky");
     const ViewerVars saved = v;
     std::string path = dir.file("Ombix.vars");
-    save_vars(path.c_str());
+    save_vars(path.c_str(), vars);
     EXPECT_NE(test::read_file(path).find("ModeID: -2147348476\n"), std::string::npos);
-    vars_subsystem_reset();
-    ASSERT_EQ(load_vars(path.c_str()), 1);
+    vars = builtin_vars;
+    ASSERT_EQ(load_vars(path.c_str(), vars), 1);
     EXPECT_DOUBLE_EQ(v.gamma_r, 0.7);
     EXPECT_EQ(v.gamma_r, 0.7);  // six decimals in the file
     EXPECT_EQ(v.gamma_g, 2.5);
@@ -93,7 +91,7 @@ TEST_F(VarsTest, SaveThenLoadGivesEveryFieldBack) {
 TEST_F(VarsTest, SaveReplacesTheFileWhole) {
     std::string path = dir.file("Ombix.vars");
     test::write_file(path, std::string(5000, 'x'));
-    save_vars(path.c_str());
+    save_vars(path.c_str(), vars);
     EXPECT_EQ(test::read_file(path), builtin_file);
     // No temporary file is left beside it.
     int entries = 0;
@@ -107,7 +105,7 @@ TEST_F(VarsTest, SaveWritesThroughALinkAndKeepsTheFileMode) {
     test::write_file(real, "old");
     ASSERT_EQ(chmod(real.c_str(), 0640), 0);
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
-    save_vars(link.c_str());
+    save_vars(link.c_str(), vars);
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -121,7 +119,7 @@ TEST_F(VarsTest, ReadOnlyFileIsLeftAlone) {
     std::string path = dir.file("Ombix.vars");
     test::write_file(path, "old");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    save_vars(path.c_str());
+    save_vars(path.c_str(), vars);
     EXPECT_EQ(test::read_file(path), "old");
 }
 
@@ -136,7 +134,7 @@ TEST_F(VarsTest, FailedSaveKeepsTheOldFile) {
     struct rlimit small = old_limit;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    save_vars(path.c_str());
+    save_vars(path.c_str(), vars);
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(test::read_file(path), "the old settings");
@@ -146,22 +144,22 @@ TEST_F(VarsTest, FailedSaveKeepsTheOldFile) {
 }
 
 TEST_F(VarsTest, UnopenableFiles) {
-    EXPECT_EQ(load_vars(dir.file("missing.vars").c_str()), 0);
-    save_vars(dir.file("no/such/folder/x.vars").c_str());  // silent, writes nothing
+    EXPECT_EQ(load_vars(dir.file("missing.vars").c_str(), vars), 0);
+    save_vars(dir.file("no/such/folder/x.vars").c_str(), vars);  // silent, writes nothing
     EXPECT_FALSE(test::file_exists(dir.file("no")));
 }
 
 TEST_F(VarsTest, EmptyFileChangesNothingButCountsAsRead) {
     std::string path = dir.file("empty.vars");
     test::write_file(path, "");
-    const std::string before = format_vars(viewer_vars);
-    EXPECT_EQ(load_vars(path.c_str()), 1);
-    EXPECT_EQ(format_vars(viewer_vars), before);
+    const std::string before = format_vars(vars);
+    EXPECT_EQ(load_vars(path.c_str(), vars), 1);
+    EXPECT_EQ(format_vars(vars), before);
 }
 
 TEST_F(VarsTest, FirstFiveLinesOnly) {
     parse("gammas: 2.0 0.5 1.5\nrotate: 1.2\nobj style: 4\nclear style: 2\nfps: 0\n");
-    const ViewerVars& v = viewer_vars;
+    const ViewerVars& v = vars;
     EXPECT_EQ(v.gamma_r, 2.0);
     EXPECT_EQ(v.gamma_g, 0.5);
     EXPECT_EQ(v.gamma_b, 1.5);
@@ -175,17 +173,17 @@ TEST_F(VarsTest, FirstFiveLinesOnly) {
 }
 
 TEST_F(VarsTest, BlankInTextureNameStopsTheRestOfTheFile) {
-    viewer_vars.envmapname[0] = '\0';
-    viewer_vars.mode_id = 7;
+    vars.envmapname[0] = '\0';
+    vars.mode_id = 7;
     std::string text = builtin_file;
     text.replace(text.find("Ombix_envmap.chunky"), 19, "my texture.chunky");
     text.replace(text.find("ModeID: 0"), 9, "ModeID: 5");
     text.replace(text.find("width: 320"), 10, "width: 999");
     parse(text);
-    EXPECT_STREQ(viewer_vars.envmapname, "my");
-    EXPECT_EQ(viewer_vars.mode_id, 7u);
-    EXPECT_EQ(viewer_vars.width, 320);
-    EXPECT_EQ(viewer_vars.height, 256);
+    EXPECT_STREQ(vars.envmapname, "my");
+    EXPECT_EQ(vars.mode_id, 7u);
+    EXPECT_EQ(vars.width, 320);
+    EXPECT_EQ(vars.height, 256);
 }
 
 TEST_F(VarsTest, OverlongTextureNameIsCutAndTheRestStillReads) {
@@ -193,30 +191,30 @@ TEST_F(VarsTest, OverlongTextureNameIsCutAndTheRestStillReads) {
     text.replace(text.find("Ombix_envmap.chunky"), 19, std::string(400, 'n'));
     text.replace(text.find("width: 320"), 10, "width: 640");
     parse(text);
-    EXPECT_EQ(std::strlen(viewer_vars.envmapname), envmapname_size - 1);
-    EXPECT_EQ(std::string(viewer_vars.envmapname), std::string(275, 'n'));
-    EXPECT_EQ(viewer_vars.width, 640);
+    EXPECT_EQ(std::strlen(vars.envmapname), envmapname_size - 1);
+    EXPECT_EQ(std::string(vars.envmapname), std::string(275, 'n'));
+    EXPECT_EQ(vars.width, 640);
 }
 
 TEST_F(VarsTest, DamagedLinesKeepTheirFields) {
     // Each line reads from where the previous one stopped: the bad "obj style"
     // line stops there, and every later line fails against the same text.
     parse("gammas: 1.5 1.5 1.5\nrotate: 2.0\nobj style: many\nclear style: 3\n");
-    EXPECT_EQ(viewer_vars.gamma_r, 1.5);
-    EXPECT_EQ(viewer_vars.rotate_speed, 2.0);
-    EXPECT_EQ(viewer_vars.obj_style, 1);
-    EXPECT_EQ(viewer_vars.clear_style, 0);
+    EXPECT_EQ(vars.gamma_r, 1.5);
+    EXPECT_EQ(vars.rotate_speed, 2.0);
+    EXPECT_EQ(vars.obj_style, 1);
+    EXPECT_EQ(vars.clear_style, 0);
     // Values are taken as they stand, without range checks; numbers beyond 32
     // bits saturate.
     parse("gammas: -1 0 nan\nrotate: 1e300\nobj style: 99999999999\nclear style: -4\n");
-    EXPECT_EQ(viewer_vars.gamma_r, -1.0);
-    EXPECT_TRUE(std::isnan(viewer_vars.gamma_b));
-    EXPECT_EQ(viewer_vars.obj_style, INT32_MAX);
-    EXPECT_EQ(viewer_vars.clear_style, -4);
+    EXPECT_EQ(vars.gamma_r, -1.0);
+    EXPECT_TRUE(std::isnan(vars.gamma_b));
+    EXPECT_EQ(vars.obj_style, INT32_MAX);
+    EXPECT_EQ(vars.clear_style, -4);
 }
 
 TEST_F(VarsTest, ResetKeepsNameModeAndSize) {
-    ViewerVars& v = viewer_vars;
+    ViewerVars& v = vars;
     v.gamma_r = 2;
     v.fps_counter = 0;
     v.obj_style = 0;
@@ -225,7 +223,7 @@ TEST_F(VarsTest, ResetKeepsNameModeAndSize) {
     v.width = 800;
     v.height = 600;
     std::strcpy(v.envmapname, "x.chunky");
-    reset_vars();
+    reset_vars(v);
     EXPECT_EQ(v.gamma_r, 1.0);
     EXPECT_EQ(v.fps_counter, 1);
     EXPECT_EQ(v.obj_style, 1);
@@ -236,17 +234,8 @@ TEST_F(VarsTest, ResetKeepsNameModeAndSize) {
     EXPECT_STREQ(v.envmapname, "x.chunky");
 }
 
-// The logical folders, each test in its own environment.
-class PathsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        env.set("XDG_RUNTIME_DIR", runtime.path().c_str());
-        env.set("XDG_CONFIG_HOME", config.path().c_str());
-        env.set("TMPDIR", temporary.path().c_str());
-    }
-    test::ScopedEnv env;
-    test::TempDir runtime, config, temporary;
-};
+// The logical folders.
+using PathsTest = test::SettingsFoldersTest;
 
 TEST_F(PathsTest, MapsEnvAndEnvarc) {
     EXPECT_EQ(host_path("ENV:Ombix.vars", PathUse::write), runtime.path() + "/ombix/Ombix.vars");
@@ -258,18 +247,17 @@ TEST_F(PathsTest, MapsEnvAndEnvarc) {
 }
 
 TEST_F(PathsTest, EnvIsFilledFromEnvarcWhenFirstCreated) {
-    test::reset_everything();
-    std::strcpy(viewer_vars.envmapname, "kept.chunky");
-    save_vars(envarc_vars_path);
+    std::strcpy(vars.envmapname, "kept.chunky");
+    save_vars(envarc_vars_path, vars);
     EXPECT_FALSE(test::file_exists(runtime.path() + "/ombix"));
-    vars_subsystem_reset();
-    ASSERT_EQ(load_vars(env_vars_path), 1);
-    EXPECT_STREQ(viewer_vars.envmapname, "kept.chunky");
+    vars = builtin_vars;
+    ASSERT_EQ(load_vars(env_vars_path, vars), 1);
+    EXPECT_STREQ(vars.envmapname, "kept.chunky");
     EXPECT_TRUE(test::file_exists(runtime.path() + "/ombix/Ombix.vars"));
 }
 
 TEST_F(PathsTest, NoFolderIsMadeForAReadWithNothingToCopy) {
-    EXPECT_EQ(load_vars(env_vars_path), 0);
+    EXPECT_EQ(load_vars(env_vars_path, vars), 0);
     EXPECT_FALSE(test::file_exists(runtime.path() + "/ombix"));
 }
 
@@ -279,9 +267,9 @@ TEST_F(PathsTest, FallbackFolderMustBeOurOwnRealFolder) {
     // Someone planted a link where our private folder would be.
     ASSERT_EQ(symlink(config.path().c_str(), fallback.c_str()), 0);
     EXPECT_EQ(host_path("ENV:Ombix.vars", PathUse::write), "");
-    save_vars(env_vars_path);  // silent, and nothing written through the link
+    save_vars(env_vars_path, vars);  // silent, and nothing written through the link
     EXPECT_FALSE(test::file_exists(config.path() + "/Ombix.vars"));
-    EXPECT_EQ(load_vars(env_vars_path), 0);
+    EXPECT_EQ(load_vars(env_vars_path, vars), 0);
     unlink(fallback.c_str());
     EXPECT_EQ(host_path("ENV:Ombix.vars", PathUse::write), fallback + "/Ombix.vars");
     struct stat st;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,9 +36,7 @@ protected:
 
     std::string cube() {
         std::string path = work.file("cube.lwo");
-        test::write_file(path, test::lwob(test::pnts({0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 0, 0, 2, 2, 0, 2, 2, 2, 2, 0, 2, 2}) +
-                                          test::pols({{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1},
-                                                      {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}})));
+        test::write_file(path, test::cube_lwob());
         return path;
     }
 
@@ -141,6 +140,33 @@ TEST_F(StartupTest, ObjectFailureAfterVarsReadOpensNoDisplay) {
     auto r = test::run_child({headless_bin(), work.file("missing.lwo")}, environment(true));
     EXPECT_EQ(r.exit_code, 20);
     EXPECT_EQ(r.out, std::string(close_nothing) + "File open error\n");
+    // Standard error says which file and why.
+    EXPECT_EQ(r.err, "ombix-headless: cannot open '" + work.file("missing.lwo") + "': No such file or directory\n");
+}
+
+TEST_F(StartupTest, NewerLightWaveObjectIsNamedOnStandardError) {
+    std::string chunks = test::chunk("TAGS", std::string(4, '\0'));
+    std::string form = "FORM";
+    test::put_be32(form, static_cast<uint32_t>(4 + chunks.size()));
+    test::write_file(work.file("x.lwo"), form + "LWO2" + chunks);
+    auto r = test::run_child({headless_bin(), "x.lwo"}, environment(true), work.path());
+    EXPECT_EQ(r.exit_code, 20);
+    EXPECT_EQ(r.out, std::string(close_nothing) + "This is not a(n) LW object\n");
+    EXPECT_EQ(r.err, "ombix-headless: x.lwo is a LightWave 6+ (LWO2) object: convert it with mesh2lwob\n");
+}
+
+// Without a requester the texture named in the settings must open as it is.
+TEST_F(StartupTest, MissingTextureWithoutARequesterEndsStartUp) {
+    std::string vars =
+        "gammas: 1 1 1\nrotate: 0\nobj style: 1\nclear style: 0\nfps: 1\ndots: 0\ndot lum: 25600\n"
+        "dot lum in blur: 2560\ninternal c2p enabled: 0\nenvmap filename: " + work.file("none.chunky") + "\n";
+    auto env = environment(true, vars);
+    env["OMBIX_HEADLESS_FAIL"] = "requesters";
+    auto r = test::run_child({headless_bin(), cube()}, env);
+    EXPECT_EQ(r.exit_code, 20);
+    EXPECT_EQ(r.out, std::string(close_nothing) + "envmap file open error\n");
+    EXPECT_EQ(r.err, "ombix-headless: cannot open texture '" + work.file("none.chunky") +
+                         "': No such file or directory\n");
 }
 
 TEST_F(StartupTest, RunEndedInTheFirstFrame) {

@@ -4,12 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_loop.h"
-#include "core/status.h"
-#include "core/vars.h"
-#include "display/display.h"
-#include "render/target.h"
-#include "support/test_support.h"
+#include "app/frame_loop.h"
+#include "app/status.h"
 
 namespace {
 
@@ -26,23 +22,16 @@ TEST(FpsText, FormatsAndCutsToTenCharacters) {
 }
 
 TEST(StatusText, LongTextsAreCutAt59Characters) {
-    test::reset_everything();
-    viewer_vars.rotate_speed = 1e200;
-    set_status("rotate=%1.1f", viewer_vars.rotate_speed);
-    EXPECT_EQ(std::strlen(status_line.status_text), 59u);
-    EXPECT_EQ(status_line.remaining, 2.0);
-    EXPECT_EQ(std::string(status_line.status_text, 9), "rotate=99");  // 1e200 is 9999...7e199 in binary
+    StatusLine status;
+    set_status(status, "rotate=%1.1f", 1e200);
+    EXPECT_EQ(std::strlen(status.status_text), 59u);
+    EXPECT_EQ(status.remaining, 2.0);
+    EXPECT_EQ(std::string(status.status_text, 9), "rotate=99");  // 1e200 is 9999...7e199 in binary
 }
 
+// A 320 x 256 frame filled with 100.
 class OverlayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::reset_everything();
-        open_display();
-        bitmap = display_state.rport.BitMap;
-        std::memset(bitmap->pixels, 100, 320 * 256);
-    }
-    void TearDown() override { test::reset_everything(); }
     // Rows of the bitmap that differ from the fill value 100.
     std::vector<int> changed_rows() const {
         std::vector<int> rows;
@@ -54,12 +43,17 @@ protected:
                 }
         return rows;
     }
-    os::BitMap* bitmap = nullptr;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(320 * 256, 100);
+    Bitmap frame{320, 256, pixels.data()};
+    Bitmap* bitmap = &frame;
+    StatusLine status_line;
+    FpsState fps_state;
+    FrameStats frame_stats;
 };
 
 TEST_F(OverlayTest, StatusLineCoversRowsFourToEleven) {
-    set_status("Ombix");
-    draw_status();
+    set_status(status_line, "Ombix");
+    draw_status(status_line, frame);
     std::vector<int> rows = changed_rows();
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front(), 4);
@@ -80,10 +74,10 @@ TEST_F(OverlayTest, FrameRateTextAveragesFiveRates) {
     frame_stats.stage_time[1] = 0.01;
     frame_stats.stage_time[2] = 0.01;
     frame_stats.stage_time[3] = 0.01;
-    draw_fps();
+    draw_fps(fps_state, frame_stats, frame);
     EXPECT_DOUBLE_EQ(fps_state.fps_history[0], 25.0);
     EXPECT_DOUBLE_EQ(fps_state.fps_average, 5.0);  // the history starts with zeros
-    for (int i = 0; i < 4; ++i) draw_fps();
+    for (int i = 0; i < 4; ++i) draw_fps(fps_state, frame_stats, frame);
     EXPECT_DOUBLE_EQ(fps_state.fps_average, 25.0);
     std::vector<int> rows = changed_rows();
     ASSERT_FALSE(rows.empty());
