@@ -57,12 +57,16 @@ bool FileWriter::open(std::string& error) {
             error = reason(target_, EISDIR);
             return false;
         }
-        // A device or FIFO: written where it is.
-        int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        // A device or FIFO: written where it is. Without a reader a FIFO
+        // either waits for one or, opened without blocking, fails at once
+        // (ENXIO); the writes themselves then block as usual.
+        const bool nonblocking = S_ISFIFO(st.st_mode) && fifo_ == FifoWait::never;
+        int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (nonblocking ? O_NONBLOCK : 0));
         if (fd < 0) {
-            error = reason(target_, errno);
+            error = reason(target_, errno == ENXIO ? EPIPE : errno);
             return false;
         }
+        if (nonblocking) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         file_ = fdopen(fd, "wb");
         if (!file_) {
             error = reason(target_, errno);
@@ -144,8 +148,8 @@ void FileWriter::discard() {
     }
 }
 
-bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error) {
-    FileWriter writer(path);
+bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error, FifoWait fifo) {
+    FileWriter writer(path, fifo);
     if (!writer.open(error)) return false;
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), writer.stream()) != bytes.size()) {
         error = reason(path, errno != 0 ? errno : EIO);

@@ -10,9 +10,15 @@
 #include <cstdio>
 #include <string>
 
+// Whether opening a FIFO may wait for a reader, as a shell's redirection does
+// (the tools), or fails at once when none is there (an interactive program,
+// which must never hang on a save).
+enum class FifoWait { wait_for_reader, never };
+
 class FileWriter {
 public:
-    explicit FileWriter(std::string target) : target_(std::move(target)) {}
+    explicit FileWriter(std::string target, FifoWait fifo = FifoWait::wait_for_reader)
+        : target_(std::move(target)), fifo_(fifo) {}
     ~FileWriter();
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
@@ -31,10 +37,12 @@ public:
 
 private:
     std::string target_;
+    FifoWait fifo_;
     std::string final_path_;  // the target with links followed
     std::string temporary_;   // empty when writing in place
     std::FILE* file_ = nullptr;
 };
 
 // The whole of bytes as the file path, by the rules above.
-bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error);
+bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error,
+                      FifoWait fifo = FifoWait::wait_for_reader);

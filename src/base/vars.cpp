@@ -199,8 +199,10 @@ void parse_vars(const char* text, std::size_t length, ViewerVars& v) {
 void save_vars(const char* path, const ViewerVars& vars) {
     std::string target = host_path(path, PathUse::write);
     if (target.empty()) return;
+    // A settings file that is a FIFO nobody reads is not written: the viewer
+    // must not hang on a key.
     std::string ignored;
-    write_whole_file(target, format_vars(vars), ignored);
+    write_whole_file(target, format_vars(vars), ignored, FifoWait::never);
 }
 
 int load_vars(const char* path, ViewerVars& vars) {

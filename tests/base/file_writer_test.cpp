@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/file_writer.h"
+#include "base/vars.h"
 #include "support/test_support.h"
 
 namespace {
@@ -131,6 +132,28 @@ TEST(FileWriter, FailuresLeaveTheOldFileAndSayWhy) {
     }
     EXPECT_EQ(test::read_file(path), "whole old file");
     EXPECT_EQ(other_files(dir.path(), geteuid() != 0 ? 2 : 1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileWriter, AFifoWithoutAReaderFailsAtOnceWhenTheWriterMustNotWait) {
+    test::TempDir dir;
+    std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(write_whole_file(fifo, "nobody listens", error, FifoWait::never));
+    EXPECT_NE(error.find("cannot write " + fifo + ": "), std::string::npos) << error;
+    EXPECT_TRUE(S_ISFIFO(mode_of(fifo)));
+    // The settings save is such a writer: "s" never hangs the viewer.
+    test::ScopedEnv env;
+    env.set("XDG_RUNTIME_DIR", dir.path());
+    ASSERT_EQ(::mkdir(dir.file("ombix").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(dir.file("ombix/Ombix.vars").c_str(), 0600), 0);
+    ViewerVars vars = builtin_vars;
+    save_vars("ENV:Ombix.vars", vars);
+    EXPECT_TRUE(S_ISFIFO(mode_of(dir.file("ombix/Ombix.vars"))));
 }
 
 }  // namespace

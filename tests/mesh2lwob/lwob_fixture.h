@@ -70,14 +70,11 @@ inline double signed_volume6(const Read& r) {
 // object angles, projected into 320 x 256, and the first three corners
 // tested clockwise on the screen.
 inline std::vector<bool> front_in_start_view(const Read& r) {
-    test::reset_everything();
-    double a[3];
-    object_angles(a);
-    set_angles(a[0], a[1], a[2]);
+    const Rotation start = object_rotation(ViewAngles{});
     std::vector<Float3> screen;
     for (const Float3& p : r.object.points) {
         Float3 rotated;
-        rotate_vec(Float3{-p.x, p.y, p.z}, rotated);
+        rotate_vec(start, Float3{-p.x, p.y, p.z}, rotated);
         screen.push_back(project_point(rotated, 320, 256));
     }
     std::vector<bool> front;
