@@ -65,6 +65,9 @@ TEST(RenderToolOptions, BadOptionsGiveOneLineAndExitCode2) {
         {{"--input", "missing.script"}, true, "cannot read input script missing.script"},
         {{"--input", "bad.script"}, true, "bad.script: line 2: unknown event kind 'jump'"},
         {{"--vars", "missing.vars"}, true, "cannot read vars file missing.vars"},
+        // A folder reads as nothing on Linux; it is refused as a vars file.
+        {{"--vars", "."}, true, "cannot read vars file ."},
+        {{"--vars", "/tmp"}, true, "cannot read vars file /tmp"},
     };
     for (const BadCase& c : cases) {
         std::string shown;
