@@ -322,6 +322,76 @@ TEST_F(Mesh2LwobTest, SelfCrossingOutlineIsTriangulated) {
     for (const auto& poly : r.lwo.polygons) EXPECT_EQ(poly.size(), 3u);
 }
 
+// Outlines of a few thousand corners, where the ear search goes through its
+// spatial index: a star, a comb of narrow teeth and a two-turn spiral band,
+// each counter-clockwise in the xy plane.
+std::vector<std::array<double, 2>> star(int n) {
+    std::vector<std::array<double, 2>> c;
+    for (int i = 0; i < n; ++i) {
+        double a = 2.0 * M_PI * i / n, r = i % 2 ? 6.0 : 10.0;
+        c.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    return c;
+}
+
+std::vector<std::array<double, 2>> comb(int teeth) {
+    std::vector<std::array<double, 2>> c = {{0, 0}, {2.0 * teeth - 1, 0}};
+    for (int k = teeth - 1; k >= 0; --k) {
+        c.push_back({2.0 * k + 1, 10});
+        c.push_back({2.0 * k, 10});
+        if (k > 0) {
+            c.push_back({2.0 * k, 1});
+            c.push_back({2.0 * k - 1, 1});
+        }
+    }
+    return c;
+}
+
+std::vector<std::array<double, 2>> spiral(int m) {
+    std::vector<std::array<double, 2>> c;
+    for (int i = 0; i <= m; ++i) {  // outwards on the outer edge
+        double t = 4.0 * M_PI * i / m;
+        c.push_back({(5 + t) * std::cos(t), (5 + t) * std::sin(t)});
+    }
+    for (int i = m; i >= 0; --i) {  // back on the inner one
+        double t = 4.0 * M_PI * i / m;
+        c.push_back({(4 + t) * std::cos(t), (4 + t) * std::sin(t)});
+    }
+    return c;
+}
+
+TEST_F(Mesh2LwobTest, LargeConcaveOutlinesAreCutExactly) {
+    const std::pair<const char*, std::vector<std::array<double, 2>>> shapes[] = {
+        {"star", star(2000)}, {"comb", comb(500)}, {"spiral", spiral(20000)}};
+    for (const auto& [name, corners] : shapes) {
+        SCOPED_TRACE(name);
+        std::string obj;
+        char line[80];
+        double area2 = 0.0;
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            std::snprintf(line, sizeof line, "v %.9g %.9g 0\n", corners[i][0], corners[i][1]);
+            obj += line;
+            const auto &a = corners[i], &b = corners[(i + 1) % corners.size()];
+            area2 += a[0] * b[1] - b[0] * a[1];
+        }
+        obj += face_line(static_cast<int>(corners.size()));
+        Converted r = convert(input("outline.obj", obj), {"-q"});
+        // At most n - 2 triangles (a corner that ends up in line with its
+        // neighbours adds none), each facing the outline's way, together
+        // covering it once.
+        ASSERT_GT(r.lwo.polygons.size(), 0u);
+        EXPECT_LE(r.lwo.polygons.size(), corners.size() - 2);
+        double total = 0.0;
+        for (const auto& tri : r.lwo.polygons) {
+            ASSERT_EQ(tri.size(), 3u);
+            double a = area2_xy(r.lwo.object.points, tri);
+            EXPECT_LT(a, 0.0);
+            total += a;
+        }
+        EXPECT_NEAR(-total, area2, 1e-5 * area2);
+    }
+}
+
 // One face through n points on a circle: a convex polygon of n corners.
 std::string circle(int n) {
     std::string obj;
