@@ -6,24 +6,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <array>
 #include <string>
-#include <vector>
 
 #include "convert.h"
 #include "lwob_writer.h"
+#include "options.h"
 
 namespace {
-
-const char* const usage =
-    "usage: mesh2lwob [--scale FACTOR] [-q] INPUT OUTPUT.lwo\n"
-    "       mesh2lwob --info [--scale FACTOR] INPUT\n";
 
 // Inputs from this size on report their progress (unless -q).
 constexpr long long large_input_bytes = 16ll << 20;
@@ -58,57 +53,7 @@ private:
     int shown_ = 0;
 };
 
-struct Options {
-    double scale = 1.0;
-    bool info = false;
-    bool quiet = false;
-    std::string input, output;
-};
-
-Options parse_arguments(int argc, char** argv) {
-    Options o;
-    std::vector<std::string> names;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        std::string value;
-        if (a == "--scale") {
-            if (i + 1 >= argc) fail("--scale needs a factor");
-            value = argv[++i];
-        } else if (a.rfind("--scale=", 0) == 0) {
-            value = a.substr(8);
-        } else if (a == "--info") {
-            o.info = true;
-            continue;
-        } else if (a == "-q" || a == "--quiet") {
-            o.quiet = true;
-            continue;
-        } else if (a == "-h" || a == "--help") {
-            std::fputs(usage, stdout);
-            std::exit(0);
-        } else if (a.size() > 1 && a[0] == '-') {
-            fail("unknown option " + a + " (mesh2lwob --help lists them)");
-        } else {
-            names.push_back(a);
-            continue;
-        }
-        char* end = nullptr;
-        errno = 0;
-        double s = std::strtod(value.c_str(), &end);
-        if (value.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(s) || s <= 0.0)
-            fail("--scale needs a positive number, not \"" + value + "\"");
-        o.scale = s;
-    }
-    std::size_t wanted = o.info ? 1 : 2;
-    if (names.size() != wanted) {
-        std::fputs(usage, stderr);
-        std::exit(2);
-    }
-    o.input = names[0];
-    if (!o.info) o.output = names[1];
-    return o;
-}
-
-void print_info(const Options& o, const m2l::Converted& c) {
+void print_info(const m2l::Options& o, const m2l::Converted& c) {
     std::printf("input: %s\n", o.input.c_str());
     std::printf("meshes: %zu\n", c.meshes.size());
     for (std::size_t i = 0; i < c.meshes.size(); ++i) {
@@ -116,7 +61,7 @@ void print_info(const Options& o, const m2l::Converted& c) {
         std::printf("  mesh %zu \"%s\": %zu vertices, %zu faces, placed %zu time%s\n", i, m.name.c_str(),
                     m.vertices, m.faces, m.instances, m.instances == 1 ? "" : "s");
     }
-    std::printf("points: %zu\n", c.mesh.points.size());
+    std::printf("points: %zu (%zu unused dropped)\n", c.mesh.points.size(), c.unused_points);
     std::printf("polygons: %zu (%zu triangulated, %zu degenerate dropped)\n", c.polygons, c.triangulated,
                 c.dropped);
     if (!c.mesh.points.empty()) {
@@ -132,10 +77,24 @@ void print_info(const Options& o, const m2l::Converted& c) {
         std::printf("too many points: an LWOB object holds at most %zu\n", lwob::max_points);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options o = parse_arguments(argc, argv);
+int run(int argc, char** argv) {
+    m2l::Parsed parsed = m2l::parse_arguments(argc, argv);
+    switch (parsed.action) {
+    case m2l::Parsed::Action::help:
+        std::fputs(m2l::help_text, stdout);
+        return 0;
+    case m2l::Parsed::Action::version:
+        std::printf("mesh2lwob (Ombix) %s\n", OMBIX_VERSION);
+        return 0;
+    case m2l::Parsed::Action::usage:
+        std::fputs(m2l::usage_text, stderr);
+        return 2;
+    case m2l::Parsed::Action::error:
+        fail(parsed.error);
+    case m2l::Parsed::Action::run:
+        break;
+    }
+    const m2l::Options& o = parsed.options;
 
     struct stat st;
     if (::stat(o.input.c_str(), &st) != 0) fail("cannot read " + o.input + ": " + std::strerror(errno));
@@ -176,8 +135,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mesh2lwob: merging %d%%\n", tenth * 10);
         }
     };
-    m2l::Converted c = m2l::convert(*scene, o.scale, show_progress ? std::function<void(double)>(progress)
-                                                                   : std::function<void(double)>());
+    m2l::Converted c = m2l::convert(*scene, o.settings, show_progress ? std::function<void(double)>(progress)
+                                                                      : std::function<void(double)>());
     importer.FreeScene();
 
     if (o.info) {
@@ -199,3 +158,7 @@ int main(int argc, char** argv) {
                     c.mesh.points.size(), c.polygons, c.triangulated, c.dropped);
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }
