@@ -39,6 +39,26 @@ protected:
         return test::run_child(args, {}, "", 120);
     }
 
+    // As run(), with the child's address space capped where the build allows
+    // it: the sanitizers reserve far more address space than any such cap,
+    // so under them the child runs without one.
+    test::ChildResult run_capped(std::vector<std::string> args, long megabytes) {
+        if (!can_cap_address_space()) return run(args);
+        std::vector<std::string> argv = {"/bin/bash", "-c",
+                                         "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$@\"", "bash",
+                                         tool("mesh2lwob")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return test::run_child(argv, {}, "", 120);
+    }
+
+    static bool can_cap_address_space() {
+#if defined(__SANITIZE_ADDRESS__)
+        return false;
+#else
+        return true;
+#endif
+    }
+
     // Converts and reads the result back; the conversion must succeed.
     Converted convert(const std::string& in, std::vector<std::string> options = {}) {
         std::string out = dir.file("out.lwo");

@@ -8,14 +8,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "convert.h"
+#include "counted_io.h"
+#include "declared_counts.h"
 #include "lwob_writer.h"
+#include "memory_budget.h"
 #include "options.h"
 
 namespace {
@@ -53,6 +59,50 @@ private:
     int shown_ = 0;
 };
 
+// What the run is doing, for the message when memory runs out.
+struct Stage {
+    std::string input;
+    const char* doing = "starting";
+};
+
+std::string megabytes(std::size_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+
+// One line on memory exhaustion: the limit's figures when it refused, the
+// system's refusal otherwise.
+std::string out_of_memory(const Stage& stage, std::size_t limit) {
+    std::string subject = stage.input.empty() ? "" : stage.input + ": ";
+    std::size_t refused = m2l::memory::largest_refused();
+    if (refused == 0) return subject + "out of memory while " + stage.doing;
+    std::size_t input_bytes = (limit - m2l::memory::base_allowance) / m2l::memory::per_input_byte;
+    std::string message = subject + stage.doing + " it takes more memory than the " + megabytes(limit) +
+                          " allowed for " + std::to_string(input_bytes) + " bytes of input (one request was for " +
+                          megabytes(refused) + ")";
+    // While reading, that is nearly always a header that claims too much.
+    if (std::strcmp(stage.doing, "reading") == 0) message += ": does the file declare more data than it holds?";
+    return message;
+}
+
+std::string lower_extension(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Refuses a file whose header declares more elements than it can hold,
+// before the importer allocates for them.
+void check_header(const std::string& input, long long size) {
+    std::FILE* f = std::fopen(input.c_str(), "rb");
+    if (!f) fail("cannot read " + input + ": " + std::strerror(errno));
+    std::string head(m2l::header_bytes, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::fclose(f);
+    std::string problem = m2l::check_declared_counts(head, static_cast<uint64_t>(size), lower_extension(input));
+    if (!problem.empty()) fail(input + ": " + problem);
+}
+
 void print_info(const m2l::Options& o, const m2l::Converted& c) {
     std::printf("input: %s\n", o.input.c_str());
     std::printf("meshes: %zu\n", c.meshes.size());
@@ -77,7 +127,7 @@ void print_info(const m2l::Options& o, const m2l::Converted& c) {
         std::printf("too many points: an LWOB object holds at most %zu\n", lwob::max_points);
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, Stage& stage) {
     m2l::Parsed parsed = m2l::parse_arguments(argc, argv);
     switch (parsed.action) {
     case m2l::Parsed::Action::help:
@@ -95,16 +145,19 @@ int run(int argc, char** argv) {
         break;
     }
     const m2l::Options& o = parsed.options;
+    stage.input = o.input;
+    m2l::memory::set_limit(m2l::memory::base_allowance);
 
     struct stat st;
     if (::stat(o.input.c_str(), &st) != 0) fail("cannot read " + o.input + ": " + std::strerror(errno));
     if (S_ISDIR(st.st_mode)) fail("cannot read " + o.input + ": it is a folder");
-    if (FILE* probe = std::fopen(o.input.c_str(), "rb")) std::fclose(probe);
-    else fail("cannot read " + o.input + ": " + std::strerror(errno));
+    check_header(o.input, static_cast<long long>(st.st_size));
     bool large = st.st_size >= large_input_bytes;
     bool report = !o.quiet && !o.info;
 
+    stage.doing = "reading";
     Assimp::Importer importer;
+    importer.SetIOHandler(new m2l::CountedFiles);  // the importer owns it
     ReadProgress read_progress;
     if (large && report) {
         std::fprintf(stderr, "mesh2lwob: reading %s (%lld MB)\n", o.input.c_str(),
@@ -117,10 +170,14 @@ int run(int argc, char** argv) {
     if (large && report) importer.SetProgressHandler(nullptr);
     if (!scene) {
         std::string why = one_line(importer.GetErrorString());
+        // The importer turns memory exhaustion into its error text.
+        if (m2l::memory::largest_refused() > 0 || why.find("bad_alloc") != std::string::npos)
+            throw std::bad_alloc();
         if (why.find("No suitable reader") != std::string::npos) fail(o.input + ": unsupported format");
         fail("cannot read " + o.input + (why.empty() ? "" : ": " + why));
     }
 
+    stage.doing = "converting";
     std::size_t faces = 0;
     for (unsigned i = 0; i < scene->mNumMeshes; ++i) faces += scene->mMeshes[i]->mNumFaces;
     bool show_progress = report && (large || faces >= large_input_faces);
@@ -148,6 +205,7 @@ int run(int argc, char** argv) {
         fail(o.input + " has " + std::to_string(c.mesh.points.size()) +
              " distinct points; an LWOB object holds at most " + std::to_string(lwob::max_points));
 
+    stage.doing = "writing";
     if (show_progress) std::fprintf(stderr, "mesh2lwob: writing %s\n", o.output.c_str());
     std::string error;
     std::string problem = lwob::check(c.mesh);
@@ -161,4 +219,15 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+    Stage stage;
+    try {
+        return run(argc, argv, stage);
+    } catch (const std::bad_alloc&) {
+        // What the run held is given back by now; the message needs a little.
+        std::size_t limit = m2l::memory::limit();
+        m2l::memory::set_limit(0);
+        std::fprintf(stderr, "mesh2lwob: %s\n", out_of_memory(stage, limit).c_str());
+        return 1;
+    }
+}
