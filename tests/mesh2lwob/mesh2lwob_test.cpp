@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,61 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "lwob_fixture.h"
+#include "converter_fixture.h"
 
 namespace {
 
+using converter_test::Converted;
+using converter_test::Mesh2LwobTest;
 using lwob_test::Read;
 using lwob_test::read_lwob;
 using lwob_test::tool;
-
-struct Converted {
-    test::ChildResult child;
-    Read lwo;
-};
-
-class Mesh2LwobTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::file_exists(tool("mesh2lwob"))) FAIL() << "mesh2lwob was not built: " << tool("mesh2lwob");
-    }
-
-    std::string input(const std::string& name, const std::string& text) {
-        std::string path = dir.file(name);
-        test::write_file(path, text);
-        return path;
-    }
-
-    test::ChildResult run(std::vector<std::string> args) {
-        args.insert(args.begin(), tool("mesh2lwob"));
-        return test::run_child(args, {}, "", 120);
-    }
-
-    // Converts and reads the result back; the conversion must succeed.
-    Converted convert(const std::string& in, std::vector<std::string> options = {}) {
-        std::string out = dir.file("out.lwo");
-        options.push_back(in);
-        options.push_back(out);
-        Converted r{run(options), {}};
-        EXPECT_EQ(r.child.exit_code, 0) << r.child.err;
-        if (r.child.exit_code == 0) {
-            r.lwo = read_lwob(out);
-            EXPECT_EQ(r.lwo.error, "");
-        }
-        return r;
-    }
-
-    // Names in the working folder other than the inputs: what a run left.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    test::TempDir dir;
-};
 
 // A cube of 8 shared corners, a separate quad and a hexagon: every face
 // counter-clockwise seen from outside, as OpenGL has it.
@@ -233,7 +188,7 @@ TEST_F(Mesh2LwobTest, InfoWritesNothing) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("meshes: 3\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"cube\": 24 vertices, 6 faces"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("points: 18\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("points: 18 (0 unused dropped)\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("polygons: 8 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("bounds: (-1, -1, -1) .. (7.5, 2, 1)\n"), std::string::npos) << r.out;
     EXPECT_EQ(entries(), std::vector<std::string>{"model.obj"});
@@ -244,6 +199,71 @@ TEST_F(Mesh2LwobTest, QuietPrintsNothing) {
     EXPECT_EQ(r.child.out, "");
     EXPECT_EQ(r.child.err, "");
     EXPECT_EQ(r.lwo.polygons.size(), 8u);
+}
+
+TEST_F(Mesh2LwobTest, HelpAndVersion) {
+    for (const char* option : {"--help", "-h"}) {
+        auto r = run({option});
+        EXPECT_EQ(r.exit_code, 0) << option;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("usage: mesh2lwob", 0), 0u) << r.out;
+        for (const char* named : {"--scale FACTOR", "--up y|z", "--info", "-q, --quiet", "--help", "--version"})
+            EXPECT_NE(r.out.find(named), std::string::npos) << named;
+    }
+    auto v = run({"--version"});
+    EXPECT_EQ(v.exit_code, 0);
+    EXPECT_EQ(v.err, "");
+    // "mesh2lwob (Ombix) " and the project's version, such as 1.0.
+    const std::string prefix = "mesh2lwob (Ombix) ";
+    ASSERT_EQ(v.out.rfind(prefix, 0), 0u) << v.out;
+    std::string version = v.out.substr(prefix.size());
+    EXPECT_TRUE(version.size() >= 2 && version.back() == '\n' && std::isdigit(static_cast<unsigned char>(version[0])) &&
+                version.find_first_not_of("0123456789.") == version.size() - 1)
+        << v.out;
+}
+
+TEST_F(Mesh2LwobTest, UpZTurnsZToYWithoutMirroring) {
+    Converted y = convert(input("model.obj", cube_quad_hexagon));
+    Converted z = convert(input("model.obj", cube_quad_hexagon), {"--up", "z"});
+    ASSERT_EQ(z.lwo.object.points.size(), y.lwo.object.points.size());
+    // In the input's frame (x, y, z) becomes (x, z, -y); the file turns z
+    // around as always. The corners keep their order.
+    for (std::size_t i = 0; i < y.lwo.object.points.size(); ++i) {
+        const Float3 &a = y.lwo.object.points[i], &b = z.lwo.object.points[i];
+        EXPECT_EQ(b.x, a.x) << i;
+        EXPECT_EQ(b.y, a.z == 0.0f ? 0.0f : -a.z) << i;
+        EXPECT_EQ(b.z, a.y) << i;
+    }
+    EXPECT_EQ(z.lwo.polygons, y.lwo.polygons);
+    Read cube = z.lwo;
+    cube.polygons.resize(6);
+    EXPECT_GT(lwob_test::signed_volume6(cube), 0.0) << "still outward: a rotation, not a mirror";
+    // A Z-up model faces -y: that side (the cube's third face) is the one
+    // the viewer now starts looking at.
+    EXPECT_EQ(lwob_test::front_in_start_view(cube), (std::vector<bool>{false, false, true, false, false, false}));
+
+    auto info = run({"--info", "--up=z", dir.file("model.obj")});
+    EXPECT_NE(info.out.find("bounds: (-1, -1, -1) .. (7.5, 1, 2)\n"), std::string::npos) << info.out;
+}
+
+TEST_F(Mesh2LwobTest, PointsNoPolygonUsesAreDropped) {
+    // Between two triangles a face that collapses to a line once equal
+    // positions are joined; its two far-away points must not stay behind
+    // (the viewer centres and scales by all points).
+    std::string obj =
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 100 100 100\nv 200 200 200\nv 1 1 0\nv 2 1 0\nv 1 2 0\n"
+        "f 1 2 3\nf 4 5 4\nf 6 7 8\n";
+    Converted r = convert(input("stray.obj", obj));
+    std::vector<std::array<float, 3>> want = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {1, 2, 0}};
+    ASSERT_EQ(r.lwo.object.points.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const Float3& p = r.lwo.object.points[i];
+        EXPECT_EQ((std::array<float, 3>{p.x, p.y, p.z}), want[i]) << "point " << i;
+    }
+    EXPECT_EQ(r.lwo.polygons, (std::vector<std::vector<uint16_t>>{{0, 2, 1}, {3, 5, 4}}));
+    auto info = run({"--info", dir.file("stray.obj")});
+    EXPECT_NE(info.out.find("points: 6 (2 unused dropped)\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("bounds: (0, 0, 0) .. (2, 2, 0)\n"), std::string::npos) << info.out;
 }
 
 // An OBJ face through the points 1 .. n.
@@ -322,6 +342,76 @@ TEST_F(Mesh2LwobTest, SelfCrossingOutlineIsTriangulated) {
     for (const auto& poly : r.lwo.polygons) EXPECT_EQ(poly.size(), 3u);
 }
 
+// Outlines of a few thousand corners, where the ear search goes through its
+// spatial index: a star, a comb of narrow teeth and a two-turn spiral band,
+// each counter-clockwise in the xy plane.
+std::vector<std::array<double, 2>> star(int n) {
+    std::vector<std::array<double, 2>> c;
+    for (int i = 0; i < n; ++i) {
+        double a = 2.0 * M_PI * i / n, r = i % 2 ? 6.0 : 10.0;
+        c.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    return c;
+}
+
+std::vector<std::array<double, 2>> comb(int teeth) {
+    std::vector<std::array<double, 2>> c = {{0, 0}, {2.0 * teeth - 1, 0}};
+    for (int k = teeth - 1; k >= 0; --k) {
+        c.push_back({2.0 * k + 1, 10});
+        c.push_back({2.0 * k, 10});
+        if (k > 0) {
+            c.push_back({2.0 * k, 1});
+            c.push_back({2.0 * k - 1, 1});
+        }
+    }
+    return c;
+}
+
+std::vector<std::array<double, 2>> spiral(int m) {
+    std::vector<std::array<double, 2>> c;
+    for (int i = 0; i <= m; ++i) {  // outwards on the outer edge
+        double t = 4.0 * M_PI * i / m;
+        c.push_back({(5 + t) * std::cos(t), (5 + t) * std::sin(t)});
+    }
+    for (int i = m; i >= 0; --i) {  // back on the inner one
+        double t = 4.0 * M_PI * i / m;
+        c.push_back({(4 + t) * std::cos(t), (4 + t) * std::sin(t)});
+    }
+    return c;
+}
+
+TEST_F(Mesh2LwobTest, LargeConcaveOutlinesAreCutExactly) {
+    const std::pair<const char*, std::vector<std::array<double, 2>>> shapes[] = {
+        {"star", star(2000)}, {"comb", comb(500)}, {"spiral", spiral(20000)}};
+    for (const auto& [name, corners] : shapes) {
+        SCOPED_TRACE(name);
+        std::string obj;
+        char line[80];
+        double area2 = 0.0;
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            std::snprintf(line, sizeof line, "v %.9g %.9g 0\n", corners[i][0], corners[i][1]);
+            obj += line;
+            const auto &a = corners[i], &b = corners[(i + 1) % corners.size()];
+            area2 += a[0] * b[1] - b[0] * a[1];
+        }
+        obj += face_line(static_cast<int>(corners.size()));
+        Converted r = convert(input("outline.obj", obj), {"-q"});
+        // At most n - 2 triangles (a corner that ends up in line with its
+        // neighbours adds none), each facing the outline's way, together
+        // covering it once.
+        ASSERT_GT(r.lwo.polygons.size(), 0u);
+        EXPECT_LE(r.lwo.polygons.size(), corners.size() - 2);
+        double total = 0.0;
+        for (const auto& tri : r.lwo.polygons) {
+            ASSERT_EQ(tri.size(), 3u);
+            double a = area2_xy(r.lwo.object.points, tri);
+            EXPECT_LT(a, 0.0);
+            total += a;
+        }
+        EXPECT_NEAR(-total, area2, 1e-5 * area2);
+    }
+}
+
 // One face through n points on a circle: a convex polygon of n corners.
 std::string circle(int n) {
     std::string obj;
@@ -382,6 +472,9 @@ TEST_F(Mesh2LwobTest, EveryFailureIsOneLineAndLeavesNoFile) {
         {{"--scale=abc", obj, out}, "--scale needs a positive number"},
         {{"--scale", "nan", obj, out}, "--scale needs a positive number"},
         {{"--bogus", obj, out}, "unknown option --bogus"},
+        {{"--up", "x", obj, out}, "--up takes y or z, not \"x\""},
+        {{"--up=Z", obj, out}, "--up takes y or z, not \"Z\""},
+        {{obj, out, "--up"}, "--up needs an axis"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());

@@ -56,8 +56,8 @@ struct Transform {
 
 class Merger {
 public:
-    Merger(const aiScene& scene, double scale, const std::function<void(double)>& progress)
-        : scene_(scene), scale_(scale), progress_(progress) {
+    Merger(const aiScene& scene, const Settings& settings, const std::function<void(double)>& progress)
+        : scene_(scene), settings_(settings), progress_(progress) {
         out_.meshes.resize(scene.mNumMeshes);
         for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
             const aiMesh* mesh = scene.mMeshes[i];
@@ -70,6 +70,7 @@ public:
 
     Converted run() {
         if (scene_.mRootNode) walk(scene_.mRootNode, aiMatrix4x4());
+        drop_unused_points();
         return std::move(out_);
     }
 
@@ -99,7 +100,12 @@ private:
         double in[3] = {v.x, v.y, v.z};
         double p[3];
         for (int i = 0; i < 3; ++i)
-            p[i] = (t.m[i][0] * in[0] + t.m[i][1] * in[1] + t.m[i][2] * in[2] + t.m[i][3]) * scale_;
+            p[i] = (t.m[i][0] * in[0] + t.m[i][1] * in[1] + t.m[i][2] * in[2] + t.m[i][3]) * settings_.scale;
+        if (settings_.up == Up::z) {  // (x, y, z) -> (x, z, -y)
+            double y = p[1];
+            p[1] = p[2];
+            p[2] = -y;
+        }
         // LightWave's frame is left-handed: z points away from the viewer.
         std::array<float, 3> f = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(-p[2])};
         for (float& c : f)
@@ -143,14 +149,14 @@ private:
     }
 
     // corners in the input's order (outer side counter-clockwise).
-    void add_face(std::vector<uint32_t>& corners, bool is_polygon, bool mirrored) {
+    void add_face(const std::vector<uint32_t>& corners, bool is_polygon, bool mirrored) {
         if (!is_polygon) {  // a point or a line: kept as it is
             out_.mesh.add_polygon(corners.data(), corners.size());
             return;
         }
         // Corners that repeat their neighbour add nothing.
-        std::vector<uint32_t> c;
-        c.reserve(corners.size());
+        std::vector<uint32_t>& c = face_;
+        c.clear();
         for (uint32_t i : corners)
             if (c.empty() || c.back() != i) c.push_back(i);
         while (c.size() > 1 && c.front() == c.back()) c.pop_back();
@@ -163,47 +169,73 @@ private:
         // transform has already reversed it once.
         if (!mirrored) std::reverse(c.begin() + 1, c.end());
 
-        std::vector<P3> pts;
-        pts.reserve(c.size());
-        for (uint32_t i : c) pts.push_back(position(i));
-        Shape shape = c.size() == 3 ? Shape::convex : classify(pts);
-        if (shape == Shape::flat_line && c.size() <= lwob::max_corners) {
-            emit(c);
+        if (c.size() == 3) {  // a triangle is drawn as it is
+            emit(c.data(), 3);
             return;
         }
-        if (shape == Shape::convex && c.size() <= lwob::max_corners) {
-            if (c.size() > 3) std::rotate(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(fan_start(pts)), c.end());
-            emit(c);
+        std::vector<P3>& pts = corner_positions_;
+        pts.clear();
+        for (uint32_t i : c) pts.push_back(position(i));
+        Shape shape = classify(pts);
+        if (shape != Shape::split && c.size() <= lwob::max_corners) {
+            if (shape == Shape::convex)
+                std::rotate(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(fan_start(pts)), c.end());
+            emit(c.data(), c.size());
             return;
         }
         ++out_.triangulated;
         if (shape != Shape::split) {
             // Convex (or flat) but too many corners for one record: its fan.
             std::size_t s = fan_start(pts), n = c.size();
-            for (std::size_t k = 1; k + 1 < n; ++k)
-                emit({c[s], c[(s + k) % n], c[(s + k + 1) % n]});
+            for (std::size_t k = 1; k + 1 < n; ++k) {
+                uint32_t tri[3] = {c[s], c[(s + k) % n], c[(s + k + 1) % n]};
+                emit(tri, 3);
+            }
             return;
         }
-        for (const auto& tri : triangulate(pts)) emit({c[tri[0]], c[tri[1]], c[tri[2]]});
+        for (const auto& t : triangulate(pts)) {
+            uint32_t tri[3] = {c[t[0]], c[t[1]], c[t[2]]};
+            emit(tri, 3);
+        }
     }
 
-    void emit(const std::vector<uint32_t>& c) {
-        out_.mesh.add_polygon(c.data(), c.size());
+    void emit(const uint32_t* corners, std::size_t count) {
+        out_.mesh.add_polygon(corners, count);
         ++out_.polygons;
     }
 
+    // A face dropped as degenerate has given its corners points already:
+    // those that no record uses go, the others move up in their order.
+    void drop_unused_points() {
+        std::vector<bool> used(out_.mesh.points.size(), false);
+        for (uint32_t i : out_.mesh.poly_indices) used[i] = true;
+        std::vector<uint32_t> index(used.size());
+        uint32_t kept = 0;
+        for (std::size_t i = 0; i < used.size(); ++i) {
+            if (!used[i]) continue;
+            out_.mesh.points[kept] = out_.mesh.points[i];
+            index[i] = kept++;
+        }
+        out_.unused_points = out_.mesh.points.size() - kept;
+        if (out_.unused_points == 0) return;
+        out_.mesh.points.resize(kept);
+        for (uint32_t& i : out_.mesh.poly_indices) i = index[i];
+    }
+
     const aiScene& scene_;
-    double scale_;
+    const Settings& settings_;
     const std::function<void(double)>& progress_;
     std::size_t total_faces_ = 0;
     Converted out_;
     std::unordered_map<Key, uint32_t, KeyHash> index_;
+    std::vector<uint32_t> face_;            // the face being added, in the file's order
+    std::vector<P3> corner_positions_;      // and its corners' positions
 };
 
 }  // namespace
 
-Converted convert(const aiScene& scene, double scale, const std::function<void(double)>& progress) {
-    return Merger(scene, scale, progress).run();
+Converted convert(const aiScene& scene, const Settings& settings, const std::function<void(double)>& progress) {
+    return Merger(scene, settings, progress).run();
 }
 
 }  // namespace m2l

@@ -11,6 +11,15 @@ struct aiScene;
 
 namespace m2l {
 
+// The input's up axis: y (as OpenGL and most formats have it) or z (as many
+// modellers and 3DS files have it).
+enum class Up { y, z };
+
+struct Settings {
+    double scale = 1.0;  // applied after the node transforms
+    Up up = Up::y;
+};
+
 struct MeshInfo {
     std::string name;
     std::size_t vertices = 0;
@@ -25,17 +34,21 @@ struct Converted {
     std::size_t triangulated = 0;   // polygons cut into triangles
     std::size_t dropped = 0;        // faces left with fewer than three distinct corners
     std::size_t polygons = 0;       // polygons of three or more corners written
+    std::size_t unused_points = 0;  // points that no written polygon uses, left out
 };
 
 // Merges every mesh that a node places, with the node's transform and then
-// `scale` applied, into one mesh in LightWave's left-handed frame (z turned
+// the scale applied, into one mesh in LightWave's left-handed frame (z turned
 // around, corner order reversed, so that the object is not mirrored and the
-// sides that faced outwards still do). Equal positions become one point, in
-// the order of first use. Points and lines are kept; polygons that the viewer
+// sides that faced outwards still do). With Up::z the mesh is first turned a
+// quarter round the x axis, +z to +y and +y to -z: a rotation, so nothing is
+// mirrored. Equal positions become one point, in the order of first use;
+// points that only faces dropped as degenerate used are left out and the
+// rest keep their order. Points and lines are kept; polygons that the viewer
 // cannot draw as a fan from their first corner are triangulated, and a convex
 // polygon starts at a corner whose first triangle has an area. progress, when
 // set, is called now and then with the share of faces done (0 .. 1).
-Converted convert(const aiScene& scene, double scale,
+Converted convert(const aiScene& scene, const Settings& settings,
                   const std::function<void(double)>& progress = {});
 
 }  // namespace m2l

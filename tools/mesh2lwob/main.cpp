@@ -6,24 +6,25 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <array>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "convert.h"
+#include "counted_io.h"
+#include "declared_counts.h"
 #include "lwob_writer.h"
+#include "memory_budget.h"
+#include "options.h"
 
 namespace {
-
-const char* const usage =
-    "usage: mesh2lwob [--scale FACTOR] [-q] INPUT OUTPUT.lwo\n"
-    "       mesh2lwob --info [--scale FACTOR] INPUT\n";
 
 // Inputs from this size on report their progress (unless -q).
 constexpr long long large_input_bytes = 16ll << 20;
@@ -58,57 +59,51 @@ private:
     int shown_ = 0;
 };
 
-struct Options {
-    double scale = 1.0;
-    bool info = false;
-    bool quiet = false;
-    std::string input, output;
+// What the run is doing, for the message when memory runs out.
+struct Stage {
+    std::string input;
+    const char* doing = "starting";
 };
 
-Options parse_arguments(int argc, char** argv) {
-    Options o;
-    std::vector<std::string> names;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        std::string value;
-        if (a == "--scale") {
-            if (i + 1 >= argc) fail("--scale needs a factor");
-            value = argv[++i];
-        } else if (a.rfind("--scale=", 0) == 0) {
-            value = a.substr(8);
-        } else if (a == "--info") {
-            o.info = true;
-            continue;
-        } else if (a == "-q" || a == "--quiet") {
-            o.quiet = true;
-            continue;
-        } else if (a == "-h" || a == "--help") {
-            std::fputs(usage, stdout);
-            std::exit(0);
-        } else if (a.size() > 1 && a[0] == '-') {
-            fail("unknown option " + a + " (mesh2lwob --help lists them)");
-        } else {
-            names.push_back(a);
-            continue;
-        }
-        char* end = nullptr;
-        errno = 0;
-        double s = std::strtod(value.c_str(), &end);
-        if (value.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(s) || s <= 0.0)
-            fail("--scale needs a positive number, not \"" + value + "\"");
-        o.scale = s;
-    }
-    std::size_t wanted = o.info ? 1 : 2;
-    if (names.size() != wanted) {
-        std::fputs(usage, stderr);
-        std::exit(2);
-    }
-    o.input = names[0];
-    if (!o.info) o.output = names[1];
-    return o;
+std::string megabytes(std::size_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+
+// One line on memory exhaustion: the limit's figures when it refused, the
+// system's refusal otherwise.
+std::string out_of_memory(const Stage& stage, std::size_t limit) {
+    std::string subject = stage.input.empty() ? "" : stage.input + ": ";
+    std::size_t refused = m2l::memory::largest_refused();
+    if (refused == 0) return subject + "out of memory while " + stage.doing;
+    std::size_t input_bytes = (limit - m2l::memory::base_allowance) / m2l::memory::per_input_byte;
+    std::string message = subject + stage.doing + " it takes more memory than the " + megabytes(limit) +
+                          " allowed for " + std::to_string(input_bytes) + " bytes of input (one request was for " +
+                          megabytes(refused) + ")";
+    // While reading, that is nearly always a header that claims too much.
+    if (std::strcmp(stage.doing, "reading") == 0) message += ": does the file declare more data than it holds?";
+    return message;
 }
 
-void print_info(const Options& o, const m2l::Converted& c) {
+std::string lower_extension(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Refuses a file whose header declares more elements than it can hold,
+// before the importer allocates for them.
+void check_header(const std::string& input, long long size) {
+    std::FILE* f = std::fopen(input.c_str(), "rb");
+    if (!f) fail("cannot read " + input + ": " + std::strerror(errno));
+    std::string head(m2l::header_bytes, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::fclose(f);
+    std::string problem = m2l::check_declared_counts(head, static_cast<uint64_t>(size), lower_extension(input));
+    if (!problem.empty()) fail(input + ": " + problem);
+}
+
+void print_info(const m2l::Options& o, const m2l::Converted& c) {
     std::printf("input: %s\n", o.input.c_str());
     std::printf("meshes: %zu\n", c.meshes.size());
     for (std::size_t i = 0; i < c.meshes.size(); ++i) {
@@ -116,7 +111,7 @@ void print_info(const Options& o, const m2l::Converted& c) {
         std::printf("  mesh %zu \"%s\": %zu vertices, %zu faces, placed %zu time%s\n", i, m.name.c_str(),
                     m.vertices, m.faces, m.instances, m.instances == 1 ? "" : "s");
     }
-    std::printf("points: %zu\n", c.mesh.points.size());
+    std::printf("points: %zu (%zu unused dropped)\n", c.mesh.points.size(), c.unused_points);
     std::printf("polygons: %zu (%zu triangulated, %zu degenerate dropped)\n", c.polygons, c.triangulated,
                 c.dropped);
     if (!c.mesh.points.empty()) {
@@ -132,20 +127,37 @@ void print_info(const Options& o, const m2l::Converted& c) {
         std::printf("too many points: an LWOB object holds at most %zu\n", lwob::max_points);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options o = parse_arguments(argc, argv);
+int run(int argc, char** argv, Stage& stage) {
+    m2l::Parsed parsed = m2l::parse_arguments(argc, argv);
+    switch (parsed.action) {
+    case m2l::Parsed::Action::help:
+        std::fputs(m2l::help_text, stdout);
+        return 0;
+    case m2l::Parsed::Action::version:
+        std::printf("mesh2lwob (Ombix) %s\n", OMBIX_VERSION);
+        return 0;
+    case m2l::Parsed::Action::usage:
+        std::fputs(m2l::usage_text, stderr);
+        return 2;
+    case m2l::Parsed::Action::error:
+        fail(parsed.error);
+    case m2l::Parsed::Action::run:
+        break;
+    }
+    const m2l::Options& o = parsed.options;
+    stage.input = o.input;
+    m2l::memory::set_limit(m2l::memory::base_allowance);
 
     struct stat st;
     if (::stat(o.input.c_str(), &st) != 0) fail("cannot read " + o.input + ": " + std::strerror(errno));
     if (S_ISDIR(st.st_mode)) fail("cannot read " + o.input + ": it is a folder");
-    if (FILE* probe = std::fopen(o.input.c_str(), "rb")) std::fclose(probe);
-    else fail("cannot read " + o.input + ": " + std::strerror(errno));
+    check_header(o.input, static_cast<long long>(st.st_size));
     bool large = st.st_size >= large_input_bytes;
     bool report = !o.quiet && !o.info;
 
+    stage.doing = "reading";
     Assimp::Importer importer;
+    importer.SetIOHandler(new m2l::CountedFiles);  // the importer owns it
     ReadProgress read_progress;
     if (large && report) {
         std::fprintf(stderr, "mesh2lwob: reading %s (%lld MB)\n", o.input.c_str(),
@@ -158,10 +170,14 @@ int main(int argc, char** argv) {
     if (large && report) importer.SetProgressHandler(nullptr);
     if (!scene) {
         std::string why = one_line(importer.GetErrorString());
+        // The importer turns memory exhaustion into its error text.
+        if (m2l::memory::largest_refused() > 0 || why.find("bad_alloc") != std::string::npos)
+            throw std::bad_alloc();
         if (why.find("No suitable reader") != std::string::npos) fail(o.input + ": unsupported format");
         fail("cannot read " + o.input + (why.empty() ? "" : ": " + why));
     }
 
+    stage.doing = "converting";
     std::size_t faces = 0;
     for (unsigned i = 0; i < scene->mNumMeshes; ++i) faces += scene->mMeshes[i]->mNumFaces;
     bool show_progress = report && (large || faces >= large_input_faces);
@@ -176,8 +192,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mesh2lwob: merging %d%%\n", tenth * 10);
         }
     };
-    m2l::Converted c = m2l::convert(*scene, o.scale, show_progress ? std::function<void(double)>(progress)
-                                                                   : std::function<void(double)>());
+    m2l::Converted c = m2l::convert(*scene, o.settings, show_progress ? std::function<void(double)>(progress)
+                                                                      : std::function<void(double)>());
     importer.FreeScene();
 
     if (o.info) {
@@ -189,6 +205,7 @@ int main(int argc, char** argv) {
         fail(o.input + " has " + std::to_string(c.mesh.points.size()) +
              " distinct points; an LWOB object holds at most " + std::to_string(lwob::max_points));
 
+    stage.doing = "writing";
     if (show_progress) std::fprintf(stderr, "mesh2lwob: writing %s\n", o.output.c_str());
     std::string error;
     std::string problem = lwob::check(c.mesh);
@@ -198,4 +215,19 @@ int main(int argc, char** argv) {
         std::printf("%s: %zu points, %zu polygons (%zu triangulated, %zu degenerate dropped)\n", o.output.c_str(),
                     c.mesh.points.size(), c.polygons, c.triangulated, c.dropped);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Stage stage;
+    try {
+        return run(argc, argv, stage);
+    } catch (const std::bad_alloc&) {
+        // What the run held is given back by now; the message needs a little.
+        std::size_t limit = m2l::memory::limit();
+        m2l::memory::set_limit(0);
+        std::fprintf(stderr, "mesh2lwob: %s\n", out_of_memory(stage, limit).c_str());
+        return 1;
+    }
 }

@@ -11,12 +11,7 @@ P3 sub(P3 a, P3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 P3 cross(P3 a, P3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double dot(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-struct P2 {
-    double x, y;
-};
-
 double cross2(P2 a, P2 b, P2 c) { return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x); }
-double orient(P2 a, P2 b, P2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
 
 double diagonal_squared(const std::vector<P3>& c) {
     P3 lo = c[0], hi = c[0];
@@ -108,7 +103,16 @@ Shape classify(const std::vector<P3>& c) {
         turning += std::atan2(cr, dt);
     }
     const double two_pi = 6.283185307179586;
-    return std::fabs(turning - two_pi) < 0.5 ? Shape::convex : Shape::split;
+    if (std::fabs(turning - two_pi) >= 0.5) return Shape::split;
+    // Turns the wrong way each within the tolerance can still add up, as on
+    // the inner side of a finely sampled spiral band. The fan the viewer
+    // draws is exact when none of its triangles faces backwards.
+    std::size_t s = fan_start(c);
+    for (std::size_t k = 1; k + 1 < count; ++k) {
+        P2 a = q[s], b = q[(s + k) % count], d = q[(s + k + 1) % count];
+        if ((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x) < -eps) return Shape::split;
+    }
+    return Shape::convex;
 }
 
 std::size_t fan_start(const std::vector<P3>& c) {
@@ -132,45 +136,15 @@ std::size_t fan_start(const std::vector<P3>& c) {
     return best;
 }
 
-std::vector<std::array<uint32_t, 3>> triangulate(const std::vector<P3>& c) {
-    std::vector<std::array<uint32_t, 3>> out;
-    std::size_t count = c.size();
-    if (count < 3) return out;
-    double d2 = diagonal_squared(c);
-    std::vector<P2> q = project(c, plane_normal(c, d2 > 0.0 ? d2 : 1.0));
-    double eps = 1e-12 * d2;
-
-    std::vector<uint32_t> ring(count);
-    for (std::size_t i = 0; i < count; ++i) ring[i] = static_cast<uint32_t>(i);
-    std::size_t at = 0, misses = 0;
-    while (ring.size() > 3) {
-        std::size_t m = ring.size();
-        at %= m;
-        uint32_t a = ring[(at + m - 1) % m], b = ring[at], d = ring[(at + 1) % m];
-        bool ear = orient(q[a], q[b], q[d]) > eps;
-        for (std::size_t j = 0; ear && j < m; ++j) {
-            uint32_t p = ring[j];
-            if (p == a || p == b || p == d) continue;
-            P2 s = q[p];
-            if ((s.x == q[a].x && s.y == q[a].y) || (s.x == q[b].x && s.y == q[b].y) ||
-                (s.x == q[d].x && s.y == q[d].y))
-                continue;
-            // Inside or on the border of the candidate ear: not an ear.
-            if (orient(q[a], q[b], s) >= 0.0 && orient(q[b], q[d], s) >= 0.0 && orient(q[d], q[a], s) >= 0.0)
-                ear = false;
-        }
-        if (!ear && ++misses <= m) {
-            ++at;
-            continue;
-        }
-        // An ear, or a full round without one (the outline crosses itself):
-        // cut the corner anyway so that the loop ends.
-        out.push_back({a, b, d});
-        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(at));
-        misses = 0;
-    }
-    out.push_back({ring[0], ring[1], ring[2]});
-    return out;
+Flat flatten(const std::vector<P3>& c) {
+    Flat flat;
+    if (c.size() < 3) return flat;
+    flat.diagonal_squared = diagonal_squared(c);
+    P3 n = plane_normal(c, flat.diagonal_squared > 0.0 ? flat.diagonal_squared : 1.0);
+    // All corners on one line: any plane through it will do.
+    if (!(dot(n, n) > 0.0)) n = {0, 0, 1};
+    flat.points = project(c, n);
+    return flat;
 }
 
 }  // namespace m2l

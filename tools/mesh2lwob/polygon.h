@@ -12,6 +12,10 @@ struct P3 {
     double x, y, z;
 };
 
+struct P2 {
+    double x, y;
+};
+
 enum class Shape {
     flat_line,  // every corner on one line (or one point): no area to draw
     convex,     // planar within tolerance and convex: the fan is exact
@@ -29,9 +33,21 @@ Shape classify(const std::vector<P3>& corners);
 // triangle whose facing and normal are the polygon's. 0 if there is none.
 std::size_t fan_start(const std::vector<P3>& corners);
 
+// The corners in the polygon's mean plane, counter-clockwise seen from the
+// side the corner order makes the front, and the square of the corners'
+// bounding-box diagonal (for tolerances).
+struct Flat {
+    std::vector<P2> points;
+    double diagonal_squared = 0.0;
+};
+Flat flatten(const std::vector<P3>& corners);
+
 // Cuts the polygon into triangles (indices into corners) that keep its
-// orientation: ear clipping in the polygon's mean plane. A polygon that has no
-// ear left (a self-crossing outline) is finished as a fan.
+// orientation: ear clipping in the polygon's mean plane (triangulate.cpp),
+// near-linear in the number of corners. Corners that add no area (repeated
+// or in line with their neighbours) may be left out of every triangle. A
+// polygon that has no ear left (a self-crossing outline) is finished as a
+// fan.
 std::vector<std::array<uint32_t, 3>> triangulate(const std::vector<P3>& corners);
 
 }  // namespace m2l
