@@ -140,25 +140,17 @@ struct Png {
 
 Png read_png(const std::string& path) {
     Png out;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return out;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return Png{};
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    out.width = png_get_image_width(png, info);
-    out.height = png_get_image_height(png, info);
-    png_colorp palette = nullptr;
-    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) png_get_PLTE(png, info, &palette, &out.palette_entries);
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-    for (uint32_t y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + y * out.width, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    out.width = image.width;
+    out.height = image.height;
+    out.palette_entries = (image.format & PNG_FORMAT_FLAG_COLORMAP) ? static_cast<int>(image.colormap_entries) : 0;
+    // The pixel values as indices into the palette.
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    std::vector<uint8_t> colours(PNG_IMAGE_COLORMAP_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, colours.data())) return Png{};
     return out;
 }
 

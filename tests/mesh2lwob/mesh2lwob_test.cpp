@@ -207,7 +207,7 @@ TEST_F(Mesh2LwobTest, HelpAndVersion) {
         EXPECT_EQ(r.exit_code, 0) << option;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind("usage: mesh2lwob", 0), 0u) << r.out;
-        for (const char* named : {"--scale FACTOR", "--up y|z", "--info", "-q, --quiet", "--help", "--version"})
+        for (const char* named : {"--scale FACTOR", "--up AXIS", "--info", "-q, --quiet", "--help", "--version"})
             EXPECT_NE(r.out.find(named), std::string::npos) << named;
     }
     auto v = run({"--version"});
@@ -244,6 +244,36 @@ TEST_F(Mesh2LwobTest, UpZTurnsZToYWithoutMirroring) {
 
     auto info = run({"--info", "--up=z", dir.file("model.obj")});
     EXPECT_NE(info.out.find("bounds: (-1, -1, -1) .. (7.5, 1, 2)\n"), std::string::npos) << info.out;
+}
+
+TEST_F(Mesh2LwobTest, EveryUpAxisIsARotationThatTurnsItToY) {
+    // In the input's frame the named axis becomes +y; the file turns z around
+    // as always, and every result keeps the cube outward.
+    struct Case {
+        const char* axis;
+        // The file's point from the plain conversion's (x, y, z).
+        Float3 (*turn)(const Float3&);
+    } cases[] = {
+        {"-y", [](const Float3& a) { return Float3{a.x, -a.y, -a.z}; }},
+        {"z", [](const Float3& a) { return Float3{a.x, -a.z, a.y}; }},
+        {"-z", [](const Float3& a) { return Float3{a.x, a.z, -a.y}; }},
+    };
+    Converted y = convert(input("model.obj", cube_quad_hexagon));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.axis);
+        Converted turned = convert(input("model.obj", cube_quad_hexagon), {"--up", c.axis});
+        ASSERT_EQ(turned.lwo.object.points.size(), y.lwo.object.points.size());
+        for (std::size_t i = 0; i < y.lwo.object.points.size(); ++i) {
+            Float3 want = c.turn(y.lwo.object.points[i]);
+            const Float3& got = turned.lwo.object.points[i];
+            EXPECT_EQ(got.x, want.x == 0.0f ? 0.0f : want.x) << i;
+            EXPECT_EQ(got.y, want.y == 0.0f ? 0.0f : want.y) << i;
+            EXPECT_EQ(got.z, want.z == 0.0f ? 0.0f : want.z) << i;
+        }
+        Read cube = turned.lwo;
+        cube.polygons.resize(6);
+        EXPECT_GT(lwob_test::signed_volume6(cube), 0.0);
+    }
 }
 
 TEST_F(Mesh2LwobTest, PointsNoPolygonUsesAreDropped) {
@@ -472,8 +502,8 @@ TEST_F(Mesh2LwobTest, EveryFailureIsOneLineAndLeavesNoFile) {
         {{"--scale=abc", obj, out}, "--scale needs a positive number"},
         {{"--scale", "nan", obj, out}, "--scale needs a positive number"},
         {{"--bogus", obj, out}, "unknown option --bogus"},
-        {{"--up", "x", obj, out}, "--up takes y or z, not \"x\""},
-        {{"--up=Z", obj, out}, "--up takes y or z, not \"Z\""},
+        {{"--up", "x", obj, out}, "--up takes y, -y, z or -z, not \"x\""},
+        {{"--up=Z", obj, out}, "--up takes y, -y, z or -z, not \"Z\""},
         {{obj, out, "--up"}, "--up needs an axis"},
     };
     for (const Case& c : cases) {

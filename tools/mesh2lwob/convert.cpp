@@ -101,10 +101,22 @@ private:
         double p[3];
         for (int i = 0; i < 3; ++i)
             p[i] = (t.m[i][0] * in[0] + t.m[i][1] * in[1] + t.m[i][2] * in[2] + t.m[i][3]) * settings_.scale;
-        if (settings_.up == Up::z) {  // (x, y, z) -> (x, z, -y)
-            double y = p[1];
-            p[1] = p[2];
+        const double y = p[1], z = p[2];
+        switch (settings_.up) {
+        case Up::y:
+            break;
+        case Up::minus_y:  // (x, y, z) -> (x, -y, -z)
+            p[1] = -y;
+            p[2] = -z;
+            break;
+        case Up::z:  // (x, y, z) -> (x, z, -y)
+            p[1] = z;
             p[2] = -y;
+            break;
+        case Up::minus_z:  // (x, y, z) -> (x, -z, y)
+            p[1] = -z;
+            p[2] = y;
+            break;
         }
         // LightWave's frame is left-handed: z points away from the viewer.
         std::array<float, 3> f = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(-p[2])};

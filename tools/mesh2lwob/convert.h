@@ -13,7 +13,10 @@ namespace m2l {
 
 // The input's up axis: y (as OpenGL and most formats have it) or z (as many
 // modellers and 3DS files have it).
-enum class Up { y, z };
+// The axis that points up in the mesh as the importer delivers it; the
+// conversion turns it to +Y. (Assimp turns 3DS files from Z-up to Y-up itself,
+// so a 3DS model stored Y-up, as glmark2-data's are, arrives with -Z up.)
+enum class Up { y, minus_y, z, minus_z };
 
 struct Settings {
     double scale = 1.0;  // applied after the node transforms
@@ -40,9 +43,9 @@ struct Converted {
 // Merges every mesh that a node places, with the node's transform and then
 // the scale applied, into one mesh in LightWave's left-handed frame (z turned
 // around, corner order reversed, so that the object is not mirrored and the
-// sides that faced outwards still do). With Up::z the mesh is first turned a
-// quarter round the x axis, +z to +y and +y to -z: a rotation, so nothing is
-// mirrored. Equal positions become one point, in the order of first use;
+// sides that faced outwards still do). With an up axis other than +Y the mesh
+// is first turned about the x axis so that axis points to +Y: a rotation, so
+// nothing is mirrored. Equal positions become one point, in the order of first use;
 // points that only faces dropped as degenerate used are left out and the
 // rest keep their order. Points and lines are kept; polygons that the viewer
 // cannot draw as a fan from their first corner are triangulated, and a convex

@@ -30,10 +30,13 @@ namespace {
 constexpr long long large_input_bytes = 16ll << 20;
 constexpr std::size_t large_input_faces = 500000;
 
-[[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "mesh2lwob: %s\n", message.c_str());
-    std::exit(1);
-}
+// A failure of the conversion: it unwinds to main, the program's one exit,
+// which prints its message as one line and gives exit code 1.
+struct ConversionFailure {
+    std::string message;
+};
+
+[[noreturn]] void fail(const std::string& message) { throw ConversionFailure{message}; }
 
 // Importer messages may span lines; the failure is reported on one.
 std::string one_line(std::string text) {
@@ -223,6 +226,9 @@ int main(int argc, char** argv) {
     Stage stage;
     try {
         return run(argc, argv, stage);
+    } catch (const ConversionFailure& failure) {
+        std::fprintf(stderr, "mesh2lwob: %s\n", failure.message.c_str());
+        return 1;
     } catch (const std::bad_alloc&) {
         // What the run held is given back by now; the message needs a little.
         std::size_t limit = m2l::memory::limit();

@@ -8,8 +8,8 @@
 namespace m2l {
 
 const char* const usage_text =
-    "usage: mesh2lwob [--scale FACTOR] [--up y|z] [-q] INPUT OUTPUT.lwo\n"
-    "       mesh2lwob --info [--scale FACTOR] [--up y|z] INPUT\n";
+    "usage: mesh2lwob [--scale FACTOR] [--up AXIS] [-q] INPUT OUTPUT.lwo\n"
+    "       mesh2lwob --info [--scale FACTOR] [--up AXIS] INPUT\n";
 
 const char* const help_text =
     "usage: mesh2lwob [options] INPUT OUTPUT.lwo\n"
@@ -20,8 +20,10 @@ const char* const help_text =
     "\n"
     "  --scale FACTOR  multiply every coordinate by FACTOR, a positive number\n"
     "                  (default 1)\n"
-    "  --up y|z        the input's up axis: z turns a Z-up mesh so that +Z becomes\n"
-    "                  up (+Y); y, the default, keeps it as it is\n"
+    "  --up AXIS       the axis that points up in the mesh, y (the default), -y,\n"
+    "                  z or -z; the mesh is turned so that it points up (+Y).\n"
+    "                  Z-up meshes take z; glmark2-data's 3DS models take -z\n"
+    "                  (the importer turns 3DS files from Z-up itself)\n"
     "  --info          print the meshes, points, polygons and bounds; write nothing\n"
     "  -q, --quiet     print nothing but errors\n"
     "  -h, --help      print this text\n"
@@ -76,10 +78,12 @@ Parsed parse_arguments(int argc, char** argv) {
                 return failed("--scale needs a positive number, not \"" + value + "\"");
             o.settings.scale = s;
         } else if (option_value("--up", argc, argv, i, value, error)) {
-            if (!error.empty()) return failed("--up needs an axis, y or z");
+            if (!error.empty()) return failed("--up needs an axis, y, -y, z or -z");
             if (value == "y") o.settings.up = Up::y;
+            else if (value == "-y") o.settings.up = Up::minus_y;
             else if (value == "z") o.settings.up = Up::z;
-            else return failed("--up takes y or z, not \"" + value + "\"");
+            else if (value == "-z") o.settings.up = Up::minus_z;
+            else return failed("--up takes y, -y, z or -z, not \"" + value + "\"");
         } else if (a == "--info") {
             o.info = true;
         } else if (a == "-q" || a == "--quiet") {
