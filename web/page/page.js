@@ -197,7 +197,7 @@
     $('statistics').textContent = page.runLines.filter((text) => !progress.test(text)).join('\n');
     $('ended').hidden = false;
     notice('');
-    $('run-again').focus();
+    $('run-again').focus({preventScroll: true});
   }
 
   // ombix-render's options from the URL, one to a line.

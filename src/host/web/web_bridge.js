@@ -322,6 +322,8 @@ mergeInto(LibraryManager.library, {
       var storage = OMBIX.storageOf(folder);
       if (!storage) return;
       var names = {};
+      // Reading the files closes them again: those closes are not changes.
+      OMBIX.syncing = true;
       try {
         FS.readdir(folder.path).forEach(function(name) {
           var path = folder.path + '/' + name;
@@ -333,6 +335,8 @@ mergeInto(LibraryManager.library, {
       } catch (e) {
         // No folder yet, or the storage is full: what was stored stays.
         if (!(e instanceof FS.ErrnoError)) return;
+      } finally {
+        OMBIX.syncing = false;
       }
       var stale = [];
       for (var i = 0; i < storage.length; ++i) {

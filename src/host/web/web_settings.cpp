@@ -1,5 +1,7 @@
 #include "host/web/web_settings.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,10 @@
 namespace host {
 
 void attach_web_settings() {
+    // Emscripten's file-creation mask starts at 0777, so a save (which gives
+    // a new file the permissions the mask leaves) would make a file no one
+    // can read back; a page gets the mask a desktop session has.
+    umask(022);
     setenv("XDG_RUNTIME_DIR", web_runtime_folder, 1);
     setenv("XDG_CONFIG_HOME", web_config_folder, 1);
     // The variables' folders exist, as they do on a desktop; the ombix
