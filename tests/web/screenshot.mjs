@@ -9,8 +9,11 @@ import {serve} from './serve.mjs';
 
 const [chromium, site, out] = process.argv.slice(2);
 const server = await serve(site);
-const browser = await Browser.launch(chromium, {width: 1000, height: 760});
+const browser = await Browser.launch(chromium);
 try {
+  // A window in which the frame shows at twice its size; the picture takes
+  // the page below it too (the text under the canvas).
+  await browser.page('Emulation.setDeviceMetricsOverride', {width: 960, height: 640, deviceScaleFactor: 1, mobile: false});
   await browser.navigate(server.url);
   await browser.waitFor("document.body.dataset.state === 'running'", 20000, 'the viewer');
   await sleep(500);
@@ -26,7 +29,11 @@ try {
   }
   await browser.key('ArrowRight', {code: 'ArrowRight', keyCode: 39});
   await sleep(3000);  // the status line's two seconds
-  writeFileSync(out, await browser.screenshot());
+  const height = await browser.evaluate("Math.ceil(document.querySelector('#help p').getBoundingClientRect().bottom + scrollY + 12)");
+  const {data} = await browser.page('Page.captureScreenshot', {
+    format: 'png', captureBeyondViewport: true, clip: {x: 0, y: 0, width: 960, height, scale: 1},
+  });
+  writeFileSync(out, Buffer.from(data, 'base64'));
 } finally {
   await browser.close();
   await server.close();

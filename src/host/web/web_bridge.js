@@ -373,7 +373,11 @@ mergeInto(LibraryManager.library, {
     OMBIX.queue.length = 0;
     OMBIX.layout();
     OMBIX.blank();
-    if (fullscreen) OMBIX.enterFullscreen();
+    if (fullscreen) {
+      OMBIX.enterFullscreen();
+    } else if (document.fullscreenElement && document.exitFullscreen) {
+      document.exitFullscreen().catch(function() {});
+    }
     return 1;
   },
 
