@@ -46,6 +46,20 @@ async function canvasShot() {
   return browser.screenshot({x: box.x, y: box.y + skip, width: box.width, height: box.height - skip});
 }
 
+// The canvas once it differs from (or, with same, equals) a picture: the
+// loop takes the input and shows the next frame within a refresh or two, but
+// a busy machine may take longer. Returns the last picture taken.
+async function shotWhen(picture, same, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const shot = await canvasShot();
+    if (shot.equals(picture) === same || Date.now() > deadline) return shot;
+    await sleep(100);
+  }
+}
+const changedFrom = (picture) => shotWhen(picture, false);
+const backTo = (picture) => shotWhen(picture, true);
+
 // True when every pixel of the canvas is one of the requesters' pens.
 const showsRequester = () => evaluate(`(() => {
   const c = document.getElementById('screen');
@@ -92,21 +106,21 @@ try {
   check(await state() === 'running', 'the first click only takes the mouse: the viewer runs on');
   await browser.click(centre.x, centre.y, 'right');
   await sleep(settle);
-  const texturemap = await canvasShot();
+  const texturemap = await changedFrom(first);
   check(!texturemap.equals(first), 'the right button changes the style and the picture');
   await key('e');
-  const effect = await canvasShot();
+  const effect = await changedFrom(texturemap);
   check(!effect.equals(texturemap), 'key e (the dot effect) changes the picture');
   await browser.click(centre.x, centre.y, 'right');
   await sleep(settle);
-  check((await canvasShot()).equals(first), 'the right button after the dot effect gives the first style and its picture again');
+  check((await backTo(first)).equals(first), 'the right button after the dot effect gives the first style and its picture again');
 
   for (let i = 1; i <= 8; ++i) {
     await browser.mouse('mouseMoved', centre.x + 6 * i, centre.y + 3 * i);
     await sleep(15);
   }
   await sleep(settle);
-  const turned = await canvasShot();
+  const turned = await changedFrom(first);
   check(!turned.equals(first), 'mouse movement turns the object');
 
   // Settings: s into sessionStorage, S into localStorage as well, w reads ENV:.
@@ -120,9 +134,9 @@ try {
   // Clicked where the mouse is, so that it does not move (and turn the object).
   await browser.click(centre.x + 48, centre.y + 24, 'right');
   await sleep(settle);
-  check(!(await canvasShot()).equals(turned), 'the right button leaves the saved style');
+  check(!(await changedFrom(turned)).equals(turned), 'the right button leaves the saved style');
   await key('w');
-  check((await canvasShot()).equals(turned), 'w loads the saved style back from ENV:');
+  check((await backTo(turned)).equals(turned), 'w loads the saved style back from ENV:');
 
   // The texture requester: Esc cancels and the texture in use is read again.
   seen = (await messages()).length;
@@ -181,7 +195,7 @@ try {
   await sleep(settle);
   check(await evaluate("[...document.getElementById('object').options].some((o) => o.value === 'my cube.lwo' && o.selected)"),
         'an opened object is listed and chosen');
-  check(!(await canvasShot()).equals(picture), 'the opened object is shown');
+  check(!(await changedFrom(picture)).equals(picture), 'the opened object is shown');
 
   // With the mouse taken, the left button quits.
   const at = await canvasCentre();

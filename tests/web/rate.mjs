@@ -3,9 +3,9 @@
 //   node rate.mjs CHROMIUM SITE OMBIX_RENDER OBJECT.lwo [FRAMES] [SECONDS]
 //
 // native       ombix-render's average framerate over FRAMES frames, the best
-//              of three runs (the machine may be busy with other work)
+//              of five runs (the machine may be busy with other work)
 // page, fixed  the page's run of FRAMES frames (?frames=N): the loop with
-//              the display, the browser's turn every 50 ms; best of three,
+//              the display, the browser's turn every 50 ms; best of five,
 //              taken in turn with the native runs
 // page, flat   the viewer in the page, flat out (a turn of the browser's
 //              task loop per frame), for SECONDS
@@ -87,7 +87,7 @@ try {
   for (const style of styles) {
     let native = 0;
     let fixed = 0;
-    for (let round = 0; round < 3; ++round) {
+    for (let round = 0; round < 5; ++round) {
       native = Math.max(native, nativeRate(style));
       fixed = Math.max(fixed, await fixedRate(browser, server.url, style));
     }
