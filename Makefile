@@ -61,3 +61,17 @@ soak: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# The viewer in a browser page: `make web` builds build-web/ (needs Debian's
+# emscripten), any static file server serves it; `make serve` shows it on
+# http://localhost:8000/.
+WEB_SITE ?= build-web
+WEB_PORT ?= 8000
+.PHONY: web serve
+
+web:
+	bash web/build.sh $(BUILD)/web $(WEB_SITE)
+
+serve: web
+	@echo "Ombix in the browser: http://localhost:$(WEB_PORT)/ (Ctrl-C ends)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_SITE)

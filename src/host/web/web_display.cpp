@@ -1,0 +1,131 @@
+// Web backend: the display's buffers, its presentation in the canvas and its
+// pacing.
+#include "host/web/web_display.h"
+
+#include <cmath>
+#include <new>
+
+#include "host/web/web_bridge.h"
+
+namespace host {
+
+WebModeShape decode_web_mode(uint32_t mode_id) {
+    WebModeShape shape;
+    const uint32_t base = mode_id & ~(mode_pace_50 | mode_pace_60);
+    const uint32_t flags = mode_id & (mode_pace_50 | mode_pace_60);
+    if (base == mode_fullscreen) {
+        shape.fullscreen = true;
+    } else if (base <= 8) {
+        shape.scale = static_cast<int32_t>(base);
+    } else {
+        return shape;  // unknown: mode 0, not paced
+    }
+    if (flags & mode_pace_50) {
+        shape.pace_hz = 50;
+    } else if (flags & mode_pace_60) {
+        shape.pace_hz = 60;
+    }
+    return shape;
+}
+
+void bitmap_to_rgba(const Bitmap& bitmap, const uint32_t* rgb, std::vector<uint32_t>& rgba) {
+    // ImageData holds R, G, B, A bytes: on a little-endian machine (as
+    // WebAssembly is) the 32-bit value A << 24 | B << 16 | G << 8 | R.
+    uint32_t table[256];
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t c = rgb[i];
+        table[i] = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+    }
+    const std::size_t count = static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height);
+    rgba.resize(count);
+    const uint8_t* in = bitmap.pixels;
+    uint32_t* out = rgba.data();
+    for (std::size_t i = 0; i < count; ++i) out[i] = table[in[i]];
+}
+
+WebDisplay::~WebDisplay() {
+    if (screen_open_) ombix_web_close_display();
+    owner_.display_closed(this);
+}
+
+bool WebDisplay::open_screen(const DisplayMode& mode, std::string& reason) {
+    if (mode.width < min_frame_side || mode.width > max_frame_side || mode.height < min_frame_side ||
+        mode.height > max_frame_side) {
+        reason = "a frame of " + std::to_string(mode.width) + " x " + std::to_string(mode.height) +
+                 " pixels is outside 16 .. 4096 in each direction";
+        return false;
+    }
+    if (!ombix_web_page_usable()) {
+        reason = "the page has no canvas to draw into";
+        return false;
+    }
+    const WebModeShape shape = decode_web_mode(mode.mode_id);
+    char why[200] = {};
+    if (!ombix_web_open_display(mode.width, mode.height, shape.scale, shape.fullscreen ? 1 : 0, why, sizeof why)) {
+        reason = why;
+        return false;
+    }
+    screen_open_ = true;
+    width_ = mode.width;
+    height_ = mode.height;
+    if (shape.pace_hz > 0) pace_ms_ = 1000.0 / shape.pace_hz;
+    return true;
+}
+
+bool WebDisplay::make_buffer(int index) {
+    const std::size_t pixel_count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    pixels_[index].reset(new (std::nothrow) uint8_t[pixel_count]());
+    if (!pixels_[index]) return false;
+    bitmaps_[index] = Bitmap{width_, height_, pixels_[index].get()};
+    return true;
+}
+
+Bitmap* WebDisplay::buffer(int index) {
+    if (index < 0 || index >= screen_buffer_count || !pixels_[index]) return nullptr;
+    return &bitmaps_[index];
+}
+
+void WebDisplay::present(const Bitmap& frame, const Palette& palette) {
+    bitmap_to_rgba(frame, palette.rgb, rgba_);
+    ombix_web_present(reinterpret_cast<const uint8_t*>(rgba_.data()), frame.width, frame.height);
+}
+
+bool WebDisplay::show(int index, const Palette& palette) {
+    Bitmap* frame = buffer(index);
+    if (!frame) return false;
+    ombix_web_count_iteration();
+    if (pace_ms_ > 0.0) {
+        // Paced: wait for the next slot of the chosen rate, then show.
+        const double now = ombix_web_now_ms();
+        int64_t slot = static_cast<int64_t>(std::floor(now / pace_ms_));
+        if (slot <= last_slot_) {
+            slot = last_slot_ + 1;
+            ombix_web_sleep(static_cast<double>(slot) * pace_ms_ - now);
+        }
+        last_slot_ = slot;
+        present(*frame, palette);
+        return true;
+    }
+    if (pacing_ == WebPacing::animation_frame) {
+        ombix_web_wait_frame();
+        present(*frame, palette);
+        return true;
+    }
+    // At most one change per display refresh; the browser gets its turn in
+    // any case, to paint and to deliver input.
+    const uint32_t refresh = ombix_web_refresh_count();
+    const bool accepted = !shown_once_ || refresh != last_refresh_;
+    if (accepted) {
+        present(*frame, palette);
+        last_refresh_ = refresh;
+        shown_once_ = true;
+    }
+    if (pacing_ == WebPacing::flat) {
+        ombix_web_yield();
+    } else {
+        owner_.yield_when_due();
+    }
+    return accepted;
+}
+
+}  // namespace host

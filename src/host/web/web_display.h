@@ -1,0 +1,59 @@
+// The web backend's display: three screen buffers in memory, shown in the
+// page's canvas through the palette.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/web/web_host.h"
+
+namespace host {
+
+// How a mode identifier is shown in the page: a whole scale (0 = the largest
+// that fits), full screen, and a pacing rate (0 = none). An identifier made
+// of anything else opens like mode 0, not paced.
+struct WebModeShape {
+    int32_t scale = 0;
+    bool fullscreen = false;
+    int32_t pace_hz = 0;
+};
+WebModeShape decode_web_mode(uint32_t mode_id);
+
+// An 8-bit bitmap through a colour table (0x00RRGGBB) into RGBA bytes, as
+// an ImageData holds them; rgba is resized to fit.
+void bitmap_to_rgba(const Bitmap& bitmap, const uint32_t* rgb, std::vector<uint32_t>& rgba);
+
+class WebDisplay final : public Display {
+public:
+    WebDisplay(WebHost& owner, WebPacing pacing) : owner_(owner), pacing_(pacing) {}
+    ~WebDisplay() override;
+    WebDisplay(const WebDisplay&) = delete;
+    WebDisplay& operator=(const WebDisplay&) = delete;
+
+    // The steps of opening, as DisplayOpening reports them.
+    bool open_screen(const DisplayMode& mode, std::string& reason);
+    bool make_buffer(int index);
+
+    Bitmap* buffer(int index) override;
+    bool show(int index, const Palette& palette) override;
+
+private:
+    void present(const Bitmap& frame, const Palette& palette);
+
+    WebHost& owner_;
+    WebPacing pacing_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    bool screen_open_ = false;
+    std::unique_ptr<uint8_t[]> pixels_[screen_buffer_count];
+    Bitmap bitmaps_[screen_buffer_count]{};
+    std::vector<uint32_t> rgba_;
+    uint32_t last_refresh_ = 0;   // refresh count at the last accepted change
+    bool shown_once_ = false;
+    double pace_ms_ = 0.0;        // one paced slot; zero when the mode is not paced
+    int64_t last_slot_ = -1;      // slot of the last accepted change
+};
+
+}  // namespace host

@@ -1,0 +1,14 @@
+// WebAssembly has no fused multiply-add instruction: the link (wasm-ld
+// --wrap=fma) sends every call of the C library's fma here, and the C
+// library's own exact emulation stays the fallback for the extreme operands.
+#include "fused_multiply_add.h"
+
+extern "C" double __real_fma(double a, double b, double c);
+
+// The fallback is a direct call: a call through a pointer would count, for
+// Asyncify, as one that might suspend, and every caller of fma (the dots,
+// the rotation) would be instrumented for it.
+extern "C" double __wrap_fma(double a, double b, double c) {
+    double result;
+    return fused_multiply_add(a, b, c, result) ? result : __real_fma(a, b, c);
+}
