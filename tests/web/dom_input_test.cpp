@@ -51,6 +51,9 @@ struct KeyCase {
 TEST(DomInput, KeysAsTheViewersCharactersAndRawCodes) {
     const KeyCase cases[] = {
         {host::dom_key_down, "ArrowUp", 0, InputKind::raw_key, 0x4C},
+        {host::dom_key_down, "F1", 0, InputKind::raw_key, 0x50},
+        {host::dom_key_down, "F12", 0, InputKind::raw_key, 0x6D},
+        {host::dom_key_down, "PrintScreen", 0, InputKind::raw_key, 0x6D},
         {host::dom_key_down, "ArrowDown", 0, InputKind::raw_key, 0x4D},
         {host::dom_key_down, "ArrowRight", 0, InputKind::raw_key, 0x4E},
         {host::dom_key_up, "ArrowLeft", 0, InputKind::raw_key, 0x4F | 0x80},

@@ -42,11 +42,16 @@ std::optional<uint32_t> single_character(std::string_view name) {
     return code;
 }
 
-std::optional<uint16_t> raw_cursor(std::string_view name) {
+// Keys that arrive as raw codes: the cursor keys, and the help and
+// screenshot keys.
+std::optional<uint16_t> raw_code(std::string_view name) {
     if (name == "ArrowUp") return raw_cursor_up;
     if (name == "ArrowDown") return raw_cursor_down;
     if (name == "ArrowRight") return raw_cursor_right;
     if (name == "ArrowLeft") return raw_cursor_left;
+    if (name == "F1") return raw_f1;
+    if (name == "Help") return raw_help;
+    if (name == "F12" || name == "PrintScreen") return raw_print;
     return std::nullopt;
 }
 
@@ -101,7 +106,7 @@ std::optional<InputEvent> viewer_event(const DomEvent& event) {
         case dom_key_up: {
             const std::string_view name = key_name(event);
             const bool down = event.type == dom_key_down;
-            if (std::optional<uint16_t> raw = raw_cursor(name)) {
+            if (std::optional<uint16_t> raw = raw_code(name)) {
                 out.kind = InputKind::raw_key;
                 out.code = down ? *raw : static_cast<uint16_t>(*raw | raw_release);
                 return out;

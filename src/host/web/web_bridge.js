@@ -88,7 +88,8 @@ mergeInto(LibraryManager.library, {
     // Named keys that the viewer or the requesters use; any other key counts
     // only when it types one character.
     namedKeys: ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Escape', 'Enter', 'Tab',
-                'Backspace', 'Delete', 'Home', 'End', 'PageUp', 'PageDown'],
+                'Backspace', 'Delete', 'Home', 'End', 'PageUp', 'PageDown', 'F1', 'Help', 'F12',
+                'PrintScreen'],
 
     key: function(e, type) {
       if (OMBIX.target === 'none') return;
