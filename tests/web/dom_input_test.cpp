@@ -76,7 +76,7 @@ TEST(DomInput, KeysAsTheViewersCharactersAndRawCodes) {
         {host::dom_key_up, "q", 0, std::nullopt, 0},
         {host::dom_key_up, "Escape", 0, std::nullopt, 0},
         {host::dom_key_down, "Shift", host::dom_shift, std::nullopt, 0},
-        {host::dom_key_down, "F1", 0, std::nullopt, 0},
+        {host::dom_key_down, "F5", 0, std::nullopt, 0},
         {host::dom_key_down, "Home", 0, std::nullopt, 0},
     };
     for (const KeyCase& c : cases) {
