@@ -11,6 +11,10 @@ SAMPLE="$E2E_SOURCE/data/objects/torus_knot.lwo"
 skip() { echo "SKIP: $*"; exit 77; }
 fail() {
     echo "FAIL: $*"
+    if [ -n "${XVFB_PID:-}" ]; then
+        kill -0 "$XVFB_PID" 2>/dev/null && echo "--- the X server still runs" || echo "--- the X server has gone"
+        [ -f "$E2E_TMP/xvfb.log" ] && cat "$E2E_TMP/xvfb.log"
+    fi
     if [ -n "${OMBIX_OUT:-}" ] && [ -f "$OMBIX_OUT" ]; then
         echo "--- viewer output:"; cat "$OMBIX_OUT"
         echo "--- viewer errors:"; cat "$OMBIX_ERR"
@@ -67,6 +71,16 @@ start_xvfb() {
 RUN=0
 start_ombix() {
     RUN=$((RUN + 1))
+    # The X server answers before the viewer connects: under load a busy
+    # server can be slow to take a new client.
+    if [ -n "${XVFB_PID:-}" ]; then
+        local i
+        for i in $(seq 50); do
+            xdpyinfo >/dev/null 2>&1 && break
+            kill -0 "$XVFB_PID" 2>/dev/null || fail "the X server has gone: $(cat "$E2E_TMP/xvfb.log")"
+            sleep 0.1
+        done
+    fi
     OMBIX_OUT="$E2E_TMP/out.$RUN"
     OMBIX_ERR="$E2E_TMP/err.$RUN"
     (cd "${OMBIX_CWD:-$E2E_TMP}" && exec "$OMBIX" "$@" </dev/null >"$OMBIX_OUT" 2>"$OMBIX_ERR") &
