@@ -1,5 +1,7 @@
 // The polygon passes of the shaded styles and their lighting.
 #pragma once
+#include <cstdint>
+
 #include "base/types.h"
 
 struct RenderContext;
@@ -16,3 +18,8 @@ void draw_zlight(RenderContext& frame);
 float face_intensity(const Float3& light_rot, const Float3& p, const Float3& q, const Float3& r);
 // The same for an object-space vertex normal.
 float vertex_intensity(const Float3& light_rot, const Float3& n);
+// vertex_intensity of normals[begin .. end - 1] into out[begin .. end - 1];
+// eight at a time where the processor allows, with the same values.
+void vertex_intensities(const Float3& light_rot, const Float3* normals, float* out, int32_t begin, int32_t end);
+void vertex_intensities_portable(const Float3& light_rot, const Float3* normals, float* out, int32_t begin,
+                                 int32_t end);

@@ -1,0 +1,27 @@
+// What the processor offers beyond the baseline the program is built for.
+// The per-vertex loops have a wide form for processors with AVX2 and fused
+// multiply-add instructions; every value they compute is bit for bit what the
+// portable form computes, so the choice changes speed only.
+#pragma once
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define OMBIX_X86_WIDE 1
+// On a function: one copy that uses the processor's FMA instructions and one
+// for the baseline, picked once when the program loads. std::fma then is one
+// instruction where the processor has it and the library's exact routine
+// where it has not: the same result either way.
+#define OMBIX_FMA_CLONES __attribute__((target_clones("fma", "default")))
+#else
+#define OMBIX_X86_WIDE 0
+#define OMBIX_FMA_CLONES
+#endif
+
+// True when the wide (AVX2 + FMA) loops may run on this processor.
+inline bool cpu_has_avx2_fma() {
+#if OMBIX_X86_WIDE
+    static const bool present = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return present;
+#else
+    return false;
+#endif
+}
