@@ -61,7 +61,11 @@ void style_fake_phong(RenderContext& frame) {
         project(frame);
         rotate_normals(frame.view, frame.scene);
     }
-    reset_fis(frame.scene);
+    // Every vertex's intensity up front: each depends on its own normal and the
+    // light alone, so the pass finds the values its cache would compute at
+    // first use (vertices no drawn polygon uses are never read).
+    vertex_intensities(frame.light.light_rot, frame.scene.lwonormals3, frame.scene.lwofis, 0,
+                       frame.scene.vertex_count());
     draw_phong(frame);
     vertex_dots_if_on(frame);
 }
