@@ -2,144 +2,205 @@
 
 #include "render/context.h"
 #include "render/raster.h"
+#include "render/raster_scan.h"
+
+using raster_detail::Corners;
 
 namespace {
 
-inline void put_position(RasterVertex& corner, const Float3& p) {
-    corner.x = p.x;
-    corner.y = p.y;
-    corner.z = p.z;
+template <int N>
+inline void put_position(Corners<N>& c, int slot, const Float3& p) {
+    c.x[slot] = p.x;
+    c.y[slot] = p.y;
+    c.a[slot][0] = p.z;
+}
+
+// Polygons whose facing test is made before any of them is drawn: the test's
+// outcome is random from one polygon to the next, so the drawn ones are
+// listed without a branch and then drawn one after the other.
+constexpr int facing_batch = 256;
+
+// Rows a triangle spans, as the check points count work; at least 1.
+inline int32_t rows_spanned(float top, float bottom) {
+    const float span = bottom - top;
+    return span < 8192.0f ? 1 + static_cast<int32_t>(span) : 8192;
 }
 
 // Walks the polygon stream: facing test on the first three corners, then the
-// fan (P1, P2, P3), (P1, P3, P4), ... handed to the style's filler. Polygons of
-// fewer than three corners are skipped. The reader has made sure that every
-// record lies inside the stream and names existing vertices.
+// fan (P1, P2, P3), (P1, P3, P4), ... handed to the scan conversion with the
+// style's values and pixel rule. Polygons of fewer than three corners are
+// skipped. The reader has made sure that every record lies inside the stream
+// and names existing vertices.
+//
+// Only the rows of band are drawn: the stream is walked whole and in order,
+// so each pixel sees the same triangles in the same order whatever the bands,
+// and a triangle whose corners all lie above or all below the band's rows is
+// passed over before its set-up.
 template <class Style>
-void walk_polygons(const RenderContext& frame, Style& style) {
+void walk_polygons(const RenderContext& frame, Style& style, const PassBand& band) {
+    constexpr int N = Style::values;
+    const RenderTarget& target = frame.target;
+    const RowBand rows = raster_detail::drawn_rows(target, band.rows);
+    if (rows.begin >= rows.end) return;
+    // A triangle draws only rows T(y) of its corners' y and between; every
+    // corner with y < top has T(y) < top, every one with y >= end T(y) >= end
+    // (rows are small whole numbers, exact as floats). NaN passes both tests.
+    const float top = static_cast<float>(rows.begin);
+    const float end = static_cast<float>(rows.end);
+
     const uint16_t* const polys = frame.scene.lwopolys;
     const Float3* const points = frame.scene.lwopoints3;
     const int64_t words = frame.scene.polygon_word_count();
-    const int32_t doubleside = frame.flags.doubleside;
-    const int32_t flipped = frame.flags.flipped;
+    const bool all_drawn = frame.flags.doubleside != 0;
+    const bool draw_front = frame.flags.flipped == 0;
+    const bool draw_back = frame.flags.flipped == 1;
+    BandPool* const checks = band.pool;
 
     int64_t k = 0;
     while (k < words) {
-        const int64_t n = polys[k];
-        const uint16_t* const index = polys + k + 1;
-        k += n + 2;
-        if (n < 3) continue;
-
-        if (doubleside == 0) {
-            const Float3& p1 = points[index[0]];
-            const Float3& p2 = points[index[1]];
-            const Float3& p3 = points[index[2]];
-            // Clockwise on the screen (rows grow downwards) is front; zero
-            // area is not.
-            const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
-            const bool drawn = (front && flipped == 0) || (!front && flipped == 1);
-            if (!drawn) continue;
+        int64_t listed[facing_batch];
+        int count = 0;
+        for (int b = 0; b < facing_batch && k < words; ++b) {
+            const int64_t n = polys[k];
+            const uint16_t* const index = polys + k + 1;
+            bool drawn = false;
+            if (n >= 3) {
+                const Float3& p1 = points[index[0]];
+                const Float3& p2 = points[index[1]];
+                const Float3& p3 = points[index[2]];
+                // Clockwise on the screen (rows grow downwards) is front;
+                // zero area is not.
+                const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
+                drawn = all_drawn || (front ? draw_front : draw_back);
+            }
+            listed[count] = k;
+            count += drawn;
+            k += n + 2;
         }
 
-        style.corner(0, index[0]);
-        style.corner(1, index[1]);
-        style.corner(2, index[2]);
-        style.first_triangle(index);
-        style.fill();
-        for (int64_t i = 2; i < n - 1; ++i) {
-            style.corner(0, index[0]);
-            style.corner(1, index[i]);
-            style.corner(2, index[i + 1]);
-            style.fill();
+        for (int p = 0; p < count; ++p) {
+            const int64_t n = polys[listed[p]];
+            const uint16_t* const index = polys + listed[p] + 1;
+            style.polygon(index);
+            const Float3& first = points[index[0]];
+            for (int64_t i = 1; i < n - 1; ++i) {
+                const Float3& second = points[index[i]];
+                const Float3& third = points[index[i + 1]];
+                const float y0 = first.y, y1 = second.y, y2 = third.y;
+                if ((y0 < top && y1 < top && y2 < top) || (y0 >= end && y1 >= end && y2 >= end)) continue;
+                if (checks) {
+                    const float low = y0 < y1 ? (y0 < y2 ? y0 : y2) : (y1 < y2 ? y1 : y2);
+                    const float high = y0 > y1 ? (y0 > y2 ? y0 : y2) : (y1 > y2 ? y1 : y2);
+                    if (checks->stopping(rows_spanned(low, high))) return;
+                }
+                Corners<N> c;
+                style.corner(c, 0, index[0]);
+                style.corner(c, 1, index[i]);
+                style.corner(c, 2, index[i + 1]);
+                raster_detail::sort_corners(c);
+                raster_detail::scan_triangle(target, c, style.rule(), rows);
+            }
         }
     }
 }
 
-// The styles keep one work record each, overwritten for every triangle. The
-// fillers sort their corners, so every corner is written anew before every
-// triangle.
-
 struct ZlightStyle {
-    const RenderTarget& target;
+    static constexpr int values = 1;
     const Float3* points;
-    DepthTriangle record;
-    void corner(int slot, uint16_t v) { put_position(record.v[slot], points[v]); }
-    void first_triangle(const uint16_t*) {}
-    void fill() { fill_depthlit(target, record); }
+    void polygon(const uint16_t*) {}
+    void corner(Corners<1>& c, int slot, uint16_t v) const { put_position(c, slot, points[v]); }
+    raster_detail::DepthRule rule() const { return {}; }
 };
 
+// One intensity per polygon, from its first triangle: the whole fan gets the
+// colour. It is worked out when the polygon's first triangle that reaches the
+// band's rows is drawn.
 struct LightsourcedStyle {
-    const RenderTarget& target;
+    static constexpr int values = 1;
     const Float3* points;
     Float3 light;
-    RasterTriangle record;
-    void corner(int slot, uint16_t v) { put_position(record.v[slot], points[v]); }
-    // One intensity per polygon, from its first triangle; the flat filler
-    // neither moves nor changes it, so the rest of the fan keeps it.
-    void first_triangle(const uint16_t* index) {
-        record.intensity[0] = face_intensity(light, points[index[0]], points[index[1]], points[index[2]]);
+    const uint16_t* index = nullptr;
+    bool colour_known = false;
+    raster_detail::FlatRule flat{0};
+    void polygon(const uint16_t* polygon_index) {
+        index = polygon_index;
+        colour_known = false;
     }
-    void fill() { fill_flat(target, record); }
+    void corner(Corners<1>& c, int slot, uint16_t v) const { put_position(c, slot, points[v]); }
+    raster_detail::FlatRule rule() {
+        if (!colour_known) {
+            const float intensity = face_intensity(light, points[index[0]], points[index[1]], points[index[2]]);
+            flat.colour = static_cast<uint8_t>(to_fixed_sat(intensity));
+            colour_known = true;
+        }
+        return flat;
+    }
 };
 
 struct PhongStyle {
-    const RenderTarget& target;
+    static constexpr int values = 2;
     const Float3* points;
     const Float3* normals;
     float* cache;
     Float3 light;
-    RasterTriangle record;
-    void corner(int slot, uint16_t v) {
-        put_position(record.v[slot], points[v]);
-        // Each vertex's intensity is computed once per frame, at its first use.
+    void polygon(const uint16_t*) {}
+    void corner(Corners<2>& c, int slot, uint16_t v) const {
+        put_position(c, slot, points[v]);
+        // Each vertex's intensity is computed once per frame, at its first use
+        // (the frame's composition fills every entry before drawing in bands).
         if (cache[v] == -1.0f) cache[v] = vertex_intensity(light, normals[v]);
-        record.intensity[slot] = cache[v];
+        c.a[slot][1] = cache[v];
     }
-    void first_triangle(const uint16_t*) {}
-    void fill() { fill_gouraud(target, record); }
+    raster_detail::GouraudRule rule() const { return {}; }
 };
 
 // Texture coordinates from the x and y of a per-vertex vector: the rotated
 // normal for the environment map, the object-space point for the texture map.
 struct TexturedStyle {
-    const RenderTarget& target;
+    static constexpr int values = 3;
     const Float3* points;
     const Float3* coords;
     const uint8_t* texels;
-    RasterTriangle record;
-    void corner(int slot, uint16_t v) {
-        put_position(record.v[slot], points[v]);
-        record.u[slot] = coords[v].x;
-        record.vv[slot] = coords[v].y;
+    void polygon(const uint16_t*) {}
+    void corner(Corners<3>& c, int slot, uint16_t v) const {
+        put_position(c, slot, points[v]);
+        c.a[slot][1] = coords[v].x;
+        c.a[slot][2] = coords[v].y;
     }
-    void first_triangle(const uint16_t*) {}
-    void fill() { fill_textured(target, record, texels); }
+    raster_detail::TextureRule rule() const { return {texels}; }
 };
+
+PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr}; }
 
 }  // namespace
 
-void draw_envmap(RenderContext& frame) {
-    TexturedStyle style{frame.target, frame.scene.lwopoints3, frame.scene.lwonormals3, frame.texture, {}};
-    walk_polygons(frame, style);
+void draw_envmap(RenderContext& frame, const PassBand& band) {
+    TexturedStyle style{frame.scene.lwopoints3, frame.scene.lwonormals3, frame.texture};
+    walk_polygons(frame, style, band);
 }
 
-void draw_texturemap(RenderContext& frame) {
-    TexturedStyle style{frame.target, frame.scene.lwopoints3, frame.scene.lwopoints2, frame.texture, {}};
-    walk_polygons(frame, style);
+void draw_texturemap(RenderContext& frame, const PassBand& band) {
+    TexturedStyle style{frame.scene.lwopoints3, frame.scene.lwopoints2, frame.texture};
+    walk_polygons(frame, style, band);
 }
 
-void draw_lightsourced(RenderContext& frame) {
-    LightsourcedStyle style{frame.target, frame.scene.lwopoints3, frame.light.light_rot, {}};
-    walk_polygons(frame, style);
+void draw_lightsourced(RenderContext& frame, const PassBand& band) {
+    LightsourcedStyle style{frame.scene.lwopoints3, frame.light.light_rot};
+    walk_polygons(frame, style, band);
 }
 
-void draw_phong(RenderContext& frame) {
-    PhongStyle style{frame.target, frame.scene.lwopoints3, frame.scene.lwonormals3, frame.scene.lwofis,
-                     frame.light.light_rot, {}};
-    walk_polygons(frame, style);
+void draw_phong(RenderContext& frame, const PassBand& band) {
+    PhongStyle style{frame.scene.lwopoints3, frame.scene.lwonormals3, frame.scene.lwofis, frame.light.light_rot};
+    walk_polygons(frame, style, band);
 }
 
-void draw_zlight(RenderContext& frame) {
-    ZlightStyle style{frame.target, frame.scene.lwopoints3, {}};
-    walk_polygons(frame, style);
+void draw_zlight(RenderContext& frame, const PassBand& band) {
+    ZlightStyle style{frame.scene.lwopoints3};
+    walk_polygons(frame, style, band);
 }
+
+void draw_envmap(RenderContext& frame) { draw_envmap(frame, whole_frame(frame)); }
+void draw_texturemap(RenderContext& frame) { draw_texturemap(frame, whole_frame(frame)); }
+void draw_lightsourced(RenderContext& frame) { draw_lightsourced(frame, whole_frame(frame)); }
+void draw_phong(RenderContext& frame) { draw_phong(frame, whole_frame(frame)); }
+void draw_zlight(RenderContext& frame) { draw_zlight(frame, whole_frame(frame)); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/types.h"
+#include "render/band_pool.h"
 
 struct RenderContext;
 
@@ -13,6 +14,21 @@ void draw_texturemap(RenderContext& frame);
 void draw_lightsourced(RenderContext& frame);
 void draw_phong(RenderContext& frame);
 void draw_zlight(RenderContext& frame);
+
+// One band of a pass: its rows, and the pool whose check points say when the
+// frame is to be abandoned (none: never).
+struct PassBand {
+    RowBand rows;
+    BandPool* pool;
+};
+// The same passes drawing only the rows of band; each row gets exactly what
+// the whole pass gives it. Several bands may be drawn at once, provided the
+// Gouraud style's intensity cache is filled before (then no band writes it).
+void draw_envmap(RenderContext& frame, const PassBand& band);
+void draw_texturemap(RenderContext& frame, const PassBand& band);
+void draw_lightsourced(RenderContext& frame, const PassBand& band);
+void draw_phong(RenderContext& frame, const PassBand& band);
+void draw_zlight(RenderContext& frame, const PassBand& band);
 
 // 230 x the cosine between the triangle's screen normal and the light, + 25.
 float face_intensity(const Float3& light_rot, const Float3& p, const Float3& q, const Float3& r);
