@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +11,24 @@
 #include "scene/prepare.h"
 
 namespace {
+
+// The threads a frame is drawn with: OMBIX_THREADS (1 to 256; 1 draws on the
+// program's own thread and starts none), all cores without it. A value that
+// is not such a count is named on standard error and the default used.
+int32_t thread_setting(const Viewer& viewer) {
+    const char* text = std::getenv("OMBIX_THREADS");
+    if (!text || !*text) return all_cores();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno == 0 && *end == '\0' && text[0] >= '0' && text[0] <= '9' && value >= 1 && value <= max_band_threads)
+        return static_cast<int32_t>(value);
+    const int32_t cores = all_cores();
+    std::fprintf(stderr, "%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with %d\n",
+                 viewer.program_name, text, max_band_threads, cores);
+    std::fflush(stderr);
+    return cores;
+}
 
 // Everything up to the end statistics; the usage case is no failure.
 Status start_and_run(Viewer& viewer, int argc, char** argv) {
@@ -32,6 +52,7 @@ Status start_and_run(Viewer& viewer, int argc, char** argv) {
         if (status.failed()) return status;
     }
     set_status(viewer.status, "Ombix");
+    viewer.bands.start(thread_setting(viewer));
     start_frame_clocks(viewer);
     status = frame_loop(viewer);
     if (status.failed()) return status;

@@ -13,6 +13,7 @@
 #include "base/console.h"
 #include "base/vars.h"
 #include "host/host.h"
+#include "render/band_pool.h"
 #include "render/context.h"
 #include "render/dots.h"
 #include "render/target.h"
@@ -62,8 +63,12 @@ struct Viewer {
     FpsState fps;
     FrameStats stats;
 
+    // The threads that draw a frame's bands, started once before the first
+    // frame (none until then: one band on this thread).
+    BandPool bands;
+
     // What a frame is composed from, as the renderer sees it.
     RenderContext render_context() {
-        return RenderContext{vars, scene, view, light, pass_flags, texture.envmapbuf.get(), dots, target};
+        return RenderContext{vars, scene, view, light, pass_flags, texture.envmapbuf.get(), dots, target, &bands};
     }
 };

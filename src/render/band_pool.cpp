@@ -2,6 +2,12 @@
 
 #include <system_error>
 
+int32_t all_cores() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores == 0) return 1;
+    return cores > static_cast<unsigned>(max_band_threads) ? max_band_threads : static_cast<int32_t>(cores);
+}
+
 BandPool::~BandPool() {
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -15,6 +15,12 @@
 #include <thread>
 #include <vector>
 
+// The most threads a frame is drawn with.
+constexpr int32_t max_band_threads = 256;
+// One thread per processor core the system reports (1 when it does not say),
+// at most max_band_threads.
+int32_t all_cores();
+
 // Rows begin .. end - 1 of the frame.
 struct RowBand {
     int32_t begin;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/vars.h"
+#include "render/band_pool.h"
 #include "render/dots.h"
 #include "render/target.h"
 #include "scene/rotate.h"
@@ -27,4 +28,7 @@ struct RenderContext {
     const uint8_t* texture;   // envmapsize bytes
     const DotTables& dots;
     RenderTarget& target;
+    // Where the frame's bands are drawn, and whether it is to be abandoned;
+    // none: one band, on the calling thread.
+    BandPool* bands = nullptr;
 };
