@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "render/pixel_lanes.h"
 #include "render/target.h"
 
@@ -57,6 +61,61 @@ OMBIX_AVX2_CLONES void blur_bytes(const uint8_t* __restrict src, uint8_t* __rest
     }
 }
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The blur with AVX2 byte averages, 32 pixels at a time and the same values
+// as blur_bytes. With s = a + b + c + d, (s >> 2) - (s >> 6) - 1 is the fade
+// of f = floor(s / 4), since s >> 6 = f >> 4. And f comes from the rounding-up
+// byte average avg(x, y) = (x + y + 1) >> 1: with p = avg(a, b),
+// q = avg(c, d) and r = avg(p, q), r is f or f + 1, and it is f exactly when
+// a + b and c + d are both even and so is p + q:
+//     f = r - ((a ^ b | c ^ d | p ^ q) & 1)
+// (checked for all 2^32 values of a, b, c and d).
+__attribute__((target("avx2"))) inline __m256i blur32(const uint8_t* p, int32_t width) {
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - width));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + width));
+    const __m256i ab = _mm256_avg_epu8(a, b);
+    const __m256i cd = _mm256_avg_epu8(c, d);
+    const __m256i odd = _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d)),
+                                        _mm256_xor_si256(ab, cd));
+    const __m256i quarter = _mm256_sub_epi8(_mm256_avg_epu8(ab, cd), _mm256_and_si256(odd, one));
+    // The fade of the quarter sum: f - (f >> 4), then one less, at least 0.
+    const __m256i sixteenth = _mm256_and_si256(_mm256_srli_epi16(quarter, 4), _mm256_set1_epi8(0x0F));
+    return _mm256_subs_epu8(_mm256_sub_epi8(quarter, sixteenth), one);
+}
+
+// Each result is stored only after the next one's bytes are loaded: the two
+// frames' buffers often lie at the same offset within a 4 KiB page, and a load
+// of the byte left of a pixel right after the store of that pixel's
+// neighbour in the other buffer would wait on it (the processor compares only
+// the low 12 bits of the addresses).
+__attribute__((target("avx2"))) void blur_bytes_avx2(const uint8_t* __restrict src, uint8_t* __restrict dst,
+                                                     int64_t count, int32_t width) {
+    int64_t k = 0;
+    if (count >= 32) {
+        __m256i done = blur32(src, width);
+        for (k = 32; count - k >= 32; k += 32) {
+            const __m256i next = blur32(src + k, width);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k - 32), done);
+            done = next;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k - 32), done);
+    }
+    blur_bytes(src + k, dst + k, count - k, width);
+}
+#endif
+
+// The blur by the fastest form the processor has.
+void blur(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width) {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return blur_bytes_avx2(src, dst, count, width);
+#endif
+    blur_bytes(src, dst, count, width);
+}
+
 // Rows first .. end - 1 of the band's rows that lie in first .. end - 1.
 RowBand within(RowBand band, int32_t first, int32_t end) {
     return RowBand{band.begin > first ? band.begin : first, band.end < end ? band.end : end};
@@ -90,7 +149,7 @@ void blur_rows(RenderTarget& target, RowBand band) {
     const RowBand rows = within(band, 2, target.height - 2);
     if (rows.begin >= rows.end) return;
     const int64_t start = static_cast<int64_t>(rows.begin) * target.width;
-    blur_bytes(target.chunkybuf2 + start, target.chunkybuf1 + start,
+    blur(target.chunkybuf2 + start, target.chunkybuf1 + start,
                static_cast<int64_t>(rows.end - rows.begin) * target.width, target.width);
 }
 
@@ -102,8 +161,8 @@ void rising_blur_rows(RenderTarget& target, RowBand band) {
     const RowBand rows = within(band, 1, target.height - 3);
     if (rows.begin >= rows.end) return;
     const int64_t width = target.width;
-    blur_bytes(target.chunkybuf2 + (rows.begin + 2) * width, target.chunkybuf1 + rows.begin * width,
-               (rows.end - rows.begin) * width, target.width);
+    blur(target.chunkybuf2 + (rows.begin + 2) * width, target.chunkybuf1 + rows.begin * width,
+         (rows.end - rows.begin) * width, target.width);
 }
 
 void whole(RenderTarget& target, void (*rows)(RenderTarget&, RowBand)) { rows(target, RowBand{0, target.height}); }
@@ -152,6 +211,6 @@ void fade_frame(const RenderTarget& target, const uint8_t* source, uint8_t* dest
 void blur_frame(const RenderTarget& target, const uint8_t* source, uint8_t* destination) {
     if (target.height <= 4) return;
     const int64_t two_rows = 2 * static_cast<int64_t>(target.width);
-    blur_bytes(source + two_rows, destination + two_rows, static_cast<int64_t>(target.height - 4) * target.width,
-               target.width);
+    blur(source + two_rows, destination + two_rows, static_cast<int64_t>(target.height - 4) * target.width,
+         target.width);
 }
