@@ -20,6 +20,19 @@ inline void put_position(Corners<N>& c, int slot, const Float3& p) {
 // listed without a branch and then drawn one after the other.
 constexpr int facing_batch = 256;
 
+// One compare-and-swap of the sort by row: corner (u, yu) before (w, yw)
+// unless yu > yw. The outcome is random from one triangle to the next, so it
+// is made with selects rather than a branch.
+inline void sort_step(uint16_t& u, float& yu, uint16_t& w, float& yw) {
+    const bool swap = yu > yw;
+    const uint16_t first = swap ? w : u, second = swap ? u : w;
+    const float first_y = swap ? yw : yu, second_y = swap ? yu : yw;
+    u = first;
+    w = second;
+    yu = first_y;
+    yw = second_y;
+}
+
 // Rows a triangle spans, as the check points count work; at least 1.
 inline int32_t rows_spanned(float top, float bottom) {
     const float span = bottom - top;
@@ -93,11 +106,17 @@ void walk_polygons(const RenderContext& frame, Style& style, const PassBand& ban
                     const float high = y0 > y1 ? (y0 > y2 ? y0 : y2) : (y1 > y2 ? y1 : y2);
                     if (checks->stopping(rows_spanned(low, high))) return;
                 }
+                // The corners sorted by row (the fillers' compare-and-swaps,
+                // made on the vertex numbers), then read in that order.
+                uint16_t v0 = index[0], v1 = index[i], v2 = index[i + 1];
+                float a0 = y0, a1 = y1, a2 = y2;
+                sort_step(v0, a0, v1, a1);
+                sort_step(v1, a1, v2, a2);
+                sort_step(v0, a0, v1, a1);
                 Corners<N> c;
-                style.corner(c, 0, index[0]);
-                style.corner(c, 1, index[i]);
-                style.corner(c, 2, index[i + 1]);
-                raster_detail::sort_corners(c);
+                style.corner(c, 0, v0);
+                style.corner(c, 1, v1);
+                style.corner(c, 2, v2);
                 raster_detail::scan_triangle(target, c, style.rule(), rows);
             }
         }
