@@ -140,8 +140,8 @@ void pass_background_banded(benchmark::State& state, int32_t background) {
     BandPool pool;
     pool.start(all_cores());
     BackgroundJob job(f.target, background);
-    report_pass(state, [&] { pool.run(job); }, background != 0);
-    state.counters["threads"] = pool.band_count();
+    report_pass(state, [&] { pool.run(job, pool.thread_count()); }, background != 0);
+    state.counters["threads"] = pool.thread_count();
 }
 
 // A viewer on the headless backend with the object loaded and the display
@@ -192,7 +192,7 @@ void frames(benchmark::State& state, int32_t style, int32_t width, int32_t heigh
         std::swap(v.target.chunkybuf1, v.target.chunkybuf2);
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["threads"] = v.bands.band_count();
+    state.counters["threads"] = v.bands.thread_count();
 }
 
 // With --benchmark_repetitions, the fastest repetition beside the mean and

@@ -76,6 +76,8 @@ Status load_scene(Viewer& viewer, const char* object_file) {
     make_dot_sprite(viewer.dots.dot_sprite);
 
     prepare_object(viewer.scene);
+    // Without the memory for it the bands walk the polygon stream instead.
+    (void)viewer.triangles.build(viewer.scene);
     // The first projection, at the size the display has or will open with.
     const bool open = viewer.display.is_open();
     rotate_project_points(viewer.view, viewer.scene, open ? viewer.target.width : viewer.vars.width,

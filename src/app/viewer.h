@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "render/band_pool.h"
 #include "render/context.h"
+#include "render/triangle_list.h"
 #include "render/dots.h"
 #include "render/target.h"
 #include "scene/rotate.h"
@@ -64,11 +65,14 @@ struct Viewer {
     FrameStats stats;
 
     // The threads that draw a frame's bands, started once before the first
-    // frame (none until then: one band on this thread).
+    // frame (none until then: one band on this thread), and the list of the
+    // scene's triangles they share, made when the scene is loaded.
     BandPool bands;
+    TriangleList triangles;
 
     // What a frame is composed from, as the renderer sees it.
     RenderContext render_context() {
-        return RenderContext{vars, scene, view, light, pass_flags, texture.envmapbuf.get(), dots, target, &bands};
+        return RenderContext{vars,    scene, view,   light,   pass_flags, texture.envmapbuf.get(),
+                             dots,    target, &bands, &triangles};
     }
 };

@@ -2,90 +2,138 @@
 
 #include <system_error>
 
+namespace {
+
+// A hint to the processor inside a waiting loop.
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until done() or spin_time has passed; true when done.
+template <class Done>
+bool spin_until(Done done, std::chrono::microseconds spin_time) {
+    const auto until = std::chrono::steady_clock::now() + spin_time;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) return true;
+            spin_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return done();
+    }
+}
+
+}  // namespace
+
 int32_t all_cores() {
     const unsigned cores = std::thread::hardware_concurrency();
     if (cores == 0) return 1;
     return cores > static_cast<unsigned>(max_band_threads) ? max_band_threads : static_cast<int32_t>(cores);
 }
 
+thread_local BandPool* BandPool::polling_thread_ = nullptr;
+
 BandPool::~BandPool() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
+    quit_.store(true);
+    publish(jobs_run_ + 1);
+    for (std::thread& worker : workers_) worker.join();
+}
+
+// A new job for the workers: those spinning see it at once, those asleep
+// are woken. (Sequentially consistent: either a worker about to sleep sees
+// the new generation, or this sees it counted among the sleepers.)
+void BandPool::publish(uint32_t generation) {
+    generation_.store(generation);
+    if (sleepers_.load() > 0) {
+        { std::lock_guard<std::mutex> lock(sleep_mutex_); }
+        wake_.notify_all();
     }
-    start_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
 }
 
 int32_t BandPool::start(int32_t threads) {
-    if (threads <= 1 || !threads_.empty()) return bands_;
-    threads_.reserve(static_cast<std::size_t>(threads));
-    for (int32_t band = 0; band < threads; ++band) {
+    if (!workers_.empty()) return thread_count();
+    if (threads > max_band_threads) threads = max_band_threads;
+    workers_.reserve(threads > 1 ? static_cast<std::size_t>(threads - 1) : 0);
+    for (int32_t worker = 1; worker < threads; ++worker) {
         try {
-            threads_.emplace_back([this, band] { work(band); });
+            workers_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             break;  // no more threads to be had: draw with those made
         }
     }
-    // A single worker would only add a hand-over to the one band.
-    if (threads_.size() == 1) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
-        start_.notify_all();
-        threads_.front().join();
-        threads_.clear();
-        quit_ = false;
-    }
-    bands_ = threads_.empty() ? 1 : static_cast<int32_t>(threads_.size());
-    return bands_;
+    return thread_count();
 }
 
-void BandPool::run(BandJob& job) {
-    if (threads_.empty()) {
-        // One band on this thread: the check points poll.
-        polling_inline_ = poll_ != nullptr;
-        inline_budget_ = inline_work_per_clock;
-        next_poll_ = Clock::now() + poll_interval;
-        job.run(0, 1);
-        polling_inline_ = false;
-        return;
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
+void BandPool::run(BandJob& job, int32_t bands) {
+    budget_ = work_per_clock;
+    next_poll_ = Clock::now() + poll_interval;
+    const int32_t count = bands < 1 ? 1 : bands > max_bands ? max_bands : bands;
+    const uint32_t generation = ++jobs_run_;
     job_ = &job;
-    running_ = bands_;
-    ++generation_;
-    start_.notify_all();
-    while (running_ > 0) {
-        if (done_.wait_for(lock, poll_interval) == std::cv_status::timeout && running_ > 0 && poll_) {
-            // A long frame: the workers go on while the poll looks.
-            lock.unlock();
-            poll_now();
-            lock.lock();
-        }
-    }
+    bands_ = count;
+    bands_done_.store(0, std::memory_order_relaxed);
+    ticket_.store(static_cast<uint64_t>(generation) << 32 | static_cast<uint64_t>(count) << 16,
+                  std::memory_order_release);
+    if (!workers_.empty() && count > 1) publish(generation);
+    polling_thread_ = poll_ ? this : nullptr;
+    take_bands(generation);
+    polling_thread_ = nullptr;
+    wait_for_bands();
     job_ = nullptr;
 }
 
-void BandPool::work(int32_t band) {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
+void BandPool::take_bands(uint32_t generation) {
+    uint64_t ticket = ticket_.load(std::memory_order_acquire);
     for (;;) {
-        start_.wait(lock, [&] { return quit_ || generation_ != seen; });
-        if (quit_) return;
-        seen = generation_;
-        BandJob* job = job_;
-        const int32_t count = bands_;
-        lock.unlock();
-        job->run(band, count);
-        lock.lock();
-        if (--running_ == 0) done_.notify_one();
+        if (static_cast<uint32_t>(ticket >> 32) != generation) return;
+        const int32_t count = static_cast<int32_t>((ticket >> 16) & 0xFFFFu);
+        const int32_t band = static_cast<int32_t>(ticket & 0xFFFFu);
+        if (band >= count) return;
+        if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
+                                           std::memory_order_acquire))
+            continue;
+        // The job stays until its last band is done, and this one is not.
+        job_->run(band, count);
+        if (bands_done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+            // The last band done wakes the caller, should it sleep.
+            std::lock_guard<std::mutex> lock(done_mutex_);
+            done_.notify_one();
+        }
+        ticket = ticket_.load(std::memory_order_acquire);
     }
 }
 
-bool BandPool::poll_inline() {
-    inline_budget_ = inline_work_per_clock;
+void BandPool::wait_for_bands() {
+    const auto finished = [this] { return bands_done_.load(std::memory_order_acquire) == bands_; };
+    if (finished() || spin_until(finished, spin_time)) return;
+    // A long job: sleep, asking the poll every poll_interval meanwhile.
+    std::unique_lock<std::mutex> lock(done_mutex_);
+    while (!done_.wait_for(lock, poll_interval, finished)) {
+        lock.unlock();
+        poll_now();
+        lock.lock();
+    }
+}
+
+void BandPool::work() {
+    uint32_t seen = 0;
+    for (;;) {
+        const auto changed = [&] { return generation_.load() != seen; };
+        if (!spin_until(changed, spin_time)) {
+            std::unique_lock<std::mutex> lock(sleep_mutex_);
+            sleepers_.fetch_add(1);
+            wake_.wait(lock, changed);
+            sleepers_.fetch_sub(1);
+        }
+        if (quit_.load()) return;
+        seen = generation_.load();
+        take_bands(seen);
+    }
+}
+
+bool BandPool::poll_when_due() {
+    budget_ = work_per_clock;
     const Clock::time_point now = Clock::now();
     if (now < next_poll_) return false;
     next_poll_ = now + poll_interval;

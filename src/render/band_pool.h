@@ -44,22 +44,23 @@ protected:
 
 class BandPool {
 public:
-    // Asked between frames whether the user wants to quit; true ends the
+    // Asked during a long frame whether the user wants to quit; true ends the
     // frame being drawn. Called on the thread that runs the jobs.
     using Poll = bool (*)(void* context);
 
-    // One band, drawn on the calling thread; no threads.
+    // One thread: the calling thread draws every band.
     BandPool() = default;
     ~BandPool();
     BandPool(const BandPool&) = delete;
     BandPool& operator=(const BandPool&) = delete;
 
-    // Bands drawn on that many worker threads (1: no thread, the calling
-    // thread draws). Returns the number of bands: fewer when the system lets
-    // fewer threads be made. Only before the first job.
+    // Bands drawn by that many threads: the calling thread and threads - 1
+    // workers (1: no worker at all). Returns the number of threads, fewer
+    // when the system lets fewer be made. Only before the first job.
     int32_t start(int32_t threads);
-    int32_t band_count() const { return bands_; }
+    int32_t thread_count() const { return static_cast<int32_t>(workers_.size()) + 1; }
 
+    // Between frames only.
     void set_poll(Poll poll, void* context) {
         poll_ = poll;
         poll_context_ = context;
@@ -67,20 +68,23 @@ public:
 
     // Lowers the stop flag: called before each frame.
     void begin_frame() { stop_.store(false, std::memory_order_relaxed); }
-    // job.run(b, band_count()) for every band; returns when all are done.
-    // While the bands are drawn the poll is asked every poll_interval.
-    void run(BandJob& job);
+    // job.run(b, bands) for every band b of bands (1 .. 65535), each band
+    // taken by the next thread free; returns when all are done. While the
+    // bands are drawn the poll is asked every poll_interval.
+    void run(BandJob& job, int32_t bands);
     // True once the frame is to be abandoned.
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
 
-    // The renderer's check point between pieces of work (triangles), on any
-    // band's thread; work says roughly how much was done since the last one
-    // (rows of a triangle). True once the frame is to be abandoned.
+    // The renderer's check point between pieces of work (triangles), on the
+    // thread of any band; work says roughly how much was done since the last
+    // one (rows of a triangle). On the thread that runs the job it asks the
+    // poll when poll_interval has passed. True once the frame is to be
+    // abandoned.
     bool stopping(int32_t work) {
         if (stop_.load(std::memory_order_relaxed)) return true;
-        if (!polling_inline_) return false;
-        inline_budget_ -= work;
-        return inline_budget_ <= 0 && poll_inline();
+        if (polling_thread_ != this) return false;
+        budget_ -= work;
+        return budget_ <= 0 && poll_when_due();
     }
 
     static constexpr std::chrono::milliseconds poll_interval{20};
@@ -88,29 +92,47 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void work(int32_t band);
-    bool poll_inline();
+    void work();
+    void publish(uint32_t generation);
+    void take_bands(uint32_t generation);
+    void wait_for_bands();
+    bool poll_when_due();
     void poll_now();
 
-    int32_t bands_ = 1;
     Poll poll_ = nullptr;
     void* poll_context_ = nullptr;
     std::atomic<bool> stop_{false};
 
-    // The one-band case: the check points read the clock after this much
-    // work, and ask the poll when poll_interval has passed.
-    static constexpr int32_t inline_work_per_clock = 8192;
-    bool polling_inline_ = false;
-    int32_t inline_budget_ = 0;
+    // The pool whose job the current thread runs and polls for, if any.
+    static thread_local BandPool* polling_thread_;
+    // The check points read the clock after this much work.
+    static constexpr int32_t work_per_clock = 8192;
+    int32_t budget_ = 0;
     Clock::time_point next_poll_{};
 
-    // The workers: each draws its own band of every job.
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable start_;
-    std::condition_variable done_;
+    // How long a thread that has nothing to do keeps looking for more before
+    // it sleeps: long enough to span the gap between two jobs of a frame and
+    // between frames drawn one after the other.
+    static constexpr std::chrono::microseconds spin_time{200};
+
+    std::vector<std::thread> workers_;
+    // The job being run: its bands are taken one at a time through ticket_,
+    // which holds the job's generation (bits 32 .. 63), its band count (16 ..
+    // 31) and the next band to be taken (0 .. 15), all changed at once, so a
+    // thread that comes late for a finished job takes nothing.
+    static constexpr int32_t max_bands = 0xFFFF;
     BandJob* job_ = nullptr;
-    uint64_t generation_ = 0;
-    int32_t running_ = 0;
-    bool quit_ = false;
+    int32_t bands_ = 0;
+    uint32_t jobs_run_ = 0;
+    std::atomic<uint64_t> ticket_{0};
+    std::atomic<uint32_t> generation_{0};  // the latest job's; idle workers look for a new one
+    std::atomic<int32_t> bands_done_{0};
+    std::atomic<bool> quit_{false};
+    // Workers that found no new job for spin_time sleep until one comes.
+    std::mutex sleep_mutex_;
+    std::condition_variable wake_;
+    std::atomic<int32_t> sleepers_{0};
+    // The caller's sleep while the workers finish a long job.
+    std::mutex done_mutex_;
+    std::condition_variable done_;
 };

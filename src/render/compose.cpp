@@ -4,6 +4,7 @@
 #include "render/band_pool.h"
 #include "render/context.h"
 #include "render/passes.h"
+#include "render/triangle_list.h"
 
 namespace {
 
@@ -125,12 +126,25 @@ private:
     Projection projection_{};
 };
 
+// Then the list of the triangles the pass draws, a part of the polygons per
+// band.
+class ListJob final : public BandJob {
+public:
+    ListJob(RenderContext& frame, TriangleList& list) : frame_(frame), list_(list) {}
+    void run(int32_t band, int32_t) override { list_.list(frame_, band); }
+
+private:
+    RenderContext& frame_;
+    TriangleList& list_;
+};
+
 // The second half: the pass and the dots, each band drawing its rows. The
 // rows a pass can draw (6 .. height - 6) are shared out; the first and the
 // last band also take the rows above and below them.
 class DrawJob final : public BandJob {
 public:
-    DrawJob(RenderContext& frame, const FramePlan& plan) : frame_(frame), plan_(plan) {}
+    DrawJob(RenderContext& frame, const FramePlan& plan, const TriangleList* listed)
+        : frame_(frame), plan_(plan), listed_(listed) {}
 
     void run(int32_t band, int32_t count) override {
         const int32_t height = frame_.target.height;
@@ -138,7 +152,7 @@ public:
         RowBand rows{6 + band_start(drawn, band, count), 6 + band_start(drawn, band + 1, count)};
         if (band == 0) rows.begin = 0;
         if (band == count - 1) rows.end = height;
-        if (plan_.pass) plan_.pass(frame_, PassBand{rows, frame_.bands});
+        if (plan_.pass) plan_.pass(frame_, PassBand{rows, frame_.bands, listed_});
         if (plan_.vertex_dots) draw_vertex_dots(frame_, rows);
         if (plan_.dot_effect) draw_dot_effect(frame_, rows);
     }
@@ -146,11 +160,17 @@ public:
 private:
     RenderContext& frame_;
     const FramePlan& plan_;
+    const TriangleList* listed_;
 };
 
-void run_bands(RenderContext& frame, BandJob& job) {
+// Bands per thread in the drawing half: the rows are not equally busy (the
+// object fills the middle of the frame), and a thread the system holds up
+// leaves its bands to the others.
+constexpr int32_t draw_bands_per_thread = 4;
+
+void run_bands(RenderContext& frame, BandJob& job, int32_t bands) {
     if (frame.bands) {
-        frame.bands->run(job);
+        frame.bands->run(job, bands);
     } else {
         job.run(0, 1);
     }
@@ -162,11 +182,21 @@ using Planner = FramePlan (*)(RenderContext& frame);
 
 void compose(RenderContext& frame, Planner planner) {
     const FramePlan plan = planner(frame);
+    const int32_t threads = frame.bands ? frame.bands->thread_count() : 1;
     PrepareJob prepare(frame, plan);
-    run_bands(frame, prepare);
+    run_bands(frame, prepare, threads);
     if (stopped(frame)) return;
-    DrawJob draw(frame, plan);
-    run_bands(frame, draw);
+    // With one thread the list would only add work: the pass walks the
+    // polygon stream itself.
+    TriangleList* list = plan.pass && threads > 1 && frame.triangles && frame.triangles->built() ? frame.triangles
+                                                                                                : nullptr;
+    if (list) {
+        list->begin_frame(threads);
+        ListJob listing(frame, *list);
+        run_bands(frame, listing, list->parts());
+    }
+    DrawJob draw(frame, plan, list);
+    run_bands(frame, draw, threads > 1 ? threads * draw_bands_per_thread : 1);
 }
 
 void style_effect(RenderContext& frame) { compose(frame, plan_effect); }

@@ -12,6 +12,8 @@
 #include "scene/rotate.h"
 #include "scene/scene.h"
 
+class TriangleList;
+
 // How the polygon passes treat facing: both sides drawn, or the back faces
 // instead of the front ones.
 struct PassFlags {
@@ -31,4 +33,7 @@ struct RenderContext {
     // Where the frame's bands are drawn, and whether it is to be abandoned;
     // none: one band, on the calling thread.
     BandPool* bands = nullptr;
+    // The scene's fan triangles, listed for each frame that is drawn in
+    // bands; none: each band walks the polygon stream.
+    TriangleList* triangles = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "render/context.h"
 #include "render/raster.h"
 #include "render/raster_scan.h"
+#include "render/triangle_list.h"
 
 using raster_detail::Corners;
 
@@ -39,6 +40,30 @@ inline int32_t rows_spanned(float top, float bottom) {
     return span < 8192.0f ? 1 + static_cast<int32_t>(span) : 8192;
 }
 
+// The same from the frame's list of the triangles drawn, already faced and
+// sorted: only those that reach the band's rows are looked at.
+template <class Style>
+void draw_listed(const RenderContext& frame, Style& style, const PassBand& band, RowBand rows) {
+    constexpr int N = Style::values;
+    const uint16_t* const polys = frame.scene.lwopolys;
+    const TriangleList& list = *band.listed;
+    BandPool* const checks = band.pool;
+    uint32_t polygon = UINT32_MAX;
+    list.for_each(rows, [&](const ListedTriangle& t) {
+        if (t.polygon != polygon) {
+            polygon = t.polygon;
+            style.polygon(list.polygon_words(polys, polygon) + 1);
+        }
+        if (checks && checks->stopping(t.bottom - t.top + 1)) return false;
+        Corners<N> c;
+        style.corner(c, 0, t.corner[0]);
+        style.corner(c, 1, t.corner[1]);
+        style.corner(c, 2, t.corner[2]);
+        raster_detail::scan_triangle(frame.target, c, style.rule(), rows);
+        return true;
+    });
+}
+
 // Walks the polygon stream: facing test on the first three corners, then the
 // fan (P1, P2, P3), (P1, P3, P4), ... handed to the scan conversion with the
 // style's values and pixel rule. Polygons of fewer than three corners are
@@ -55,6 +80,7 @@ void walk_polygons(const RenderContext& frame, Style& style, const PassBand& ban
     const RenderTarget& target = frame.target;
     const RowBand rows = raster_detail::drawn_rows(target, band.rows);
     if (rows.begin >= rows.end) return;
+    if (band.listed) return draw_listed(frame, style, band, rows);
     // A triangle draws only rows T(y) of its corners' y and between; every
     // corner with y < top has T(y) < top, every one with y >= end T(y) >= end
     // (rows are small whole numbers, exact as floats). NaN passes both tests.
@@ -189,7 +215,7 @@ struct TexturedStyle {
     raster_detail::TextureRule rule() const { return {texels}; }
 };
 
-PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr}; }
+PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr, 0}; }
 
 }  // namespace
 

@@ -15,11 +15,15 @@ void draw_lightsourced(RenderContext& frame);
 void draw_phong(RenderContext& frame);
 void draw_zlight(RenderContext& frame);
 
-// One band of a pass: its rows, and the pool whose check points say when the
-// frame is to be abandoned (none: never).
+class TriangleList;
+
+// One band of a pass: its rows, the pool whose check points say when the
+// frame is to be abandoned (none: never), and this frame's list of the
+// triangles drawn (none: the polygon stream is walked).
 struct PassBand {
     RowBand rows;
     BandPool* pool;
+    const TriangleList* listed;
 };
 // The same passes drawing only the rows of band; each row gets exactly what
 // the whole pass gives it. Several bands may be drawn at once, provided the
