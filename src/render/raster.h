@@ -1,6 +1,9 @@
 // The boundary between the polygon passes and the triangle fillers.
 #pragma once
 #include <cstdint>
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 struct RasterVertex {
     float x;  // screen column
@@ -25,9 +28,16 @@ inline int32_t to_fixed_sat(float value) {
     // 2^31 - 1 is not a float; everything from 2^31 up saturates high, and
     // everything at or below -2^31 (and NaN, which fails every comparison)
     // saturates low. In between the cast truncates toward zero.
+#if defined(__SSE__) || defined(__x86_64__)
+    // The processor's truncating conversion gives the lowest value itself for
+    // NaN and for everything out of range; only the high end is put right.
+    const int32_t truncated = _mm_cvtt_ss2si(_mm_set_ss(value));
+    return value >= 2147483648.0f ? INT32_MAX : truncated;
+#else
     if (value >= 2147483648.0f) return INT32_MAX;
     if (value > -2147483648.0f) return static_cast<int32_t>(value);
     return INT32_MIN;
+#endif
 }
 
 struct RenderTarget;
