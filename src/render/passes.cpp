@@ -9,11 +9,12 @@ using raster_detail::Corners;
 
 namespace {
 
+// A corner: its row, and its column, depth and the style's values in the
+// lanes (0 in those the style does not use).
 template <int N>
-inline void put_position(Corners<N>& c, int slot, const Float3& p) {
-    c.x[slot] = p.x;
+inline void put_corner(Corners<N>& c, int slot, const Float3& p, float first = 0.0f, float second = 0.0f) {
+    c.v[slot] = raster_detail::Lanes{p.x, p.z, first, second};
     c.y[slot] = p.y;
-    c.a[slot][0] = p.z;
 }
 
 // Polygons whose facing test is made before any of them is drawn: the test's
@@ -153,7 +154,7 @@ struct ZlightStyle {
     static constexpr int values = 1;
     const Float3* points;
     void polygon(const uint16_t*) {}
-    void corner(Corners<1>& c, int slot, uint16_t v) const { put_position(c, slot, points[v]); }
+    void corner(Corners<1>& c, int slot, uint16_t v) const { put_corner(c, slot, points[v]); }
     raster_detail::DepthRule rule() const { return {}; }
 };
 
@@ -171,7 +172,7 @@ struct LightsourcedStyle {
         index = polygon_index;
         colour_known = false;
     }
-    void corner(Corners<1>& c, int slot, uint16_t v) const { put_position(c, slot, points[v]); }
+    void corner(Corners<1>& c, int slot, uint16_t v) const { put_corner(c, slot, points[v]); }
     raster_detail::FlatRule rule() {
         if (!colour_known) {
             const float intensity = face_intensity(light, points[index[0]], points[index[1]], points[index[2]]);
@@ -190,11 +191,10 @@ struct PhongStyle {
     Float3 light;
     void polygon(const uint16_t*) {}
     void corner(Corners<2>& c, int slot, uint16_t v) const {
-        put_position(c, slot, points[v]);
         // Each vertex's intensity is computed once per frame, at its first use
         // (the frame's composition fills every entry before drawing in bands).
         if (cache[v] == -1.0f) cache[v] = vertex_intensity(light, normals[v]);
-        c.a[slot][1] = cache[v];
+        put_corner(c, slot, points[v], cache[v]);
     }
     raster_detail::GouraudRule rule() const { return {}; }
 };
@@ -207,11 +207,7 @@ struct TexturedStyle {
     const Float3* coords;
     const uint8_t* texels;
     void polygon(const uint16_t*) {}
-    void corner(Corners<3>& c, int slot, uint16_t v) const {
-        put_position(c, slot, points[v]);
-        c.a[slot][1] = coords[v].x;
-        c.a[slot][2] = coords[v].y;
-    }
+    void corner(Corners<3>& c, int slot, uint16_t v) const { put_corner(c, slot, points[v], coords[v].x, coords[v].y); }
     raster_detail::TextureRule rule() const { return {texels}; }
 };
 

@@ -26,25 +26,26 @@ Corners<1 + Extra::count> sorted(RasterVertex* v, const Extra& extra) {
     });
     Corners<1 + Extra::count> c;
     for (int k = 0; k < 3; ++k) {
-        c.x[k] = v[k].x;
+        c.v[k] = raster_detail::Lanes{v[k].x, v[k].z, extra.first(k), extra.second(k)};
         c.y[k] = v[k].y;
-        c.a[k][0] = v[k].z;
-        extra.load(k, c.a[k] + 1);
     }
     return c;
 }
 
+// What each filler interpolates besides the depth; unused lanes hold 0.
 struct NoExtra {
     static constexpr int count = 0;
     void swap(int, int) const {}
-    void load(int, float*) const {}
+    float first(int) const { return 0.0f; }
+    float second(int) const { return 0.0f; }
 };
 
 struct IntensityExtra {
     static constexpr int count = 1;
     RasterTriangle& t;
     void swap(int i, int j) const { std::swap(t.intensity[i], t.intensity[j]); }
-    void load(int k, float* out) const { out[0] = t.intensity[k]; }
+    float first(int k) const { return t.intensity[k]; }
+    float second(int) const { return 0.0f; }
 };
 
 struct TexCoordExtra {
@@ -54,10 +55,8 @@ struct TexCoordExtra {
         std::swap(t.u[i], t.u[j]);
         std::swap(t.vv[i], t.vv[j]);
     }
-    void load(int k, float* out) const {
-        out[0] = t.u[k];
-        out[1] = t.vv[k];
-    }
+    float first(int k) const { return t.u[k]; }
+    float second(int k) const { return t.vv[k]; }
 };
 
 }  // namespace
