@@ -35,11 +35,10 @@ inline void sort_step(uint16_t& u, float& yu, uint16_t& w, float& yw) {
     yw = second_y;
 }
 
-// Rows a triangle spans, as the check points count work; at least 1.
-inline int32_t rows_spanned(float top, float bottom) {
-    const float span = bottom - top;
-    return span < 8192.0f ? 1 + static_cast<int32_t>(span) : 8192;
-}
+// Work between two check points: a triangle counts one and one for each of
+// its rows in the band, so that a frame of large triangles asks after each
+// few and one of small ones after many.
+constexpr int32_t work_between_checks = 512;
 
 // The same from the frame's list of the triangles drawn, already faced and
 // sorted: only those that reach the band's rows are looked at.
@@ -50,17 +49,20 @@ void draw_listed(const RenderContext& frame, Style& style, const PassBand& band,
     const TriangleList& list = *band.listed;
     BandPool* const checks = band.pool;
     uint32_t polygon = UINT32_MAX;
+    int32_t work = 0;
     list.for_each(rows, [&](const ListedTriangle& t) {
         if (t.polygon != polygon) {
             polygon = t.polygon;
             style.polygon(list.polygon_words(polys, polygon) + 1);
         }
-        if (checks && checks->stopping(t.bottom - t.top + 1)) return false;
         Corners<N> c;
         style.corner(c, 0, t.corner[0]);
         style.corner(c, 1, t.corner[1]);
         style.corner(c, 2, t.corner[2]);
-        raster_detail::scan_triangle(frame.target, c, style.rule(), rows);
+        work += 1 + raster_detail::scan_triangle(frame.target, c, style.rule(), rows);
+        if (work < work_between_checks) return true;
+        if (checks && checks->stopping(work)) return false;
+        work = 0;
         return true;
     });
 }
@@ -95,6 +97,7 @@ void walk_polygons(const RenderContext& frame, Style& style, const PassBand& ban
     const bool draw_front = frame.flags.flipped == 0;
     const bool draw_back = frame.flags.flipped == 1;
     BandPool* const checks = band.pool;
+    int32_t work = 0;
 
     int64_t k = 0;
     while (k < words) {
@@ -128,11 +131,6 @@ void walk_polygons(const RenderContext& frame, Style& style, const PassBand& ban
                 const Float3& third = points[index[i + 1]];
                 const float y0 = first.y, y1 = second.y, y2 = third.y;
                 if ((y0 < top && y1 < top && y2 < top) || (y0 >= end && y1 >= end && y2 >= end)) continue;
-                if (checks) {
-                    const float low = y0 < y1 ? (y0 < y2 ? y0 : y2) : (y1 < y2 ? y1 : y2);
-                    const float high = y0 > y1 ? (y0 > y2 ? y0 : y2) : (y1 > y2 ? y1 : y2);
-                    if (checks->stopping(rows_spanned(low, high))) return;
-                }
                 // The corners sorted by row (the fillers' compare-and-swaps,
                 // made on the vertex numbers), then read in that order.
                 uint16_t v0 = index[0], v1 = index[i], v2 = index[i + 1];
@@ -144,7 +142,10 @@ void walk_polygons(const RenderContext& frame, Style& style, const PassBand& ban
                 style.corner(c, 0, v0);
                 style.corner(c, 1, v1);
                 style.corner(c, 2, v2);
-                raster_detail::scan_triangle(target, c, style.rule(), rows);
+                work += 1 + raster_detail::scan_triangle(target, c, style.rule(), rows);
+                if (work < work_between_checks) continue;
+                if (checks && checks->stopping(work)) return;
+                work = 0;
             }
         }
     }

@@ -179,8 +179,13 @@ inline int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
 // The set-up runs in two stages: the edges first, and the slope across a row
 // only once a span is found that covers a pixel. A triangle of a pixel or two
 // often covers no pixel centre at all.
+//
+// Returns the number of the triangle's rows in the band, a measure of the
+// work done for the check points between triangles.
 template <class Rule>
-void scan_triangle(const RenderTarget& target, const Corners<Rule::values>& c, const Rule& rule, RowBand rows) {
+inline __attribute__((always_inline)) int32_t scan_triangle(const RenderTarget& target,
+                                                            const Corners<Rule::values>& c, const Rule& rule,
+                                                            RowBand rows) {
     const int32_t width = target.width;
     uint8_t* const chunky = target.chunkybuf1;
     uint16_t* const zbuf = target.zbuf;
@@ -200,7 +205,9 @@ void scan_triangle(const RenderTarget& target, const Corners<Rule::values>& c, c
     const int64_t lower_lo = max64(static_cast<int64_t>(row1) + 1, first), lower_hi = min64(row2, last);
     const bool upper_rows = upper && upper_lo <= upper_hi;
     const bool lower_rows = lower && lower_lo <= lower_hi;
-    if (!upper_rows && !lower_rows) return;
+    if (!upper_rows && !lower_rows) return 0;
+    const int32_t row_count = static_cast<int32_t>((upper_rows ? upper_hi - upper_lo + 1 : 0) +
+                                                   (lower_rows ? lower_hi - lower_lo + 1 : 0));
 
     // Slopes per row along 0->1 and 0->2, of the column and of every value;
     // corner 1 right of the long edge makes 0->2 the left edge.
@@ -251,7 +258,7 @@ void scan_triangle(const RenderTarget& target, const Corners<Rule::values>& c, c
             }
         }
     }
-    if (!found) return;
+    if (!found) return row_count;
 
     // The slope across a row, one for the whole triangle; a flat top takes
     // it from the top edge itself.
@@ -268,7 +275,7 @@ void scan_triangle(const RenderTarget& target, const Corners<Rule::values>& c, c
         }
         j = lower_lo;
     }
-    if (!lower_rows || j > lower_hi) return;
+    if (!lower_rows || j > lower_hi) return row_count;
 
     // The lower part: the new left edge brings its own values from corner 1;
     // a continuing left edge keeps stepping its values from the top.
@@ -281,6 +288,7 @@ void scan_triangle(const RenderTarget& target, const Corners<Rule::values>& c, c
         l += l_step;
         xr += xr_step;
     }
+    return row_count;
 }
 
 }  // namespace raster_detail
