@@ -184,6 +184,7 @@ struct LightsourcedStyle {
     }
 };
 
+// Each vertex's intensity is computed once per frame, at its first use.
 struct PhongStyle {
     static constexpr int values = 2;
     const Float3* points;
@@ -192,11 +193,19 @@ struct PhongStyle {
     Float3 light;
     void polygon(const uint16_t*) {}
     void corner(Corners<2>& c, int slot, uint16_t v) const {
-        // Each vertex's intensity is computed once per frame, at its first use
-        // (the frame's composition fills every entry before drawing in bands).
         if (cache[v] == -1.0f) cache[v] = vertex_intensity(light, normals[v]);
         put_corner(c, slot, points[v], cache[v]);
     }
+    raster_detail::GouraudRule rule() const { return {}; }
+};
+
+// The same when the frame's composition has filled every entry up front.
+struct FilledPhongStyle {
+    static constexpr int values = 2;
+    const Float3* points;
+    const float* intensities;
+    void polygon(const uint16_t*) {}
+    void corner(Corners<2>& c, int slot, uint16_t v) const { put_corner(c, slot, points[v], intensities[v]); }
     raster_detail::GouraudRule rule() const { return {}; }
 };
 
@@ -232,7 +241,7 @@ void draw_lightsourced(RenderContext& frame, const PassBand& band) {
 }
 
 void draw_phong(RenderContext& frame, const PassBand& band) {
-    PhongStyle style{frame.scene.lwopoints3, frame.scene.lwonormals3, frame.scene.lwofis, frame.light.light_rot};
+    FilledPhongStyle style{frame.scene.lwopoints3, frame.scene.lwofis};
     walk_polygons(frame, style, band);
 }
 
@@ -244,5 +253,8 @@ void draw_zlight(RenderContext& frame, const PassBand& band) {
 void draw_envmap(RenderContext& frame) { draw_envmap(frame, whole_frame(frame)); }
 void draw_texturemap(RenderContext& frame) { draw_texturemap(frame, whole_frame(frame)); }
 void draw_lightsourced(RenderContext& frame) { draw_lightsourced(frame, whole_frame(frame)); }
-void draw_phong(RenderContext& frame) { draw_phong(frame, whole_frame(frame)); }
+void draw_phong(RenderContext& frame) {
+    PhongStyle style{frame.scene.lwopoints3, frame.scene.lwonormals3, frame.scene.lwofis, frame.light.light_rot};
+    walk_polygons(frame, style, whole_frame(frame));
+}
 void draw_zlight(RenderContext& frame) { draw_zlight(frame, whole_frame(frame)); }

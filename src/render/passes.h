@@ -26,8 +26,9 @@ struct PassBand {
     const TriangleList* listed;
 };
 // The same passes drawing only the rows of band; each row gets exactly what
-// the whole pass gives it. Several bands may be drawn at once, provided the
-// Gouraud style's intensity cache is filled before (then no band writes it).
+// the whole pass gives it, and several bands may be drawn at once. The
+// Gouraud style's band takes the intensity cache as filled for every vertex
+// (vertex_intensities below), which the whole pass fills as it goes.
 void draw_envmap(RenderContext& frame, const PassBand& band);
 void draw_texturemap(RenderContext& frame, const PassBand& band);
 void draw_lightsourced(RenderContext& frame, const PassBand& band);
