@@ -2,6 +2,7 @@
 
 #include "render/context.h"
 #include "render/raster.h"
+#include "render/pixel_lanes.h"
 #include "render/raster_scan.h"
 #include "render/triangle_list.h"
 
@@ -43,7 +44,7 @@ constexpr int32_t work_between_checks = 512;
 // The same from the frame's list of the triangles drawn, already faced and
 // sorted: only those that reach the band's rows are looked at.
 template <class Style>
-void draw_listed(const RenderContext& frame, Style& style, const PassBand& band, RowBand rows) {
+inline __attribute__((always_inline)) void draw_listed(const RenderContext& frame, Style& style, const PassBand& band, RowBand rows) {
     constexpr int N = Style::values;
     const uint16_t* const polys = frame.scene.lwopolys;
     const TriangleList& list = *band.listed;
@@ -78,7 +79,8 @@ void draw_listed(const RenderContext& frame, Style& style, const PassBand& band,
 // and a triangle whose corners all lie above or all below the band's rows is
 // passed over before its set-up.
 template <class Style>
-void walk_polygons(const RenderContext& frame, Style& style, const PassBand& band) {
+inline __attribute__((always_inline)) void walk_polygons(const RenderContext& frame, Style& style,
+                                                         const PassBand& band) {
     constexpr int N = Style::values;
     const RenderTarget& target = frame.target;
     const RowBand rows = raster_detail::drawn_rows(target, band.rows);
@@ -225,27 +227,27 @@ PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, fr
 
 }  // namespace
 
-void draw_envmap(RenderContext& frame, const PassBand& band) {
+OMBIX_AVX2_CLONES void draw_envmap(RenderContext& frame, const PassBand& band) {
     TexturedStyle style{frame.scene.lwopoints3, frame.scene.lwonormals3, frame.texture};
     walk_polygons(frame, style, band);
 }
 
-void draw_texturemap(RenderContext& frame, const PassBand& band) {
+OMBIX_AVX2_CLONES void draw_texturemap(RenderContext& frame, const PassBand& band) {
     TexturedStyle style{frame.scene.lwopoints3, frame.scene.lwopoints2, frame.texture};
     walk_polygons(frame, style, band);
 }
 
-void draw_lightsourced(RenderContext& frame, const PassBand& band) {
+OMBIX_AVX2_CLONES void draw_lightsourced(RenderContext& frame, const PassBand& band) {
     LightsourcedStyle style{frame.scene.lwopoints3, frame.light.light_rot};
     walk_polygons(frame, style, band);
 }
 
-void draw_phong(RenderContext& frame, const PassBand& band) {
+OMBIX_AVX2_CLONES void draw_phong(RenderContext& frame, const PassBand& band) {
     FilledPhongStyle style{frame.scene.lwopoints3, frame.scene.lwofis};
     walk_polygons(frame, style, band);
 }
 
-void draw_zlight(RenderContext& frame, const PassBand& band) {
+OMBIX_AVX2_CLONES void draw_zlight(RenderContext& frame, const PassBand& band) {
     ZlightStyle style{frame.scene.lwopoints3};
     walk_polygons(frame, style, band);
 }
