@@ -158,12 +158,12 @@ inline bool span_covers(uint32_t xl_fixed, uint32_t xr_fixed, int32_t width) {
 struct Edge {
     FixedLanes start;
     FixedLanes step;
-    FixedLanes at(int64_t rows) const { return start + step * static_cast<uint32_t>(rows); }
-    uint32_t x_at(int64_t rows) const { return start[0] + step[0] * static_cast<uint32_t>(rows); }
+    FixedLanes at(uint32_t rows) const { return start + step * rows; }
+    uint32_t x_at(uint32_t rows) const { return start[0] + step[0] * rows; }
 };
 
-inline int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }
-inline int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
+// Rows from row `from` down to row `to`, modulo 2^32.
+inline uint32_t rows_from(int32_t to, int32_t from) { return static_cast<uint32_t>(to) - static_cast<uint32_t>(from); }
 
 // Scan-converts the sorted corners c with the pixel rule, drawing only rows
 // rows.begin .. rows.end - 1 (within 6 .. height - 6).
@@ -197,17 +197,23 @@ inline __attribute__((always_inline)) int32_t scan_triangle(const RenderTarget& 
     const int32_t row1 = ::to_fixed_sat(y1);
     const int32_t row2 = ::to_fixed_sat(y2);
 
-    // The rows of each part that lie in the band.
-    const int64_t first = rows.begin, last = static_cast<int64_t>(rows.end) - 1;
+    // The rows of each part that lie in the band. All rows are 32-bit
+    // numbers; where one is used as a count of steps, the count is taken
+    // modulo 2^32 (rows_from), as the steps wrap.
+    const int32_t first = rows.begin, last = rows.end - 1;
     const bool upper = y0 != y1;
     const bool lower = y1 != y2;
-    const int64_t upper_lo = max64(row0, first), upper_hi = min64(row1, last);
-    const int64_t lower_lo = max64(static_cast<int64_t>(row1) + 1, first), lower_hi = min64(row2, last);
+    const int32_t upper_lo = row0 > first ? row0 : first;
+    const int32_t upper_hi = row1 < last ? row1 : last;
+    // The lower part begins at row1 + 1, which lies in the band only when
+    // row1 lies above its last row.
+    const int32_t lower_lo = row1 >= first ? row1 + (row1 < last) : first;
+    const int32_t lower_hi = row2 < last ? row2 : last;
     const bool upper_rows = upper && upper_lo <= upper_hi;
-    const bool lower_rows = lower && lower_lo <= lower_hi;
+    const bool lower_rows = lower && row1 < last && lower_lo <= lower_hi;
     if (!upper_rows && !lower_rows) return 0;
-    const int32_t row_count = static_cast<int32_t>((upper_rows ? upper_hi - upper_lo + 1 : 0) +
-                                                   (lower_rows ? lower_hi - lower_lo + 1 : 0));
+    const int32_t row_count =
+        (upper_rows ? upper_hi - upper_lo + 1 : 0) + (lower_rows ? lower_hi - lower_lo + 1 : 0);
 
     // Slopes per row along 0->1 and 0->2, of the column and of every value;
     // corner 1 right of the long edge makes 0->2 the left edge.
@@ -222,9 +228,10 @@ inline __attribute__((always_inline)) int32_t scan_triangle(const RenderTarget& 
     const Edge left{fixed(c0 - frac0 * dl), fixed(dl)};
     const uint32_t right_start = fixed(x0 - frac0 * dr[0]);
     const uint32_t right_step = fixed(dr[0]);
-    // Rows the edges have stepped when the upper part ends: its row count, or
-    // the one step of a flat top.
-    const int64_t upper_steps = upper ? max64(static_cast<int64_t>(row1) - row0 + 1, 0) : 1;
+    // Rows the edges have stepped when the upper part ends: its row count
+    // (none when the rows run backwards, as NaN can make them), or the one
+    // step of a flat top.
+    const uint32_t upper_steps = upper ? (row1 >= row0 ? rows_from(row1, row0) + 1 : 0) : 1;
     // The edge from corner 1 to corner 2, in the lower part only.
     Edge lower_edge{FixedLanes{}, FixedLanes{}};
     if (lower_rows) {
@@ -233,18 +240,23 @@ inline __attribute__((always_inline)) int32_t scan_triangle(const RenderTarget& 
     }
     // The edges at row j of the lower part: the new one from row1, the one
     // that continues from the top, one row back.
-    const int64_t back = upper_steps - 1 - row1;
-    auto lower_left_x = [&](int64_t j) { return left_is_01 ? lower_edge.x_at(j - row1) : left.x_at(back + j); };
-    auto lower_right_x = [&](int64_t j) {
-        return left_is_01 ? right_start + right_step * static_cast<uint32_t>(back + j) : lower_edge.x_at(j - row1);
+    const uint32_t back = upper_steps - 1 - static_cast<uint32_t>(row1);
+    auto lower_left_x = [&](int32_t j) {
+        return left_is_01 ? lower_edge.x_at(rows_from(j, row1)) : left.x_at(back + static_cast<uint32_t>(j));
+    };
+    auto lower_right_x = [&](int32_t j) {
+        return left_is_01 ? right_start + right_step * (back + static_cast<uint32_t>(j))
+                          : lower_edge.x_at(rows_from(j, row1));
     };
 
     // The first row, from the top, whose span covers a pixel.
-    int64_t j = upper_rows ? upper_lo : lower_lo;
+    int32_t j = upper_rows ? upper_lo : lower_lo;
     bool found = false;
     if (upper_rows) {
-        for (; j <= upper_hi; ++j) {
-            if (span_covers(left.x_at(j - row0), right_start + right_step * static_cast<uint32_t>(j - row0), width)) {
+        uint32_t xl = left.x_at(rows_from(j, row0));
+        uint32_t xr = right_start + right_step * rows_from(j, row0);
+        for (; j <= upper_hi; ++j, xl += left.step[0], xr += right_step) {
+            if (span_covers(xl, xr, width)) {
                 found = true;
                 break;
             }
@@ -266,10 +278,10 @@ inline __attribute__((always_inline)) int32_t scan_triangle(const RenderTarget& 
     const FixedLanes sadx = fixed(dadx);
 
     if (upper_rows && j <= upper_hi) {
-        FixedLanes l = left.at(j - row0);
-        uint32_t xr = right_start + right_step * static_cast<uint32_t>(j - row0);
+        FixedLanes l = left.at(rows_from(j, row0));
+        uint32_t xr = right_start + right_step * rows_from(j, row0);
         for (; j <= upper_hi; ++j) {
-            draw_span(static_cast<int32_t>(j), l[0], xr, l, dadx, sadx, rule, chunky, zbuf, width);
+            draw_span(j, l[0], xr, l, dadx, sadx, rule, chunky, zbuf, width);
             l += left.step;
             xr += right_step;
         }
@@ -279,12 +291,12 @@ inline __attribute__((always_inline)) int32_t scan_triangle(const RenderTarget& 
 
     // The lower part: the new left edge brings its own values from corner 1;
     // a continuing left edge keeps stepping its values from the top.
-    FixedLanes l = left_is_01 ? lower_edge.at(j - row1) : left.at(back + j);
+    FixedLanes l = left_is_01 ? lower_edge.at(rows_from(j, row1)) : left.at(back + static_cast<uint32_t>(j));
     const FixedLanes l_step = left_is_01 ? lower_edge.step : left.step;
     uint32_t xr = lower_right_x(j);
     const uint32_t xr_step = left_is_01 ? right_step : lower_edge.step[0];
     for (; j <= lower_hi; ++j) {
-        draw_span(static_cast<int32_t>(j), l[0], xr, l, dadx, sadx, rule, chunky, zbuf, width);
+        draw_span(j, l[0], xr, l, dadx, sadx, rule, chunky, zbuf, width);
         l += l_step;
         xr += xr_step;
     }
