@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "scene/cpu_features.h"
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the pixel lanes take the low byte of a 16-bit lane first");
 
 namespace lanes {
@@ -32,7 +34,7 @@ inline void less_one_to_zero(Words& v) { v += reinterpret_cast<Words>(v != 0); }
 
 
 // The AVX2 copy beside the baseline one, picked when the program loads.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(OMBIX_NO_CLONES)
 #define OMBIX_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define OMBIX_AVX2_CLONES
