@@ -23,19 +23,6 @@ inline void put_corner(Corners<N>& c, int slot, const Float3& p, float first = 0
 // listed without a branch and then drawn one after the other.
 constexpr int facing_batch = 256;
 
-// One compare-and-swap of the sort by row: corner (u, yu) before (w, yw)
-// unless yu > yw. The outcome is random from one triangle to the next, so it
-// is made with selects rather than a branch.
-inline void sort_step(uint16_t& u, float& yu, uint16_t& w, float& yw) {
-    const bool swap = yu > yw;
-    const uint16_t first = swap ? w : u, second = swap ? u : w;
-    const float first_y = swap ? yw : yu, second_y = swap ? yu : yw;
-    u = first;
-    w = second;
-    yu = first_y;
-    yw = second_y;
-}
-
 // Work between two check points: a triangle counts one and one for each of
 // its rows in the band, so that a frame of large triangles asks after each
 // few and one of small ones after many.
@@ -137,9 +124,9 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
                 // made on the vertex numbers), then read in that order.
                 uint16_t v0 = index[0], v1 = index[i], v2 = index[i + 1];
                 float a0 = y0, a1 = y1, a2 = y2;
-                sort_step(v0, a0, v1, a1);
-                sort_step(v1, a1, v2, a2);
-                sort_step(v0, a0, v1, a1);
+                raster_detail::sort_step(v0, a0, v1, a1);
+                raster_detail::sort_step(v1, a1, v2, a2);
+                raster_detail::sort_step(v0, a0, v1, a1);
                 Corners<N> c;
                 style.corner(c, 0, v0);
                 style.corner(c, 1, v1);

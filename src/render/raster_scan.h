@@ -53,6 +53,20 @@ inline void sort_by_row(const RasterVertex* v, Swap swap) {
     if (v[0].y > v[1].y) swap(0, 1);
 }
 
+// The fillers' sort on a fan triangle's vertex numbers, before its corners
+// are read: one compare-and-swap, corner (u, yu) before (w, yw) unless
+// yu > yw. The outcome is random from one triangle to the next, so it is made
+// with selects rather than a branch.
+inline void sort_step(uint16_t& u, float& yu, uint16_t& w, float& yw) {
+    const bool swap = yu > yw;
+    const uint16_t first = swap ? w : u, second = swap ? u : w;
+    const float first_y = swap ? yw : yu, second_y = swap ? yu : yw;
+    u = first;
+    w = second;
+    yu = first_y;
+    yw = second_y;
+}
+
 // The three corners, sorted by row: row and (column, N interpolated values).
 template <int N>
 struct Corners {

@@ -2,6 +2,7 @@
 
 #include "render/context.h"
 #include "render/raster.h"
+#include "render/raster_scan.h"
 #include "scene/scene.h"
 
 namespace {
@@ -9,19 +10,6 @@ namespace {
 template <typename T>
 T* allocate_array(int64_t count) {
     return static_cast<T*>(std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(T)));
-}
-
-// One compare-and-swap of the sort by row: corner (u, yu) before (w, yw)
-// unless yu > yw. The outcome is random from one triangle to the next, so it
-// is made with selects rather than a branch.
-inline void sort_step(uint16_t& u, float& yu, uint16_t& w, float& yw) {
-    const bool swap = yu > yw;
-    const uint16_t first = swap ? w : u, second = swap ? u : w;
-    const float first_y = swap ? yw : yu, second_y = swap ? yu : yw;
-    u = first;
-    w = second;
-    yu = first_y;
-    yw = second_y;
 }
 
 inline int32_t min3(int32_t a, int32_t b, int32_t c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
@@ -103,9 +91,9 @@ void TriangleList::list(const RenderContext& frame, int32_t part) {
             const int32_t low = min3(row0, row1, row2), high = max3(row0, row1, row2);
             const int32_t top = low > first_row ? low : first_row;
             const int32_t bottom = high < last_row ? high : last_row;
-            sort_step(v0, y0, v1, y1);
-            sort_step(v1, y1, v2, y2);
-            sort_step(v0, y0, v1, y1);
+            raster_detail::sort_step(v0, y0, v1, y1);
+            raster_detail::sort_step(v1, y1, v2, y2);
+            raster_detail::sort_step(v0, y0, v1, y1);
             *out = ListedTriangle{{v0, v1, v2}, static_cast<int16_t>(top), static_cast<int16_t>(bottom),
                                   static_cast<uint32_t>(polygon)};
             // Listed only when it can reach a row; the place is reused otherwise.
