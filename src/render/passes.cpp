@@ -1,8 +1,8 @@
 #include "render/passes.h"
 
 #include "render/context.h"
-#include "render/raster.h"
 #include "render/pixel_lanes.h"
+#include "render/raster.h"
 #include "render/raster_scan.h"
 #include "render/triangle_list.h"
 
@@ -28,10 +28,12 @@ constexpr int facing_batch = 256;
 // few and one of small ones after many.
 constexpr int32_t work_between_checks = 512;
 
-// The same from the frame's list of the triangles drawn, already faced and
-// sorted: only those that reach the band's rows are looked at.
+// A band of a pass drawn from the frame's list of the triangles drawn
+// (walk_polygons below, when the frame has one): faced and sorted already, in
+// stream order, and only those that reach the band's rows are looked at.
 template <class Style>
-inline __attribute__((always_inline)) void draw_listed(const RenderContext& frame, Style& style, const PassBand& band, RowBand rows) {
+inline __attribute__((always_inline)) void draw_listed(const RenderContext& frame, Style& style,
+                                                       const PassBand& band, RowBand rows) {
     constexpr int N = Style::values;
     const uint16_t* const polys = frame.scene.lwopolys;
     const TriangleList& list = *band.listed;
@@ -210,7 +212,7 @@ struct TexturedStyle {
     raster_detail::TextureRule rule() const { return {texels}; }
 };
 
-PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr, 0}; }
+PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr, nullptr}; }
 
 }  // namespace
 
