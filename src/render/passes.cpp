@@ -1,10 +1,10 @@
 #include "render/passes.h"
 
 #include "render/context.h"
-#include "render/pixel_lanes.h"
 #include "render/raster.h"
 #include "render/raster_scan.h"
 #include "render/triangle_list.h"
+#include "scene/cpu_features.h"
 
 using raster_detail::Corners;
 
@@ -214,32 +214,39 @@ struct TexturedStyle {
 
 PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr, nullptr}; }
 
-}  // namespace
-
-OMBIX_AVX2_CLONES void draw_envmap(RenderContext& frame, const PassBand& band) {
+// Each pass in an AVX2 copy beside the baseline one.
+OMBIX_AVX2_CLONES void envmap_band(RenderContext& frame, const PassBand& band) {
     TexturedStyle style{frame.scene.lwopoints3, frame.scene.lwonormals3, frame.texture};
     walk_polygons(frame, style, band);
 }
 
-OMBIX_AVX2_CLONES void draw_texturemap(RenderContext& frame, const PassBand& band) {
+OMBIX_AVX2_CLONES void texturemap_band(RenderContext& frame, const PassBand& band) {
     TexturedStyle style{frame.scene.lwopoints3, frame.scene.lwopoints2, frame.texture};
     walk_polygons(frame, style, band);
 }
 
-OMBIX_AVX2_CLONES void draw_lightsourced(RenderContext& frame, const PassBand& band) {
+OMBIX_AVX2_CLONES void lightsourced_band(RenderContext& frame, const PassBand& band) {
     LightsourcedStyle style{frame.scene.lwopoints3, frame.light.light_rot};
     walk_polygons(frame, style, band);
 }
 
-OMBIX_AVX2_CLONES void draw_phong(RenderContext& frame, const PassBand& band) {
+OMBIX_AVX2_CLONES void phong_band(RenderContext& frame, const PassBand& band) {
     FilledPhongStyle style{frame.scene.lwopoints3, frame.scene.lwofis};
     walk_polygons(frame, style, band);
 }
 
-OMBIX_AVX2_CLONES void draw_zlight(RenderContext& frame, const PassBand& band) {
+OMBIX_AVX2_CLONES void zlight_band(RenderContext& frame, const PassBand& band) {
     ZlightStyle style{frame.scene.lwopoints3};
     walk_polygons(frame, style, band);
 }
+
+}  // namespace
+
+void draw_envmap(RenderContext& frame, const PassBand& band) { envmap_band(frame, band); }
+void draw_texturemap(RenderContext& frame, const PassBand& band) { texturemap_band(frame, band); }
+void draw_lightsourced(RenderContext& frame, const PassBand& band) { lightsourced_band(frame, band); }
+void draw_phong(RenderContext& frame, const PassBand& band) { phong_band(frame, band); }
+void draw_zlight(RenderContext& frame, const PassBand& band) { zlight_band(frame, band); }
 
 void draw_envmap(RenderContext& frame) { draw_envmap(frame, whole_frame(frame)); }
 void draw_texturemap(RenderContext& frame) { draw_texturemap(frame, whole_frame(frame)); }

@@ -32,10 +32,3 @@ inline void less_one_to_zero(Words& v) { v += reinterpret_cast<Words>(v != 0); }
 
 }  // namespace lanes
 
-
-// The AVX2 copy beside the baseline one, picked when the program loads.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(OMBIX_NO_CLONES)
-#define OMBIX_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define OMBIX_AVX2_CLONES
-#endif

@@ -16,8 +16,10 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define OMBIX_X86_WIDE 1
-// On a function: one copy that uses the processor's FMA instructions and one
-// for the baseline, picked once when the program loads. std::fma then is one
+// On a function of one file (static or in an unnamed namespace, since
+// compilers differ in how copies are named across files): one copy that uses
+// the processor's FMA instructions and one for the baseline, picked once when
+// the program loads. std::fma then is one
 // instruction where the processor has it and the library's exact routine
 // where it has not: the same result either way.
 #if defined(OMBIX_NO_CLONES)
@@ -28,6 +30,13 @@
 #else
 #define OMBIX_X86_WIDE 0
 #define OMBIX_FMA_CLONES
+#endif
+
+// The same with an AVX2 copy beside the baseline one.
+#if OMBIX_X86_WIDE && !defined(OMBIX_NO_CLONES)
+#define OMBIX_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OMBIX_AVX2_CLONES
 #endif
 
 // True when the wide (AVX2 + FMA) loops may run on this processor.

@@ -56,9 +56,11 @@ Rotation rotation_for(double ax, double ay, double az) {
     return r;
 }
 
+namespace {
+
 // About z, then x, then y. In each new component the first product is rounded
 // on its own and the second is fused into it.
-OMBIX_FMA_CLONES void rotate_vec(const Rotation& r, const Float3& source, Float3& destination) {
+OMBIX_FMA_CLONES void turn(const Rotation& r, const Float3& source, Float3& destination) {
     const float sx = r.sines[0], sy = r.sines[1], sz = r.sines[2];
     const float cx = r.cosines[0], cy = r.cosines[1], cz = r.cosines[2];
     const float x = source.x, y = source.y, z = source.z;
@@ -71,7 +73,7 @@ OMBIX_FMA_CLONES void rotate_vec(const Rotation& r, const Float3& source, Float3
     destination = Float3{x3, y2, z3};
 }
 
-OMBIX_FMA_CLONES void rotate_vec_d(const Rotation& r, const double source[3], double destination[3]) {
+OMBIX_FMA_CLONES void turn_d(const Rotation& r, const double source[3], double destination[3]) {
     const double sx = r.sines[0], sy = r.sines[1], sz = r.sines[2];
     const double cx = r.cosines[0], cy = r.cosines[1], cz = r.cosines[2];
     const double x = source[0], y = source[1], z = source[2];
@@ -84,6 +86,14 @@ OMBIX_FMA_CLONES void rotate_vec_d(const Rotation& r, const double source[3], do
     destination[0] = x3;
     destination[1] = y2;
     destination[2] = z3;
+}
+
+}  // namespace
+
+void rotate_vec(const Rotation& r, const Float3& source, Float3& destination) { turn(r, source, destination); }
+
+void rotate_vec_d(const Rotation& r, const double source[3], double destination[3]) {
+    turn_d(r, source, destination);
 }
 
 void object_angles(const ViewAngles& view, double out[3]) {
