@@ -75,15 +75,15 @@ void TriangleList::list(const RenderContext& frame, int32_t part) {
         const uint16_t* const w = words + starts_[polygon];
         const int32_t n = w[0];
         const uint16_t* const index = w + 1;
-        if (!all_drawn) {
-            const Float3& p1 = points[index[0]];
-            const Float3& p2 = points[index[1]];
-            const Float3& p3 = points[index[2]];
-            // Clockwise on the screen (rows grow downwards) is front; zero
-            // area is not.
-            const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
-            if (!(front ? draw_front : draw_back)) continue;
-        }
+        const Float3& p1 = points[index[0]];
+        const Float3& p2 = points[index[1]];
+        const Float3& p3 = points[index[2]];
+        // Clockwise on the screen (rows grow downwards) is front; zero area
+        // is not. The outcome is random from one polygon to the next: it is
+        // not branched on, the triangles of a polygon not drawn are written
+        // and their places reused.
+        const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
+        const bool drawn = all_drawn || (front ? draw_front : draw_back);
         for (int32_t i = 1; i < n - 1; ++i) {
             uint16_t v0 = index[0], v1 = index[i], v2 = index[i + 1];
             float y0 = points[v0].y, y1 = points[v1].y, y2 = points[v2].y;
@@ -96,8 +96,8 @@ void TriangleList::list(const RenderContext& frame, int32_t part) {
             raster_detail::sort_step(v0, y0, v1, y1);
             *out = ListedTriangle{{v0, v1, v2}, static_cast<int16_t>(top), static_cast<int16_t>(bottom),
                                   static_cast<uint32_t>(polygon)};
-            // Listed only when it can reach a row; the place is reused otherwise.
-            out += top <= bottom;
+            // Listed only when drawn and able to reach a row.
+            out += drawn & (top <= bottom);
         }
     }
     listed_[part] = static_cast<int32_t>(out - start);
