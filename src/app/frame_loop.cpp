@@ -44,6 +44,9 @@ void write_frame(const RenderTarget& target, Bitmap& bitmap) {
                 static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height));
 }
 
+// Asked during a long frame: an input that ends the program is waiting.
+bool quit_waiting(void* host) { return static_cast<host::Host*>(host)->quit_pending(); }
+
 }  // namespace
 
 void start_frame_clocks(Viewer& viewer) {
@@ -60,8 +63,14 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
     s.last_frame = s.stage_time[0] + s.stage_time[1] + s.stage_time[2] + s.stage_time[3];
     start_frame_clocks(viewer);
 
+    // A frame that takes long asks the host now and then whether the user
+    // quits; if so it is abandoned half drawn, and the input that ends the
+    // program is handled below like any other.
+    viewer.bands.set_poll(quit_waiting, &viewer.host);
+    viewer.bands.begin_frame();
     RenderContext frame = viewer.render_context();
     render_frame(frame);
+    const bool abandoned = viewer.bands.stopped();
     end_stage(viewer, 0);
 
     // The frame composed in the previous iteration goes to the screen now.
@@ -86,6 +95,10 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
         Status handled = handle_event(viewer, event, flags);
         if (handled.failed()) return handled;
     }
+    // The input that stopped the frame has been handled and ended the run;
+    // should it not have reached the queue (a signal handled elsewhere), the
+    // run ends all the same.
+    if (abandoned) flags.quit = true;
     viewer.view.auto_angle += viewer.vars.rotate_speed;
     std::swap(target.chunkybuf1, target.chunkybuf2);
     end_stage(viewer, 3);

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +19,24 @@ std::string window_title(const char* object_file) {
     std::size_t slash = name.rfind('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);
     return name + " - Ombix";
+}
+
+// The threads a frame is drawn with: OMBIX_THREADS (1 to 256; 1 draws on the
+// program's own thread and starts none), all cores without it. A value that
+// is not such a count is named on standard error and the default used.
+int32_t thread_setting(const Viewer& viewer) {
+    const char* text = std::getenv("OMBIX_THREADS");
+    if (!text || !*text) return all_cores();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno == 0 && *end == '\0' && text[0] >= '0' && text[0] <= '9' && value >= 1 && value <= max_band_threads)
+        return static_cast<int32_t>(value);
+    const int32_t cores = all_cores();
+    std::fprintf(stderr, "%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with %d\n",
+                 viewer.program_name, text, max_band_threads, cores);
+    std::fflush(stderr);
+    return cores;
 }
 
 // Everything up to the end statistics; the usage case is no failure.
@@ -41,6 +61,7 @@ Status start_and_run(Viewer& viewer, int argc, char** argv) {
         if (status.failed()) return status;
     }
     set_status(viewer.status, "Ombix");
+    viewer.bands.start(thread_setting(viewer));
     start_frame_clocks(viewer);
     status = frame_loop(viewer);
     if (status.failed()) return status;
@@ -65,6 +86,8 @@ Status load_scene(Viewer& viewer, const char* object_file) {
     make_dot_sprite(viewer.dots.dot_sprite);
 
     prepare_object(viewer.scene);
+    // Without the memory for it the bands walk the polygon stream instead.
+    (void)viewer.triangles.build(viewer.scene);
     // The first projection, at the size the display has or will open with.
     const bool open = viewer.display.is_open();
     rotate_project_points(viewer.view, viewer.scene, open ? viewer.target.width : viewer.vars.width,

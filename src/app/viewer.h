@@ -13,7 +13,9 @@
 #include "base/console.h"
 #include "base/vars.h"
 #include "host/host.h"
+#include "render/band_pool.h"
 #include "render/context.h"
+#include "render/triangle_list.h"
 #include "render/dots.h"
 #include "render/target.h"
 #include "scene/rotate.h"
@@ -63,8 +65,15 @@ struct Viewer {
     FrameStats stats;
     bool help_shown = false;  // the key table over the frame, until the next key
 
+    // The threads that draw a frame's bands, started once before the first
+    // frame (none until then: one band on this thread), and the list of the
+    // scene's triangles they share, made when the scene is loaded.
+    BandPool bands;
+    TriangleList triangles;
+
     // What a frame is composed from, as the renderer sees it.
     RenderContext render_context() {
-        return RenderContext{vars, scene, view, light, pass_flags, texture.envmapbuf.get(), dots, target};
+        return RenderContext{vars,    scene, view,   light,   pass_flags, texture.envmapbuf.get(),
+                             dots,    target, &bands, &triangles};
     }
 };

@@ -130,6 +130,13 @@ public:
     // The next pending input event of the open display; false when there is
     // none (or no display is open).
     virtual bool next_event(InputEvent& event) = 0;
+    // Whether an input that ends the program is waiting (a quit request or
+    // signal, a window close, Esc, q or x, a press of the left button),
+    // without taking anything from the queue: next_event still delivers it.
+    // A long frame asks this every few hundredths of a second, on the thread
+    // that runs the frame loop, so that such an input ends it. A backend that
+    // cannot tell says no.
+    virtual bool quit_pending() { return false; }
 
     // The time of day that frame timing runs on: the status line's countdown
     // and the frame-rate text.

@@ -1,51 +1,184 @@
 #include "render/background.h"
 
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "render/pixel_lanes.h"
 #include "render/target.h"
 
 namespace {
 
-// A 32-bit word that may live in any buffer (the depth buffer is 16-bit).
-using block_word = uint32_t __attribute__((may_alias));
-
 // Clamps at 0 without a branch: a negative v has all bits set in v >> 31.
 inline int32_t clamp_low(int32_t v) { return v & ~(v >> 31); }
 
-// The blur proper, on addresses already advanced by two rows: rows 0 to
-// height - 5 relative to them, neighbours taken by address (the left neighbour
-// of column 0 is the last byte of the row above, the right neighbour of the
-// last column the first byte of the row below).
-void blur_rows(int32_t width, int32_t height, const uint8_t* __restrict src, uint8_t* __restrict dst) {
-    if (height <= 4) return;
-    const int64_t count = static_cast<int64_t>(height - 4) * width;
-    for (int64_t k = 0; k < count; ++k) {
+// The fade on count bytes: p - (p >> 4) - 1, at least 0. The lanes compute
+// t = p - (p >> 4), which is never negative, and then t - 1 where t > 0.
+OMBIX_AVX2_CLONES void fade_bytes(const uint8_t* __restrict src, uint8_t* __restrict dst, int64_t count) {
+    int64_t k = 0;
+    for (; count - k >= lanes::pixel_lanes; k += lanes::pixel_lanes) {
+        lanes::Bytes p;
+        lanes::load(p, src + k);
+        lanes::Bytes faded = p - (p >> 4);
+        lanes::less_one_to_zero(faded);
+        lanes::store(dst + k, faded);
+    }
+    for (; k < count; ++k) {
+        const int32_t p = src[k];
+        dst[k] = static_cast<uint8_t>(clamp_low(p - (p >> 4) - 1));
+    }
+}
+
+// The blur on count bytes: from the four neighbours of each source byte
+// (taken by address: the left neighbour of a row's first column is the last
+// byte of the row above), s = left + right + up + down, then
+// (s >> 2) - (s >> 6) - 1, at least 0. The lanes do the even and the odd bytes
+// in the low and high halves of 16-bit lanes, where the sum (at most 1020)
+// fits; (s >> 2) - (s >> 6) is never negative.
+OMBIX_AVX2_CLONES void blur_bytes(const uint8_t* __restrict src, uint8_t* __restrict dst, int64_t count,
+                                  int32_t width) {
+    int64_t k = 0;
+    const lanes::Words low_byte = lanes::Words{} + 0x00FF;
+    for (; count - k >= lanes::pixel_lanes; k += lanes::pixel_lanes) {
+        lanes::Words left, right, up, down;
+        lanes::load(left, src + k - 1);
+        lanes::load(right, src + k + 1);
+        lanes::load(up, src + k - width);
+        lanes::load(down, src + k + width);
+        const lanes::Words even = (left & low_byte) + (right & low_byte) + (up & low_byte) + (down & low_byte);
+        const lanes::Words odd = (left >> 8) + (right >> 8) + (up >> 8) + (down >> 8);
+        lanes::Words even_out = (even >> 2) - (even >> 6);
+        lanes::Words odd_out = (odd >> 2) - (odd >> 6);
+        lanes::less_one_to_zero(even_out);
+        lanes::less_one_to_zero(odd_out);
+        lanes::store(dst + k, even_out | (odd_out << 8));
+    }
+    for (; k < count; ++k) {
         const int32_t s = src[k - 1] + src[k + 1] + src[k - width] + src[k + width];
         dst[k] = static_cast<uint8_t>(clamp_low((s >> 2) - (s >> 6) - 1));
     }
 }
 
-void clear_frame(RenderTarget& target) { clear_blocks(target.chunkybuf1, target.width * target.height); }
-
-void fade_previous(RenderTarget& target) { fade_frame(target, target.chunkybuf2, target.chunkybuf1); }
-
-void blur_previous(RenderTarget& target) { blur_frame(target, target.chunkybuf2, target.chunkybuf1); }
-
-// The rising blur: source one row later, destination one row earlier, so
-// destination row d gets the blur centred on source row d + 2. Passed already
-// advanced by the two rows blur_frame skips, so that no address before the
-// destination buffer is ever formed.
-void rising_blur_previous(RenderTarget& target) {
-    if (target.height <= 4) return;
-    blur_rows(target.width, target.height, target.chunkybuf2 + 3 * static_cast<int64_t>(target.width),
-              target.chunkybuf1 + target.width);
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The blur with AVX2 byte averages, 32 pixels at a time and the same values
+// as blur_bytes. With s = a + b + c + d, (s >> 2) - (s >> 6) - 1 is the fade
+// of f = floor(s / 4), since s >> 6 = f >> 4. And f comes from the rounding-up
+// byte average avg(x, y) = (x + y + 1) >> 1: with p = avg(a, b),
+// q = avg(c, d) and r = avg(p, q), r is f or f + 1, and it is f exactly when
+// a + b and c + d are both even and so is p + q:
+//     f = r - ((a ^ b | c ^ d | p ^ q) & 1)
+// (checked for all 2^32 values of a, b, c and d).
+__attribute__((target("avx2"))) inline __m256i blur32(const uint8_t* p, int32_t width) {
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - width));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + width));
+    const __m256i ab = _mm256_avg_epu8(a, b);
+    const __m256i cd = _mm256_avg_epu8(c, d);
+    const __m256i odd = _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d)),
+                                        _mm256_xor_si256(ab, cd));
+    const __m256i quarter = _mm256_sub_epi8(_mm256_avg_epu8(ab, cd), _mm256_and_si256(odd, one));
+    // The fade of the quarter sum: f - (f >> 4), then one less, at least 0.
+    const __m256i sixteenth = _mm256_and_si256(_mm256_srli_epi16(quarter, 4), _mm256_set1_epi8(0x0F));
+    return _mm256_subs_epu8(_mm256_sub_epi8(quarter, sixteenth), one);
 }
+
+// Each result is stored only after the next one's bytes are loaded: the two
+// frames' buffers often lie at the same offset within a 4 KiB page, and a load
+// of the byte left of a pixel right after the store of that pixel's
+// neighbour in the other buffer would wait on it (the processor compares only
+// the low 12 bits of the addresses).
+__attribute__((target("avx2"))) void blur_bytes_avx2(const uint8_t* __restrict src, uint8_t* __restrict dst,
+                                                     int64_t count, int32_t width) {
+    int64_t k = 0;
+    if (count >= 32) {
+        __m256i done = blur32(src, width);
+        for (k = 32; count - k >= 32; k += 32) {
+            const __m256i next = blur32(src + k, width);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k - 32), done);
+            done = next;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k - 32), done);
+    }
+    blur_bytes(src + k, dst + k, count - k, width);
+}
+#endif
+
+// The blur by the fastest form the processor has.
+void blur(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width) {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return blur_bytes_avx2(src, dst, count, width);
+#endif
+    blur_bytes(src, dst, count, width);
+}
+
+// Rows first .. end - 1 of the band's rows that lie in first .. end - 1.
+RowBand within(RowBand band, int32_t first, int32_t end) {
+    return RowBand{band.begin > first ? band.begin : first, band.end < end ? band.end : end};
+}
+
+// Zero bytes begin .. end - 1 of the buffer, cut to the whole 16-byte blocks
+// of length bytes from its start: clear_blocks, a band at a time.
+void clear_byte_range(void* buffer, int32_t length, int64_t begin, int64_t end) {
+    const int64_t blocks_end = static_cast<int64_t>(length >> 4) << 4;
+    if (end > blocks_end) end = blocks_end;
+    if (begin < 0) begin = 0;
+    if (begin < end) std::memset(static_cast<uint8_t*>(buffer) + begin, 0, static_cast<std::size_t>(end - begin));
+}
+
+void clear_rows(RenderTarget& target, RowBand band) {
+    const int64_t width = target.width;
+    clear_byte_range(target.chunkybuf1, target.width * target.height, band.begin * width, band.end * width);
+}
+
+// Rows 0 .. height - 2.
+void fade_rows(RenderTarget& target, RowBand band) {
+    const RowBand rows = within(band, 0, target.height - 1);
+    if (rows.begin >= rows.end) return;
+    const int64_t start = static_cast<int64_t>(rows.begin) * target.width;
+    fade_bytes(target.chunkybuf2 + start, target.chunkybuf1 + start,
+               static_cast<int64_t>(rows.end - rows.begin) * target.width);
+}
+
+// Rows 2 .. height - 3, each from the same row of the previous frame.
+void blur_rows(RenderTarget& target, RowBand band) {
+    const RowBand rows = within(band, 2, target.height - 2);
+    if (rows.begin >= rows.end) return;
+    const int64_t start = static_cast<int64_t>(rows.begin) * target.width;
+    blur(target.chunkybuf2 + start, target.chunkybuf1 + start,
+               static_cast<int64_t>(rows.end - rows.begin) * target.width, target.width);
+}
+
+// The rising blur: destination row d (1 .. height - 4) gets the blur centred
+// on source row d + 2, so the picture rises by two rows a frame. Only rows of
+// the buffers are addressed: source rows 2 .. height - 1, destination rows
+// 1 .. height - 4.
+void rising_blur_rows(RenderTarget& target, RowBand band) {
+    const RowBand rows = within(band, 1, target.height - 3);
+    if (rows.begin >= rows.end) return;
+    const int64_t width = target.width;
+    blur(target.chunkybuf2 + (rows.begin + 2) * width, target.chunkybuf1 + rows.begin * width,
+         (rows.end - rows.begin) * width, target.width);
+}
+
+void whole(RenderTarget& target, void (*rows)(RenderTarget&, RowBand)) { rows(target, RowBand{0, target.height}); }
+
+void clear_frame(RenderTarget& target) { whole(target, clear_rows); }
+void fade_previous(RenderTarget& target) { whole(target, fade_rows); }
+void blur_previous(RenderTarget& target) { whole(target, blur_rows); }
+void rising_blur_previous(RenderTarget& target) { whole(target, rising_blur_rows); }
 
 }  // namespace
 
 const Background backgrounds[background_count] = {
-    {0, "clear", clear_frame},
-    {1, "fade", fade_previous},
-    {2, "blur", blur_previous},
-    {3, "rising blur", rising_blur_previous},
+    {0, "clear", clear_frame, clear_rows},
+    {1, "fade", fade_previous, fade_rows},
+    {2, "blur", blur_previous, blur_rows},
+    {3, "rising blur", rising_blur_previous, rising_blur_rows},
 };
 
 const Background* find_background(int32_t number) {
@@ -57,35 +190,27 @@ void prepare_background(int32_t clear_style, RenderTarget& target) {
     if (const Background* background = find_background(clear_style)) background->prepare(target);
 }
 
-void clear_zbuf(RenderTarget& target) { clear_blocks(target.zbuf, target.width * target.height * 2); }
-
-void clear_blocks(void* buffer, int32_t length) {
-    const int32_t blocks = length >> 4;
-    block_word* word = static_cast<block_word*>(buffer);
-    for (int32_t i = 0; i < blocks; ++i) {
-        word[0] = 0;
-        word[1] = 0;
-        word[2] = 0;
-        word[3] = 0;
-        word += 4;
-    }
+void prepare_background(int32_t clear_style, RenderTarget& target, RowBand band) {
+    if (const Background* background = find_background(clear_style)) background->prepare_rows(target, band);
 }
 
+void clear_zbuf(RenderTarget& target) { clear_zbuf(target, RowBand{0, target.height}); }
+
+void clear_zbuf(RenderTarget& target, RowBand band) {
+    const int64_t row_bytes = 2 * static_cast<int64_t>(target.width);
+    clear_byte_range(target.zbuf, target.width * target.height * 2, band.begin * row_bytes, band.end * row_bytes);
+}
+
+void clear_blocks(void* buffer, int32_t length) { clear_byte_range(buffer, length, 0, length); }
+
 void fade_frame(const RenderTarget& target, const uint8_t* source, uint8_t* destination) {
-    const int32_t width = target.width;
-    const int32_t height = target.height;
-    if (height <= 1) return;
-    const uint8_t* __restrict src = source;
-    uint8_t* __restrict dst = destination;
-    const int64_t count = static_cast<int64_t>(height - 1) * width;
-    for (int64_t k = 0; k < count; ++k) {
-        const int32_t p = src[k];
-        dst[k] = static_cast<uint8_t>(clamp_low(p - (p >> 4) - 1));
-    }
+    if (target.height <= 1) return;
+    fade_bytes(source, destination, static_cast<int64_t>(target.height - 1) * target.width);
 }
 
 void blur_frame(const RenderTarget& target, const uint8_t* source, uint8_t* destination) {
-    const int64_t two_rows = 2 * static_cast<int64_t>(target.width);
     if (target.height <= 4) return;
-    blur_rows(target.width, target.height, source + two_rows, destination + two_rows);
+    const int64_t two_rows = 2 * static_cast<int64_t>(target.width);
+    blur(source + two_rows, destination + two_rows, static_cast<int64_t>(target.height - 4) * target.width,
+         target.width);
 }

@@ -3,14 +3,20 @@
 #pragma once
 #include <cstdint>
 
+#include "render/band_pool.h"
+
 struct RenderTarget;
 
 using BackgroundHandler = void (*)(RenderTarget& target);
+// The same for the rows of one band: the rows of a frame can be prepared in
+// bands at the same time, since each reads only the previous frame.
+using BackgroundRowsHandler = void (*)(RenderTarget& target, RowBand rows);
 
 struct Background {
     int32_t number;        // clear style, "blurmode" in messages
     const char* name;
     BackgroundHandler prepare;
+    BackgroundRowsHandler prepare_rows;
 };
 
 constexpr int32_t background_count = 4;
@@ -22,6 +28,10 @@ const Background* find_background(int32_t number);
 // The background step of a frame for the clear style in use.
 void prepare_background(int32_t clear_style, RenderTarget& target);
 void clear_zbuf(RenderTarget& target);
+// The same for the rows of band; together the bands of a frame do exactly
+// what the whole step does.
+void prepare_background(int32_t clear_style, RenderTarget& target, RowBand band);
+void clear_zbuf(RenderTarget& target, RowBand band);
 
 // Zero in 16-byte blocks; a tail shorter than a block stays as it was.
 void clear_blocks(void* buffer, int32_t length);

@@ -6,10 +6,13 @@
 #include <cstdint>
 
 #include "base/vars.h"
+#include "render/band_pool.h"
 #include "render/dots.h"
 #include "render/target.h"
 #include "scene/rotate.h"
 #include "scene/scene.h"
+
+class TriangleList;
 
 // How the polygon passes treat facing: both sides drawn, or the back faces
 // instead of the front ones.
@@ -27,4 +30,10 @@ struct RenderContext {
     const uint8_t* texture;   // envmapsize bytes
     const DotTables& dots;
     RenderTarget& target;
+    // Where the frame's bands are drawn, and whether it is to be abandoned;
+    // none: one band, on the calling thread.
+    BandPool* bands = nullptr;
+    // The scene's fan triangles, listed for each frame that is drawn in
+    // bands; none: each band walks the polygon stream.
+    TriangleList* triangles = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "render/dots.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/context.h"
@@ -46,6 +47,11 @@ int32_t dot_luminance(const ViewerVars& vars) {
 }
 
 void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, double x, double y, double r) {
+    splat_dot(target, sprite, lum, x, y, r, RowBand{0, target.height});
+}
+
+void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, double x, double y, double r,
+               RowBand band) {
     // A dot needs a positive, finite size and a finite place; its first pixel
     // must lie within the 32-bit range (anything further off cannot reach the
     // frame).
@@ -53,6 +59,21 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
     const double left = x - r;
     const double top = y - r;
     if (!(std::fabs(left) < 2147483648.0) || !(std::fabs(top) < 2147483648.0)) return;
+
+    const int64_t width = target.width;
+    // The bytes of the frame the band owns: its rows, end to end.
+    const int64_t frame = width * target.height;
+    const int64_t band_first = std::clamp<int64_t>(band.begin * width, 0, frame);
+    const int64_t band_end = std::clamp<int64_t>(band.end * width, 0, frame);
+    // A dot of half-size r covers at most 2r + 2 rows and columns from
+    // (x - r, y - r) less one: a dot whose bytes all lie outside the band's
+    // is passed over before its set-up. (Beyond r = 1024 the bound is not
+    // worked out; such a dot is set up and cut like any other.)
+    if (r <= 1024.0) {
+        const double first_byte = (top - 1.0) * static_cast<double>(width) + (left - 1.0);
+        const double end_byte = (y + r + 3.0) * static_cast<double>(width) + (x + r + 3.0);
+        if (end_byte <= static_cast<double>(band_first) || first_byte >= static_cast<double>(band_end)) return;
+    }
 
     const int32_t x0 = static_cast<int32_t>(left);
     const int32_t y0 = static_cast<int32_t>(top);
@@ -69,8 +90,6 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
     // Pixels per row: the u values u_start, u_start + step, ... below the end.
     const int64_t count = (sprite_end - u_start + step - 1) / step;
 
-    const int64_t width = target.width;
-    const int64_t frame = width * target.height;
     const int64_t last_row = static_cast<int64_t>(target.height) - 6;
     uint8_t* const chunky = target.chunkybuf1;
 
@@ -83,11 +102,10 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
     for (; v < sprite_end && row <= last_row; v += step, ++row) {
         // A row's pixels run on from column x0 through the buffer, so a dot
         // past the left or right edge continues on the neighbouring row; the
-        // run is cut to the buffer itself.
+        // run is cut to the band's bytes (at most the buffer itself).
         const int64_t start = row * width + x0;
-        int64_t first = start < 0 ? -start : 0;
-        int64_t end = count;
-        if (start + end > frame) end = frame - start;
+        const int64_t first = start < band_first ? band_first - start : 0;
+        const int64_t end = start + count > band_end ? band_end - start : count;
         if (first >= end) continue;
 
         const uint8_t* const srow = sprite + (v >> 16) * dot_sprite_side;
@@ -102,7 +120,9 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
     }
 }
 
-void draw_vertex_dots(RenderContext& frame) {
+void draw_vertex_dots(RenderContext& frame) { draw_vertex_dots(frame, RowBand{0, frame.target.height}); }
+
+void draw_vertex_dots(RenderContext& frame, RowBand band) {
     const Float3* const points = frame.scene.lwopoints3;
     const int32_t vertices = frame.scene.vertex_count();
     const int32_t lum = dot_luminance(frame.vars);
@@ -110,7 +130,7 @@ void draw_vertex_dots(RenderContext& frame) {
         const Float3& p = points[i];
         // Nearer vertices (larger depth value) get larger dots.
         splat_dot(frame.target, frame.dots.dot_sprite, lum, p.x, static_cast<double>(p.y + 1.0f),
-                  static_cast<double>(p.z / 100.0f + 1.0f));
+                  static_cast<double>(p.z / 100.0f + 1.0f), band);
     }
 }
 
@@ -152,17 +172,20 @@ struct EffectSplat {
     const RenderTarget& target;
     const uint8_t* sprite;
     int32_t lum;
+    RowBand band;
 };
 
 void splat_effect_dot(void* context, double x, double y, double r) {
     const EffectSplat& splat = *static_cast<const EffectSplat*>(context);
-    splat_dot(splat.target, splat.sprite, splat.lum, x, y, r);
+    splat_dot(splat.target, splat.sprite, splat.lum, x, y, r, splat.band);
 }
 
 }  // namespace
 
-void draw_dot_effect(RenderContext& frame) {
-    EffectSplat splat{frame.target, frame.dots.dot_sprite, dot_luminance(frame.vars)};
+void draw_dot_effect(RenderContext& frame) { draw_dot_effect(frame, RowBand{0, frame.target.height}); }
+
+void draw_dot_effect(RenderContext& frame, RowBand band) {
+    EffectSplat splat{frame.target, frame.dots.dot_sprite, dot_luminance(frame.vars), band};
     trace_dot_effect(frame.view, frame.dots.sine_table, frame.target.width, frame.target.height,
                      splat_effect_dot, &splat);
 }

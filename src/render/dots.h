@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "render/band_pool.h"
+
 struct RenderContext;
 struct RenderTarget;
 struct ViewAngles;
@@ -29,6 +31,14 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
 // A dot at every projected vertex.
 void draw_vertex_dots(RenderContext& frame);
 void draw_dot_effect(RenderContext& frame);
+// The same, writing only the bytes of the band's rows (a dot's row that runs
+// past the frame's edge continues on the neighbouring row, so the band's
+// bytes end to end, not its columns): the bands of a frame drawn at the same
+// time add every dot to each pixel in the same order as the whole frame does.
+void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, double x, double y, double r,
+               RowBand band);
+void draw_vertex_dots(RenderContext& frame, RowBand band);
+void draw_dot_effect(RenderContext& frame, RowBand band);
 
 // Where the effect's dots go: draw_dot_effect splats them; anything else with
 // the same shape sees the same 2286 dots (centre x, y and half-size r).

@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "render/passes.h"
+#include "scene/cpu_features.h"
+#include "scene/float3_lanes.h"
 
 namespace {
 
@@ -34,4 +36,55 @@ float vertex_intensity(const Float3& light, const Float3& n) {
     // The normals are in object orientation, the light in screen orientation:
     // its first two components are negated here.
     return lit(n.x, n.y, n.z, -light.x, -light.y, light.z);
+}
+
+void vertex_intensities_portable(const Float3& light, const Float3* normals, float* out, int32_t begin,
+                                 int32_t end) {
+    for (int32_t i = begin; i < end; ++i) out[i] = vertex_intensity(light, normals[i]);
+}
+
+#if OMBIX_X86_WIDE
+
+namespace {
+
+// lit() on eight normals against one light vector m: the same operations in
+// the same order, eight lanes at a time in single precision and four in double.
+OMBIX_WIDE_TARGET void vertex_intensities_wide(const Float3& light, const Float3* normals, float* out,
+                                               int32_t begin, int32_t end) {
+    const float mx = -light.x, my = -light.y, mz = light.z;
+    const float m2 = mx * mx + my * my + mz * mz;
+    const __m256 vmx = _mm256_set1_ps(mx), vmy = _mm256_set1_ps(my), vmz = _mm256_set1_ps(mz);
+    const __m256 vm2 = _mm256_set1_ps(m2);
+    const __m256d factor = _mm256_set1_pd(230.0), ambient = _mm256_set1_pd(25.0);
+    int32_t i = begin;
+    for (; end - i >= 8; i += 8) {
+        const lanes::Xyz8 n = lanes::load8(normals + i);
+        const __m256 dot = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(n.x, vmx), _mm256_mul_ps(n.y, vmy)),
+                                         _mm256_mul_ps(n.z, vmz));
+        const __m256 n2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(n.x, n.x), _mm256_mul_ps(n.y, n.y)),
+                                        _mm256_mul_ps(n.z, n.z));
+        const __m256 lengths = _mm256_mul_ps(n2, vm2);
+        const __m256d low = _mm256_div_pd(_mm256_mul_pd(factor, lanes::low_pd(dot)),
+                                          _mm256_sqrt_pd(lanes::low_pd(lengths)));
+        const __m256d high = _mm256_div_pd(_mm256_mul_pd(factor, lanes::high_pd(dot)),
+                                           _mm256_sqrt_pd(lanes::high_pd(lengths)));
+        __m256 intensity = lanes::join_ps(low, high);
+        // Negative and NaN (a zero-length normal) both become 0.
+        intensity = _mm256_and_ps(intensity, _mm256_cmp_ps(intensity, _mm256_setzero_ps(), _CMP_GE_OQ));
+        const __m256 lit8 = lanes::join_ps(_mm256_add_pd(lanes::low_pd(intensity), ambient),
+                                           _mm256_add_pd(lanes::high_pd(intensity), ambient));
+        _mm256_storeu_ps(out + i, lit8);
+    }
+    for (; i < end; ++i) out[i] = vertex_intensity(light, normals[i]);
+}
+
+}  // namespace
+
+#endif
+
+void vertex_intensities(const Float3& light, const Float3* normals, float* out, int32_t begin, int32_t end) {
+#if OMBIX_X86_WIDE
+    if (cpu_has_avx2_fma()) return vertex_intensities_wide(light, normals, out, begin, end);
+#endif
+    vertex_intensities_portable(light, normals, out, begin, end);
 }

@@ -2,144 +2,257 @@
 
 #include "render/context.h"
 #include "render/raster.h"
+#include "render/raster_scan.h"
+#include "render/triangle_list.h"
+#include "scene/cpu_features.h"
+
+using raster_detail::Corners;
 
 namespace {
 
-inline void put_position(RasterVertex& corner, const Float3& p) {
-    corner.x = p.x;
-    corner.y = p.y;
-    corner.z = p.z;
+// A corner: its row, and its column, depth and the style's values in the
+// lanes (0 in those the style does not use).
+template <int N>
+inline void put_corner(Corners<N>& c, int slot, const Float3& p, float first = 0.0f, float second = 0.0f) {
+    c.v[slot] = raster_detail::Lanes{p.x, p.z, first, second};
+    c.y[slot] = p.y;
+}
+
+// Polygons whose facing test is made before any of them is drawn: the test's
+// outcome is random from one polygon to the next, so the drawn ones are
+// listed without a branch and then drawn one after the other.
+constexpr int facing_batch = 256;
+
+// Work between two check points: a triangle counts one and one for each of
+// its rows in the band, so that a frame of large triangles asks after each
+// few and one of small ones after many.
+constexpr int32_t work_between_checks = 512;
+
+// A band of a pass drawn from the frame's list of the triangles drawn
+// (walk_polygons below, when the frame has one): faced and sorted already, in
+// stream order, and only those that reach the band's rows are looked at.
+template <class Style>
+inline __attribute__((always_inline)) void draw_listed(const RenderContext& frame, Style& style,
+                                                       const PassBand& band, RowBand rows) {
+    constexpr int N = Style::values;
+    const uint16_t* const polys = frame.scene.lwopolys;
+    const TriangleList& list = *band.listed;
+    BandPool* const checks = band.pool;
+    uint32_t polygon = UINT32_MAX;
+    int32_t work = 0;
+    list.for_each(rows, [&](const ListedTriangle& t) {
+        if (t.polygon != polygon) {
+            polygon = t.polygon;
+            style.polygon(list.polygon_words(polys, polygon) + 1);
+        }
+        Corners<N> c;
+        style.corner(c, 0, t.corner[0]);
+        style.corner(c, 1, t.corner[1]);
+        style.corner(c, 2, t.corner[2]);
+        work += 1 + raster_detail::scan_triangle(frame.target, c, style.rule(), rows);
+        if (work < work_between_checks) return true;
+        if (checks && checks->stopping(work)) return false;
+        work = 0;
+        return true;
+    });
 }
 
 // Walks the polygon stream: facing test on the first three corners, then the
-// fan (P1, P2, P3), (P1, P3, P4), ... handed to the style's filler. Polygons of
-// fewer than three corners are skipped. The reader has made sure that every
-// record lies inside the stream and names existing vertices.
+// fan (P1, P2, P3), (P1, P3, P4), ... handed to the scan conversion with the
+// style's values and pixel rule. Polygons of fewer than three corners are
+// skipped. The reader has made sure that every record lies inside the stream
+// and names existing vertices.
+//
+// Only the rows of band are drawn: the stream is walked whole and in order,
+// so each pixel sees the same triangles in the same order whatever the bands,
+// and a triangle whose corners all lie above or all below the band's rows is
+// passed over before its set-up.
 template <class Style>
-void walk_polygons(const RenderContext& frame, Style& style) {
+inline __attribute__((always_inline)) void walk_polygons(const RenderContext& frame, Style& style,
+                                                         const PassBand& band) {
+    constexpr int N = Style::values;
+    const RenderTarget& target = frame.target;
+    const RowBand rows = raster_detail::drawn_rows(target, band.rows);
+    if (rows.begin >= rows.end) return;
+    if (band.listed) return draw_listed(frame, style, band, rows);
+    // A triangle draws only rows T(y) of its corners' y and between; every
+    // corner with y < top has T(y) < top, every one with y >= end T(y) >= end
+    // (rows are small whole numbers, exact as floats). NaN passes both tests.
+    const float top = static_cast<float>(rows.begin);
+    const float end = static_cast<float>(rows.end);
+
     const uint16_t* const polys = frame.scene.lwopolys;
     const Float3* const points = frame.scene.lwopoints3;
     const int64_t words = frame.scene.polygon_word_count();
-    const int32_t doubleside = frame.flags.doubleside;
-    const int32_t flipped = frame.flags.flipped;
+    const bool all_drawn = frame.flags.doubleside != 0;
+    const bool draw_front = frame.flags.flipped == 0;
+    const bool draw_back = frame.flags.flipped == 1;
+    BandPool* const checks = band.pool;
+    int32_t work = 0;
 
     int64_t k = 0;
     while (k < words) {
-        const int64_t n = polys[k];
-        const uint16_t* const index = polys + k + 1;
-        k += n + 2;
-        if (n < 3) continue;
-
-        if (doubleside == 0) {
-            const Float3& p1 = points[index[0]];
-            const Float3& p2 = points[index[1]];
-            const Float3& p3 = points[index[2]];
-            // Clockwise on the screen (rows grow downwards) is front; zero
-            // area is not.
-            const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
-            const bool drawn = (front && flipped == 0) || (!front && flipped == 1);
-            if (!drawn) continue;
+        int64_t listed[facing_batch];
+        int count = 0;
+        for (int b = 0; b < facing_batch && k < words; ++b) {
+            const int64_t n = polys[k];
+            const uint16_t* const index = polys + k + 1;
+            bool drawn = false;
+            if (n >= 3) {
+                const Float3& p1 = points[index[0]];
+                const Float3& p2 = points[index[1]];
+                const Float3& p3 = points[index[2]];
+                // Clockwise on the screen (rows grow downwards) is front;
+                // zero area is not.
+                const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
+                drawn = all_drawn || (front ? draw_front : draw_back);
+            }
+            listed[count] = k;
+            count += drawn;
+            k += n + 2;
         }
 
-        style.corner(0, index[0]);
-        style.corner(1, index[1]);
-        style.corner(2, index[2]);
-        style.first_triangle(index);
-        style.fill();
-        for (int64_t i = 2; i < n - 1; ++i) {
-            style.corner(0, index[0]);
-            style.corner(1, index[i]);
-            style.corner(2, index[i + 1]);
-            style.fill();
+        for (int p = 0; p < count; ++p) {
+            const int64_t n = polys[listed[p]];
+            const uint16_t* const index = polys + listed[p] + 1;
+            style.polygon(index);
+            const Float3& first = points[index[0]];
+            for (int64_t i = 1; i < n - 1; ++i) {
+                const Float3& second = points[index[i]];
+                const Float3& third = points[index[i + 1]];
+                const float y0 = first.y, y1 = second.y, y2 = third.y;
+                if ((y0 < top && y1 < top && y2 < top) || (y0 >= end && y1 >= end && y2 >= end)) continue;
+                // The corners sorted by row (the fillers' compare-and-swaps,
+                // made on the vertex numbers), then read in that order.
+                uint16_t v0 = index[0], v1 = index[i], v2 = index[i + 1];
+                float a0 = y0, a1 = y1, a2 = y2;
+                raster_detail::sort_step(v0, a0, v1, a1);
+                raster_detail::sort_step(v1, a1, v2, a2);
+                raster_detail::sort_step(v0, a0, v1, a1);
+                Corners<N> c;
+                style.corner(c, 0, v0);
+                style.corner(c, 1, v1);
+                style.corner(c, 2, v2);
+                work += 1 + raster_detail::scan_triangle(target, c, style.rule(), rows);
+                if (work < work_between_checks) continue;
+                if (checks && checks->stopping(work)) return;
+                work = 0;
+            }
         }
     }
 }
 
-// The styles keep one work record each, overwritten for every triangle. The
-// fillers sort their corners, so every corner is written anew before every
-// triangle.
-
 struct ZlightStyle {
-    const RenderTarget& target;
+    static constexpr int values = 1;
     const Float3* points;
-    DepthTriangle record;
-    void corner(int slot, uint16_t v) { put_position(record.v[slot], points[v]); }
-    void first_triangle(const uint16_t*) {}
-    void fill() { fill_depthlit(target, record); }
+    void polygon(const uint16_t*) {}
+    void corner(Corners<1>& c, int slot, uint16_t v) const { put_corner(c, slot, points[v]); }
+    raster_detail::DepthRule rule() const { return {}; }
 };
 
+// One intensity per polygon, from its first triangle: the whole fan gets the
+// colour. It is worked out when the polygon's first triangle that reaches the
+// band's rows is drawn.
 struct LightsourcedStyle {
-    const RenderTarget& target;
+    static constexpr int values = 1;
     const Float3* points;
     Float3 light;
-    RasterTriangle record;
-    void corner(int slot, uint16_t v) { put_position(record.v[slot], points[v]); }
-    // One intensity per polygon, from its first triangle; the flat filler
-    // neither moves nor changes it, so the rest of the fan keeps it.
-    void first_triangle(const uint16_t* index) {
-        record.intensity[0] = face_intensity(light, points[index[0]], points[index[1]], points[index[2]]);
+    const uint16_t* index = nullptr;
+    bool colour_known = false;
+    raster_detail::FlatRule flat{0};
+    void polygon(const uint16_t* polygon_index) {
+        index = polygon_index;
+        colour_known = false;
     }
-    void fill() { fill_flat(target, record); }
+    void corner(Corners<1>& c, int slot, uint16_t v) const { put_corner(c, slot, points[v]); }
+    raster_detail::FlatRule rule() {
+        if (!colour_known) {
+            const float intensity = face_intensity(light, points[index[0]], points[index[1]], points[index[2]]);
+            flat.colour = static_cast<uint8_t>(to_fixed_sat(intensity));
+            colour_known = true;
+        }
+        return flat;
+    }
 };
 
+// Each vertex's intensity is computed once per frame, at its first use.
 struct PhongStyle {
-    const RenderTarget& target;
+    static constexpr int values = 2;
     const Float3* points;
     const Float3* normals;
     float* cache;
     Float3 light;
-    RasterTriangle record;
-    void corner(int slot, uint16_t v) {
-        put_position(record.v[slot], points[v]);
-        // Each vertex's intensity is computed once per frame, at its first use.
+    void polygon(const uint16_t*) {}
+    void corner(Corners<2>& c, int slot, uint16_t v) const {
         if (cache[v] == -1.0f) cache[v] = vertex_intensity(light, normals[v]);
-        record.intensity[slot] = cache[v];
+        put_corner(c, slot, points[v], cache[v]);
     }
-    void first_triangle(const uint16_t*) {}
-    void fill() { fill_gouraud(target, record); }
+    raster_detail::GouraudRule rule() const { return {}; }
+};
+
+// The same when the frame's composition has filled every entry up front.
+struct FilledPhongStyle {
+    static constexpr int values = 2;
+    const Float3* points;
+    const float* intensities;
+    void polygon(const uint16_t*) {}
+    void corner(Corners<2>& c, int slot, uint16_t v) const { put_corner(c, slot, points[v], intensities[v]); }
+    raster_detail::GouraudRule rule() const { return {}; }
 };
 
 // Texture coordinates from the x and y of a per-vertex vector: the rotated
 // normal for the environment map, the object-space point for the texture map.
 struct TexturedStyle {
-    const RenderTarget& target;
+    static constexpr int values = 3;
     const Float3* points;
     const Float3* coords;
     const uint8_t* texels;
-    RasterTriangle record;
-    void corner(int slot, uint16_t v) {
-        put_position(record.v[slot], points[v]);
-        record.u[slot] = coords[v].x;
-        record.vv[slot] = coords[v].y;
-    }
-    void first_triangle(const uint16_t*) {}
-    void fill() { fill_textured(target, record, texels); }
+    void polygon(const uint16_t*) {}
+    void corner(Corners<3>& c, int slot, uint16_t v) const { put_corner(c, slot, points[v], coords[v].x, coords[v].y); }
+    raster_detail::TextureRule rule() const { return {texels}; }
 };
+
+PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr, nullptr}; }
+
+// Each pass in an AVX2 copy beside the baseline one.
+OMBIX_AVX2_CLONES void envmap_band(RenderContext& frame, const PassBand& band) {
+    TexturedStyle style{frame.scene.lwopoints3, frame.scene.lwonormals3, frame.texture};
+    walk_polygons(frame, style, band);
+}
+
+OMBIX_AVX2_CLONES void texturemap_band(RenderContext& frame, const PassBand& band) {
+    TexturedStyle style{frame.scene.lwopoints3, frame.scene.lwopoints2, frame.texture};
+    walk_polygons(frame, style, band);
+}
+
+OMBIX_AVX2_CLONES void lightsourced_band(RenderContext& frame, const PassBand& band) {
+    LightsourcedStyle style{frame.scene.lwopoints3, frame.light.light_rot};
+    walk_polygons(frame, style, band);
+}
+
+OMBIX_AVX2_CLONES void phong_band(RenderContext& frame, const PassBand& band) {
+    FilledPhongStyle style{frame.scene.lwopoints3, frame.scene.lwofis};
+    walk_polygons(frame, style, band);
+}
+
+OMBIX_AVX2_CLONES void zlight_band(RenderContext& frame, const PassBand& band) {
+    ZlightStyle style{frame.scene.lwopoints3};
+    walk_polygons(frame, style, band);
+}
 
 }  // namespace
 
-void draw_envmap(RenderContext& frame) {
-    TexturedStyle style{frame.target, frame.scene.lwopoints3, frame.scene.lwonormals3, frame.texture, {}};
-    walk_polygons(frame, style);
-}
+void draw_envmap(RenderContext& frame, const PassBand& band) { envmap_band(frame, band); }
+void draw_texturemap(RenderContext& frame, const PassBand& band) { texturemap_band(frame, band); }
+void draw_lightsourced(RenderContext& frame, const PassBand& band) { lightsourced_band(frame, band); }
+void draw_phong(RenderContext& frame, const PassBand& band) { phong_band(frame, band); }
+void draw_zlight(RenderContext& frame, const PassBand& band) { zlight_band(frame, band); }
 
-void draw_texturemap(RenderContext& frame) {
-    TexturedStyle style{frame.target, frame.scene.lwopoints3, frame.scene.lwopoints2, frame.texture, {}};
-    walk_polygons(frame, style);
-}
-
-void draw_lightsourced(RenderContext& frame) {
-    LightsourcedStyle style{frame.target, frame.scene.lwopoints3, frame.light.light_rot, {}};
-    walk_polygons(frame, style);
-}
-
+void draw_envmap(RenderContext& frame) { draw_envmap(frame, whole_frame(frame)); }
+void draw_texturemap(RenderContext& frame) { draw_texturemap(frame, whole_frame(frame)); }
+void draw_lightsourced(RenderContext& frame) { draw_lightsourced(frame, whole_frame(frame)); }
 void draw_phong(RenderContext& frame) {
-    PhongStyle style{frame.target, frame.scene.lwopoints3, frame.scene.lwonormals3, frame.scene.lwofis,
-                     frame.light.light_rot, {}};
-    walk_polygons(frame, style);
+    PhongStyle style{frame.scene.lwopoints3, frame.scene.lwonormals3, frame.scene.lwofis, frame.light.light_rot};
+    walk_polygons(frame, style, whole_frame(frame));
 }
-
-void draw_zlight(RenderContext& frame) {
-    ZlightStyle style{frame.target, frame.scene.lwopoints3, {}};
-    walk_polygons(frame, style);
-}
+void draw_zlight(RenderContext& frame) { draw_zlight(frame, whole_frame(frame)); }

@@ -1,14 +1,47 @@
 // The one scan-conversion algorithm behind the four triangle fillers. A filler
 // is this algorithm with its list of interpolated values (depth first) and its
 // pixel rule; see raster.cpp.
+//
+// A corner's column and its values travel together in the four lanes of one
+// vector (column in lane 0, the values in lanes 1 .. 3), so that the edge
+// slopes, their 16.16 forms and the start values of a triangle are a few
+// vector operations. Each lane computes exactly the single-precision
+// expression of its value alone: a lane is an ordinary float.
 #pragma once
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "render/band_pool.h"
 #include "render/raster.h"
 #include "render/target.h"
 
 namespace raster_detail {
+
+typedef float Lanes __attribute__((vector_size(16)));
+typedef uint32_t FixedLanes __attribute__((vector_size(16)));
+
+// to_fixed_sat on each lane.
+inline FixedLanes to_fixed_sat(Lanes v) {
+#if defined(__SSE2__)
+    // The truncating conversion gives the lowest value for NaN and for every
+    // value out of range; where the value is 2^31 or more the comparison's
+    // all-ones mask turns that into the highest.
+    const __m128 f = reinterpret_cast<__m128>(v);
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(f, _mm_set1_ps(2147483648.0f)));
+    return reinterpret_cast<FixedLanes>(_mm_xor_si128(_mm_cvttps_epi32(f), high));
+#else
+    FixedLanes out;
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<uint32_t>(::to_fixed_sat(v[k]));
+    return out;
+#endif
+}
+
+inline uint32_t fixed(float value) { return static_cast<uint32_t>(::to_fixed_sat(value * 65536.0f)); }
+inline FixedLanes fixed(Lanes v) { return to_fixed_sat(v * 65536.0f); }
 
 // Sorts the corners by row with three compare-and-swaps; equal rows are never
 // swapped. swap(i, j) exchanges corner i and j together with the values that
@@ -20,58 +53,85 @@ inline void sort_by_row(const RasterVertex* v, Swap swap) {
     if (v[0].y > v[1].y) swap(0, 1);
 }
 
-// The three corners after sorting: position and the N interpolated values.
+// The fillers' sort on a fan triangle's vertex numbers, before its corners
+// are read: one compare-and-swap, corner (u, yu) before (w, yw) unless
+// yu > yw. The outcome is random from one triangle to the next, so it is made
+// with selects rather than a branch.
+inline void sort_step(uint16_t& u, float& yu, uint16_t& w, float& yw) {
+    const bool swap = yu > yw;
+    const uint16_t first = swap ? w : u, second = swap ? u : w;
+    const float first_y = swap ? yw : yu, second_y = swap ? yu : yw;
+    u = first;
+    w = second;
+    yu = first_y;
+    yw = second_y;
+}
+
+// The three corners, sorted by row: row and (column, N interpolated values).
 template <int N>
 struct Corners {
-    float x[3];
+    static_assert(N >= 1 && N <= 3, "a column and at most three values fit the lanes");
+    Lanes v[3];
     float y[3];
-    float a[3][N];
 };
 
-// The two edges in 16.16 form with their per-row steps. All arithmetic on them
-// is unsigned so that it wraps modulo 2^32, as the fixed-point format demands.
-template <int N>
-struct Edges {
-    uint32_t xl, xr, al[N];
-    uint32_t sxl, sxr, sal[N];
+// Pixel rules. Each sees the interpolated values in 16.16 form, depth first,
+// and gives the byte to store (the low 8 bits of the value).
 
-    // Steps both edges and the left-edge values on by n rows (n taken modulo
-    // 2^32, which is exact for wrapping additions).
-    void advance(uint64_t n) {
-        const uint32_t rows = static_cast<uint32_t>(n);
-        xl += sxl * rows;
-        xr += sxr * rows;
-        for (int k = 0; k < N; ++k) al[k] += sal[k] * rows;
-    }
-    void back_right() { xr -= sxr; }
-    void back_left() {
-        xl -= sxl;
-        for (int k = 0; k < N; ++k) al[k] -= sal[k];
+struct DepthRule {
+    static constexpr int values = 1;
+    uint8_t pixel(const uint32_t* a) const { return static_cast<uint8_t>(static_cast<int32_t>(a[0]) >> 16); }
+};
+
+struct FlatRule {
+    static constexpr int values = 1;
+    uint8_t colour;
+    uint8_t pixel(const uint32_t*) const { return colour; }
+};
+
+struct GouraudRule {
+    static constexpr int values = 2;
+    uint8_t pixel(const uint32_t* a) const { return static_cast<uint8_t>(static_cast<int32_t>(a[1]) >> 16); }
+};
+
+struct TextureRule {
+    static constexpr int values = 3;
+    const uint8_t* texels;
+    // Texel (0, 0) is the middle of the 256 x 256 texture. The index is masked
+    // to 16 bits so that coordinates beyond -128 .. 127 (the start value of a
+    // span across a very thin triangle) still read inside the texture.
+    uint8_t pixel(const uint32_t* a) const {
+        const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(a[1]) >> 16);
+        const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(a[2]) >> 16);
+        return texels[(32896u + u + (v << 8)) & 0xFFFFu];
     }
 };
 
-inline uint32_t fixed(float value) { return static_cast<uint32_t>(to_fixed_sat(value * 65536.0f)); }
+// Rows 6 .. height - 6 of the band are drawn; the top six and the bottom five
+// rows of the frame never.
+inline RowBand drawn_rows(const RenderTarget& target, RowBand band) {
+    const int32_t first = band.begin > 6 ? band.begin : 6;
+    const int32_t end = band.end < target.height - 5 ? band.end : target.height - 5;
+    return RowBand{first, end};
+}
 
-// One span of row j (already known to lie in rows 6 .. height - 6). Columns
-// xl .. xr - 1; the span is clipped to the frame's columns once, and the start
-// values are advanced past the columns cut off on the left, so every pixel
-// drawn gets exactly the values it would get unclipped.
+// One span of row j (already known to lie in the rows being drawn). Columns
+// xl .. xr - 1 with xl = XL >> 16 and xr = XR >> 16; the span is clipped to the
+// frame's columns once, and the start values are advanced past the columns cut
+// off on the left, so every pixel drawn gets exactly the values it would get
+// unclipped. al: the values on the left edge at this row (lanes 1 .. N).
 template <class Rule>
-inline void draw_span(int32_t j, const Edges<Rule::values>& e, const float* dadx, const uint32_t* sadx,
+inline void draw_span(int32_t j, uint32_t xl_fixed, uint32_t xr_fixed, FixedLanes al, Lanes dadx, FixedLanes sadx,
                       const Rule& rule, uint8_t* chunky, uint16_t* zbuf, int32_t width) {
     constexpr int N = Rule::values;
-    int32_t xl = static_cast<int32_t>(e.xl) >> 16;
-    int32_t xr = static_cast<int32_t>(e.xr) >> 16;
+    int32_t xl = static_cast<int32_t>(xl_fixed) >> 16;
+    int32_t xr = static_cast<int32_t>(xr_fixed) >> 16;
     if (xl >= xr) return;
     // Sub-pixel start: back from the edge to column xl, then one full step on.
-    const float frac = static_cast<float>(e.xl & 0xFFFFu);
-    uint32_t a[N];
-    for (int k = 0; k < N; ++k) {
-        a[k] = e.al[k] - static_cast<uint32_t>(to_fixed_sat(frac * dadx[k])) + sadx[k];
-    }
+    const float frac = static_cast<float>(xl_fixed & 0xFFFFu);
+    FixedLanes start = al - to_fixed_sat(frac * dadx) + sadx;
     if (xl < 0) {
-        const uint32_t skipped = static_cast<uint32_t>(-static_cast<int64_t>(xl));
-        for (int k = 0; k < N; ++k) a[k] += sadx[k] * skipped;
+        start += sadx * static_cast<uint32_t>(-static_cast<int64_t>(xl));
         xl = 0;
     }
     if (xr > width) xr = width;
@@ -80,8 +140,12 @@ inline void draw_span(int32_t j, const Edges<Rule::values>& e, const float* dadx
     const int64_t row = static_cast<int64_t>(j) * width;
     uint8_t* const crow = chunky + row;
     uint16_t* const zrow = zbuf + row;
-    uint32_t step[N];
-    for (int k = 0; k < N; ++k) step[k] = sadx[k];
+    // The values and their steps in locals for the pixel loop.
+    uint32_t a[N], step[N];
+    for (int k = 0; k < N; ++k) {
+        a[k] = start[1 + k];
+        step[k] = sadx[1 + k];
+    }
     for (int32_t x = xl; x < xr; ++x) {
         const int32_t depth = static_cast<int32_t>(a[0]) >> 8;
         if (static_cast<int32_t>(zrow[x]) < depth) {
@@ -92,117 +156,165 @@ inline void draw_span(int32_t j, const Edges<Rule::values>& e, const float* dadx
     }
 }
 
-// Scan-converts the sorted corners c with the pixel rule.
+// Whether the span between two edges in 16.16 form covers a column of the
+// frame: what draw_span draws nothing for, it tells without the values.
+inline bool span_covers(uint32_t xl_fixed, uint32_t xr_fixed, int32_t width) {
+    const int32_t xl = static_cast<int32_t>(xl_fixed) >> 16;
+    const int32_t xr = static_cast<int32_t>(xr_fixed) >> 16;
+    return (xl > 0 ? xl : 0) < (xr < width ? xr : width);
+}
+
+// An edge in 16.16 form with its values in lanes 1 .. N: its value at the
+// triangle's first row and its step per row. All arithmetic on it is unsigned
+// so that it wraps modulo 2^32, as the fixed-point format demands; the value
+// n rows on is start + n * step, exactly what n additions give, so a band
+// can start anywhere.
+struct Edge {
+    FixedLanes start;
+    FixedLanes step;
+    FixedLanes at(uint32_t rows) const { return start + step * rows; }
+    uint32_t x_at(uint32_t rows) const { return start[0] + step[0] * rows; }
+};
+
+// Rows from row `from` down to row `to`, modulo 2^32.
+inline uint32_t rows_from(int32_t to, int32_t from) { return static_cast<uint32_t>(to) - static_cast<uint32_t>(from); }
+
+// Scan-converts the sorted corners c with the pixel rule, drawing only rows
+// rows.begin .. rows.end - 1 (within 6 .. height - 6).
+//
+// The triangle is drawn from its top row down: the upper part draws, then
+// steps, for rows row0 .. row1; at corner 1 the edge that ends there is
+// replaced by the edge to corner 2, which starts at its value for row1, while
+// the edge that continues steps back one row; the lower part steps, then
+// draws, for rows row1 + 1 .. row2. Every value used for a row is formed in
+// closed form from the triangle's first row (or corner 1 for the new edge),
+// which is what the stepping gives, so the rows outside the band cost nothing.
+//
+// The set-up runs in two stages: the edges first, and the slope across a row
+// only once a span is found that covers a pixel. A triangle of a pixel or two
+// often covers no pixel centre at all.
+//
+// Returns the number of the triangle's rows in the band, a measure of the
+// work done for the check points between triangles.
 template <class Rule>
-void scan_triangle(const RenderTarget& target, const Corners<Rule::values>& c, const Rule& rule) {
-    constexpr int N = Rule::values;
+inline __attribute__((always_inline)) int32_t scan_triangle(const RenderTarget& target,
+                                                            const Corners<Rule::values>& c, const Rule& rule,
+                                                            RowBand rows) {
     const int32_t width = target.width;
-    const int32_t height = target.height;
     uint8_t* const chunky = target.chunkybuf1;
     uint16_t* const zbuf = target.zbuf;
 
-    const float x0 = c.x[0], x1 = c.x[1], x2 = c.x[2];
+    const Lanes c0 = c.v[0], c1 = c.v[1], c2 = c.v[2];
+    const float x0 = c0[0], x1 = c1[0];
     const float y0 = c.y[0], y1 = c.y[1], y2 = c.y[2];
+    const int32_t row0 = ::to_fixed_sat(y0);
+    const int32_t row1 = ::to_fixed_sat(y1);
+    const int32_t row2 = ::to_fixed_sat(y2);
 
-    // Slopes per row along the edges 0->1 and 0->2.
-    const float dx01 = (x1 - x0) / (y1 - y0);
-    const float dx02 = (x2 - x0) / (y2 - y0);
-    float da01[N], da02[N];
-    for (int k = 0; k < N; ++k) {
-        da01[k] = (c.a[1][k] - c.a[0][k]) / (y1 - y0);
-        da02[k] = (c.a[2][k] - c.a[0][k]) / (y2 - y0);
-    }
+    // The rows of each part that lie in the band. All rows are 32-bit
+    // numbers; where one is used as a count of steps, the count is taken
+    // modulo 2^32 (rows_from), as the steps wrap.
+    const int32_t first = rows.begin, last = rows.end - 1;
+    const bool upper = y0 != y1;
+    const bool lower = y1 != y2;
+    const int32_t upper_lo = row0 > first ? row0 : first;
+    const int32_t upper_hi = row1 < last ? row1 : last;
+    // The lower part begins at row1 + 1, which lies in the band only when
+    // row1 lies above its last row.
+    const int32_t lower_lo = row1 >= first ? row1 + (row1 < last) : first;
+    const int32_t lower_hi = row2 < last ? row2 : last;
+    const bool upper_rows = upper && upper_lo <= upper_hi;
+    const bool lower_rows = lower && row1 < last && lower_lo <= lower_hi;
+    if (!upper_rows && !lower_rows) return 0;
+    const int32_t row_count =
+        (upper_rows ? upper_hi - upper_lo + 1 : 0) + (lower_rows ? lower_hi - lower_lo + 1 : 0);
 
-    // Sides: corner 1 right of the long edge makes 0->2 the left edge.
-    const bool left_is_01 = !(dx01 > dx02);
-    float dxl = left_is_01 ? dx01 : dx02;
-    float dxr = left_is_01 ? dx02 : dx01;
-    float dal[N], dadx[N];
-    for (int k = 0; k < N; ++k) {
-        dal[k] = left_is_01 ? da01[k] : da02[k];
-        const float dar = left_is_01 ? da02[k] : da01[k];
-        dadx[k] = (dar - dal[k]) / (dxr - dxl);
-    }
-
-    const int32_t row0 = to_fixed_sat(y0);
-    const int32_t row1 = to_fixed_sat(y1);
-    const int32_t row2 = to_fixed_sat(y2);
+    // Slopes per row along 0->1 and 0->2, of the column and of every value;
+    // corner 1 right of the long edge makes 0->2 the left edge.
+    const Lanes d01 = (c1 - c0) / (y1 - y0);
+    const Lanes d02 = (c2 - c0) / (y2 - y0);
+    const bool left_is_01 = !(d01[0] > d02[0]);
+    const Lanes dl = left_is_01 ? d01 : d02;
+    const Lanes dr = left_is_01 ? d02 : d01;
     const float frac0 = y0 - static_cast<float>(row0);
     const float frac1 = y1 - static_cast<float>(row1);
-
-    Edges<N> e;
-    e.xl = fixed(x0 - frac0 * dxl);
-    e.xr = fixed(x0 - frac0 * dxr);
-    e.sxl = fixed(dxl);
-    e.sxr = fixed(dxr);
-    uint32_t sadx[N];
-    for (int k = 0; k < N; ++k) {
-        e.al[k] = fixed(c.a[0][k] - frac0 * dal[k]);
-        e.sal[k] = fixed(dal[k]);
-        sadx[k] = fixed(dadx[k]);
+    // Values are followed along the left edge only.
+    const Edge left{fixed(c0 - frac0 * dl), fixed(dl)};
+    const uint32_t right_start = fixed(x0 - frac0 * dr[0]);
+    const uint32_t right_step = fixed(dr[0]);
+    // Rows the edges have stepped when the upper part ends: its row count
+    // (none when the rows run backwards, as NaN can make them), or the one
+    // step of a flat top.
+    const uint32_t upper_steps = upper ? (row1 >= row0 ? rows_from(row1, row0) + 1 : 0) : 1;
+    // The edge from corner 1 to corner 2, in the lower part only.
+    Edge lower_edge{FixedLanes{}, FixedLanes{}};
+    if (lower_rows) {
+        const Lanes d12 = (c2 - c1) / (y2 - y1);
+        lower_edge = Edge{fixed(c1 - frac1 * d12), fixed(d12)};
     }
+    // The edges at row j of the lower part: the new one from row1, the one
+    // that continues from the top, one row back.
+    const uint32_t back = upper_steps - 1 - static_cast<uint32_t>(row1);
+    auto lower_left_x = [&](int32_t j) {
+        return left_is_01 ? lower_edge.x_at(rows_from(j, row1)) : left.x_at(back + static_cast<uint32_t>(j));
+    };
+    auto lower_right_x = [&](int32_t j) {
+        return left_is_01 ? right_start + right_step * (back + static_cast<uint32_t>(j))
+                          : lower_edge.x_at(rows_from(j, row1));
+    };
 
-    // Rows 6 .. height - 6 are drawn; the edges step on over the others, in
-    // closed form so that far-off corners cost no row loop.
-    const int64_t first_row = 6;
-    const int64_t last_row = static_cast<int64_t>(height) - 6;
-
-    // Upper part: draw, then step, for rows row0 .. row1.
-    if (y0 != y1) {
-        const int64_t lo = row0 > first_row ? row0 : first_row;
-        const int64_t hi = row1 < last_row ? row1 : last_row;
-        const int64_t rows = static_cast<int64_t>(row1) - row0 + 1;
-        if (lo <= hi) {
-            e.advance(static_cast<uint64_t>(lo - row0));
-            for (int64_t j = lo; j <= hi; ++j) {
-                draw_span(static_cast<int32_t>(j), e, dadx, sadx, rule, chunky, zbuf, width);
-                e.advance(1);
-            }
-            e.advance(static_cast<uint64_t>(row1 - hi));
-        } else if (rows > 0) {
-            e.advance(static_cast<uint64_t>(rows));
-        }
-    } else {
-        // Flat top: the slope across a row comes from the top edge itself.
-        for (int k = 0; k < N; ++k) {
-            dadx[k] = (c.a[1][k] - c.a[0][k]) / (x1 - x0);
-            sadx[k] = fixed(dadx[k]);
-        }
-        e.advance(1);
-    }
-
-    // Change of edge at corner 1: the new edge starts at its value for row1,
-    // the continuing edge steps back one row.
-    if (left_is_01) {
-        dxl = (x2 - x1) / (y2 - y1);
-        e.xl = fixed(x1 - frac1 * dxl);
-        e.sxl = fixed(dxl);
-        for (int k = 0; k < N; ++k) {
-            dal[k] = (c.a[2][k] - c.a[1][k]) / (y2 - y1);
-            e.al[k] = fixed(c.a[1][k] - frac1 * dal[k]);
-            e.sal[k] = fixed(dal[k]);
-        }
-        e.back_right();
-    } else {
-        dxr = (x2 - x1) / (y2 - y1);
-        e.xr = fixed(x1 - frac1 * dxr);
-        e.sxr = fixed(dxr);
-        e.back_left();
-    }
-
-    // Lower part: step, then draw, for rows row1 + 1 .. row2.
-    if (y1 != y2) {
-        const int64_t start = static_cast<int64_t>(row1) + 1;
-        const int64_t lo = start > first_row ? start : first_row;
-        const int64_t hi = row2 < last_row ? row2 : last_row;
-        if (lo <= hi) {
-            e.advance(static_cast<uint64_t>(lo - start));
-            for (int64_t j = lo; j <= hi; ++j) {
-                e.advance(1);
-                draw_span(static_cast<int32_t>(j), e, dadx, sadx, rule, chunky, zbuf, width);
+    // The first row, from the top, whose span covers a pixel.
+    int32_t j = upper_rows ? upper_lo : lower_lo;
+    bool found = false;
+    if (upper_rows) {
+        uint32_t xl = left.x_at(rows_from(j, row0));
+        uint32_t xr = right_start + right_step * rows_from(j, row0);
+        for (; j <= upper_hi; ++j, xl += left.step[0], xr += right_step) {
+            if (span_covers(xl, xr, width)) {
+                found = true;
+                break;
             }
         }
     }
+    if (!found && lower_rows) {
+        for (j = lower_lo; j <= lower_hi; ++j) {
+            if (span_covers(lower_left_x(j), lower_right_x(j), width)) {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) return row_count;
+
+    // The slope across a row, one for the whole triangle; a flat top takes
+    // it from the top edge itself.
+    const Lanes dadx = upper ? (dr - dl) / (dr[0] - dl[0]) : (c1 - c0) / (x1 - x0);
+    const FixedLanes sadx = fixed(dadx);
+
+    if (upper_rows && j <= upper_hi) {
+        FixedLanes l = left.at(rows_from(j, row0));
+        uint32_t xr = right_start + right_step * rows_from(j, row0);
+        for (; j <= upper_hi; ++j) {
+            draw_span(j, l[0], xr, l, dadx, sadx, rule, chunky, zbuf, width);
+            l += left.step;
+            xr += right_step;
+        }
+        j = lower_lo;
+    }
+    if (!lower_rows || j > lower_hi) return row_count;
+
+    // The lower part: the new left edge brings its own values from corner 1;
+    // a continuing left edge keeps stepping its values from the top.
+    FixedLanes l = left_is_01 ? lower_edge.at(rows_from(j, row1)) : left.at(back + static_cast<uint32_t>(j));
+    const FixedLanes l_step = left_is_01 ? lower_edge.step : left.step;
+    uint32_t xr = lower_right_x(j);
+    const uint32_t xr_step = left_is_01 ? right_step : lower_edge.step[0];
+    for (; j <= lower_hi; ++j) {
+        draw_span(j, l[0], xr, l, dadx, sadx, rule, chunky, zbuf, width);
+        l += l_step;
+        xr += xr_step;
+    }
+    return row_count;
 }
 
 }  // namespace raster_detail

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "scene/cpu_features.h"
+#include "scene/rotate_wide.h"
 #include "scene/scene.h"
 
 namespace {
@@ -54,9 +56,11 @@ Rotation rotation_for(double ax, double ay, double az) {
     return r;
 }
 
+namespace {
+
 // About z, then x, then y. In each new component the first product is rounded
 // on its own and the second is fused into it.
-void rotate_vec(const Rotation& r, const Float3& source, Float3& destination) {
+OMBIX_FMA_CLONES void turn(const Rotation& r, const Float3& source, Float3& destination) {
     const float sx = r.sines[0], sy = r.sines[1], sz = r.sines[2];
     const float cx = r.cosines[0], cy = r.cosines[1], cz = r.cosines[2];
     const float x = source.x, y = source.y, z = source.z;
@@ -69,7 +73,7 @@ void rotate_vec(const Rotation& r, const Float3& source, Float3& destination) {
     destination = Float3{x3, y2, z3};
 }
 
-void rotate_vec_d(const Rotation& r, const double source[3], double destination[3]) {
+OMBIX_FMA_CLONES void turn_d(const Rotation& r, const double source[3], double destination[3]) {
     const double sx = r.sines[0], sy = r.sines[1], sz = r.sines[2];
     const double cx = r.cosines[0], cy = r.cosines[1], cz = r.cosines[2];
     const double x = source[0], y = source[1], z = source[2];
@@ -82,6 +86,14 @@ void rotate_vec_d(const Rotation& r, const double source[3], double destination[
     destination[0] = x3;
     destination[1] = y2;
     destination[2] = z3;
+}
+
+}  // namespace
+
+void rotate_vec(const Rotation& r, const Float3& source, Float3& destination) { turn(r, source, destination); }
+
+void rotate_vec_d(const Rotation& r, const double source[3], double destination[3]) {
+    turn_d(r, source, destination);
 }
 
 void object_angles(const ViewAngles& view, double out[3]) {
@@ -104,6 +116,14 @@ Rotation object_rotation(const ViewAngles& view) {
 
 void rotate_project_range(const Rotation& rotation, const Projection& frame, const Float3* source,
                           Float3* destination, int32_t begin, int32_t end) {
+#if OMBIX_X86_WIDE
+    if (cpu_has_avx2_fma()) return wide::rotate_project_range(rotation, frame, source, destination, begin, end);
+#endif
+    rotate_project_range_portable(rotation, frame, source, destination, begin, end);
+}
+
+void rotate_project_range_portable(const Rotation& rotation, const Projection& frame, const Float3* source,
+                                   Float3* destination, int32_t begin, int32_t end) {
     for (int32_t i = begin; i < end; ++i) {
         Float3 rotated;
         rotate_vec(rotation, source[i], rotated);
@@ -122,6 +142,14 @@ Float3 project_point(const Float3& rotated, int32_t width, int32_t height) {
 
 void rotate_normal_range(const Rotation& rotation, const Float3* source, Float3* destination,
                          int32_t begin, int32_t end) {
+#if OMBIX_X86_WIDE
+    if (cpu_has_avx2_fma()) return wide::rotate_normal_range(rotation, source, destination, begin, end);
+#endif
+    rotate_normal_range_portable(rotation, source, destination, begin, end);
+}
+
+void rotate_normal_range_portable(const Rotation& rotation, const Float3* source, Float3* destination,
+                                  int32_t begin, int32_t end) {
     for (int32_t i = begin; i < end; ++i) rotate_vec(rotation, source[i], destination[i]);
 }
 

@@ -53,13 +53,19 @@ Float3 project_point(const Float3& rotated, int32_t width, int32_t height);
 // lwopoints2 rotated by the object angles and projected into lwopoints3, for
 // a frame of width x height.
 void rotate_project_points(const ViewAngles& view, SceneData& scene, int32_t width, int32_t height);
-// Vertices begin .. end - 1 of the same.
+// Vertices begin .. end - 1 of the same. Eight at a time where the processor
+// allows, with exactly the values of the portable loop.
 void rotate_project_range(const Rotation& rotation, const Projection& frame, const Float3* source,
                           Float3* destination, int32_t begin, int32_t end);
+// The portable loop, one vertex at a time, whatever the processor offers.
+void rotate_project_range_portable(const Rotation& rotation, const Projection& frame, const Float3* source,
+                                   Float3* destination, int32_t begin, int32_t end);
 // lwonormals2 rotated by the object angles into lwonormals3.
 void rotate_normals(const ViewAngles& view, SceneData& scene);
 void rotate_normal_range(const Rotation& rotation, const Float3* source, Float3* destination,
                          int32_t begin, int32_t end);
+void rotate_normal_range_portable(const Rotation& rotation, const Float3* source, Float3* destination,
+                                  int32_t begin, int32_t end);
 // light turned by the light angles into light_rot.
 void rotate_light(const ViewAngles& view, LightState& light);
 // Both light vectors point the other way.

@@ -9,6 +9,7 @@
 
 #include "base/vars.h"
 #include "render/background.h"
+#include "render/band_pool.h"
 #include "render/compose.h"
 
 namespace {
@@ -64,6 +65,7 @@ constexpr ValueOption value_options[] = {
     {"--gamma", "R,G,B, three positive finite numbers"},
     {"--input", "a file name"},
     {"--out", "a file name"},
+    {"--threads", ""},
 };
 
 // What an option accepts, in the words of the error messages; the ranges of
@@ -71,6 +73,7 @@ constexpr ValueOption value_options[] = {
 std::string expects(const ValueOption& option) {
     if (option.name == "--style") return "a style from 0 to " + std::to_string(style_count - 1);
     if (option.name == "--background") return "a background from 0 to " + std::to_string(background_count - 1);
+    if (option.name == "--threads") return "a thread count from 1 to " + std::to_string(max_band_threads);
     return std::string(option.expects);
 }
 
@@ -95,6 +98,9 @@ bool apply_value(std::string_view name, const std::string& value, RenderOptions&
             return false;
         o.width = static_cast<int32_t>(w);
         o.height = static_cast<int32_t>(h);
+    } else if (name == "--threads") {
+        if (!to_integer(value, 1, max_band_threads, n)) return false;
+        o.threads = static_cast<int32_t>(n);
     } else if (name == "--frames") {
         if (!to_integer(value, 1, max_frames, n)) return false;
         o.frames = static_cast<uint32_t>(n);
@@ -254,10 +260,14 @@ std::string usage_text() {
            "                   PATH.gif: animation of all frames\n"
            "                   a PATH with one %d (e.g. f%04d.png): every frame, numbered from 1\n"
            "                   without --out nothing is written\n"
+           "  --threads N      threads that draw each frame, 1.." + std::to_string(max_band_threads) +
+           " (default: all cores, " + std::to_string(all_cores()) + " here);\n"
+           "                   every count gives the same frames\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
            "Progress, messages and statistics go to standard error.\n"
            "Exit codes: 0 done, 1 an output file could not be written, 2 bad options or\n"
-           "input files, 20 the viewer failed (bad object, missing texture, ...).\n";
+           "input files, 20 the viewer failed (bad object, missing texture, ...);\n"
+           "after SIGINT, SIGTERM or SIGHUP 130, 143 or 129 (no half-written file is left).\n";
 }

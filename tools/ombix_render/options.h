@@ -21,6 +21,8 @@ struct RenderOptions {
     std::optional<std::string> input;
     bool overlay = false;
     std::optional<std::string> out;
+    // Threads the frames are drawn with; without --threads all cores.
+    std::optional<int32_t> threads;
     std::string object;
     bool help = false;
     bool version = false;

@@ -1,6 +1,9 @@
 #include "render_run.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +17,37 @@
 #include "progress.h"
 
 namespace {
+
+// The number of the signal (SIGINT, SIGTERM or SIGHUP) that asked the run to
+// end, 0 before one: the one flag the handler sets. The backend reports it as
+// a pending quit, so that a long frame is abandoned, and the loop ends after
+// the iteration it arrives in.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int signal) { stop_signal = signal; }
+
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void catch_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : stop_signals) sigaction(signal, &action, nullptr);
+}
+
+const char* signal_name(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
+    }
+}
 
 // What the frame sink does with the changes it sees.
 struct Capture {
@@ -77,6 +111,9 @@ int tool_failure(const Viewer& viewer, const std::string& message, int code) {
 int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
                const std::vector<host::ScriptedEvent>& script) {
     host::HeadlessHost host;
+    // From here on a signal ends the run in order: no temporary file stays.
+    catch_stop_signals();
+    host.watch_quit_flag(&stop_signal);
     // No requester ever opens: a texture that cannot be found ends the run.
     host.fail_requesters();
     // What is drawn into frames runs on the simulated clock, so output is
@@ -137,6 +174,7 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
         if (!capture.output->add_frame(capture.number, frame, capture.error)) capture.failed = true;
     });
 
+    viewer.bands.start(options.threads ? *options.threads : all_cores());
     ProgressBar progress(options.frames);
     start_frame_clocks(viewer);
     // Iteration k composes frame k and shows frame k - 1, so frames 1..N are
@@ -160,6 +198,10 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
             zero_frame_buffers(viewer.target);
         }
         progress.update(capture.taken);
+        if (stop_signal) {
+            quit_iteration = iteration;
+            break;
+        }
         if (flags.quit) {
             quit_iteration = iteration;
             break;
@@ -168,6 +210,16 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
     host.set_frame_sink(nullptr);
     progress.finish();
     if (status.failed()) return finish(viewer, status);
+    if (const int signal = stop_signal) {
+        // As a quit ends a run, without the output: a half-written file is
+        // removed, frames already written to their own files stay.
+        if (output) output->abandon();
+        viewer.console.print("ombix-render: %s in iteration %u after %u of %u frames; the run ends\n",
+                             signal_name(signal), quit_iteration, capture.taken, options.frames);
+        print_statistics(viewer);
+        finish(viewer, Status{});
+        return 128 + signal;
+    }
     if (capture.failed) {
         output->abandon();
         return tool_failure(viewer, capture.error, exit_write_failed);

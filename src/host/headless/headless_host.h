@@ -3,6 +3,7 @@
 // simulated clock, and each step the viewer reports on can be made to fail, so
 // runs are reproducible and every failure is testable.
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -59,12 +60,18 @@ public:
         file_answers_.push_back({drawer, file, ok});
     }
 
+    // A flag that a signal handler sets when the run is to end; while it is
+    // set, quit_pending says so. (Scripted input never ends a frame early:
+    // it is handled after the frame, as in the viewer.)
+    void watch_quit_flag(const volatile std::sig_atomic_t* flag) { quit_flag_ = flag; }
+
     const Counters& counters() const { return counters_; }
 
     bool open_library(Library library) override;
     void close_library(Library) override {}
     std::unique_ptr<Display> open_display(const DisplayMode& mode, DisplayOpening& opening) override;
     bool next_event(InputEvent& event) override;
+    bool quit_pending() override { return quit_flag_ && *quit_flag_ != 0; }
     TimeOfDay time_of_day() override;
     TimeOfDay statistics_time() override;
     void wait_refresh() override { ++counters_.wait_refresh; }
@@ -103,6 +110,7 @@ private:
     uint64_t clock_micros_ = 1000000ull * 1000000ull;
     uint32_t clock_step_ = 1000;
     bool real_statistics_ = false;
+    const volatile std::sig_atomic_t* quit_flag_ = nullptr;
     TimeOfDay last_reading_{};
     std::deque<PendingEvent> events_;
     std::deque<FileAnswer> file_answers_;

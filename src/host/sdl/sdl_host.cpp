@@ -220,6 +220,14 @@ bool SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, cons
     return true;
 }
 
+bool SdlHost::quit_pending() {
+    if (sdl_quit_requested) return true;
+    if (!display_) return false;
+    for (const InputEvent& event : pending_)
+        if (ends_viewer(event)) return true;
+    return quit_waiting(display_->window_id());
+}
+
 TimeOfDay SdlHost::time_of_day() {
     struct timespec ts {};
     clock_gettime(CLOCK_REALTIME, &ts);

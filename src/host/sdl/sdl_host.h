@@ -26,6 +26,7 @@ public:
     void close_library(Library library) override;
     std::unique_ptr<Display> open_display(const DisplayMode& mode, DisplayOpening& opening) override;
     bool next_event(InputEvent& event) override;
+    bool quit_pending() override;
     TimeOfDay time_of_day() override;
     TimeOfDay statistics_time() override { return time_of_day(); }
     void wait_refresh() override;

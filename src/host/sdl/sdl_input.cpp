@@ -166,4 +166,61 @@ void map_sdl_event(uint32_t window_id, const SDL_Event& event, std::deque<InputE
     }
 }
 
+bool ends_viewer(const InputEvent& event) {
+    switch (event.kind) {
+        case InputKind::quit:
+            return true;
+        case InputKind::character:
+            return event.code == 27 || event.code == 'q' || event.code == 'x';
+        case InputKind::mouse_button:
+            return event.pressed && event.button == MouseButton::left;
+        default:
+            return false;
+    }
+}
+
+namespace {
+
+// Whether an SDL event would become an input that ends the viewer, as
+// map_sdl_event maps it (Esc as a key, q and x as text).
+bool ends_viewer(uint32_t window_id, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            return true;
+        case SDL_WINDOWEVENT:
+            return event.window.windowID == window_id && event.window.event == SDL_WINDOWEVENT_CLOSE;
+        case SDL_KEYDOWN:
+            return event.key.windowID == window_id && event.key.keysym.sym == SDLK_ESCAPE;
+        case SDL_TEXTINPUT:
+            if (event.text.windowID != window_id) return false;
+            for (const char* c = event.text.text; *c; ++c)
+                if (*c == 'q' || *c == 'x') return true;
+            return false;
+        case SDL_MOUSEBUTTONDOWN:
+            return event.button.windowID == window_id && event.button.button == SDL_BUTTON_LEFT;
+        default:
+            return false;
+    }
+}
+
+// Looks at the queued SDL events of type first .. last (at most a batch of
+// them); true when one of them ends the viewer.
+bool queued_quit(uint32_t window_id, uint32_t first, uint32_t last) {
+    SDL_Event events[64];
+    const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, first, last);
+    for (int i = 0; i < count; ++i)
+        if (ends_viewer(window_id, events[i])) return true;
+    return false;
+}
+
+}  // namespace
+
+bool quit_waiting(uint32_t window_id) {
+    SDL_PumpEvents();
+    // By type, so that a flood of mouse movements hides nothing.
+    return queued_quit(window_id, SDL_QUIT, SDL_QUIT) || queued_quit(window_id, SDL_WINDOWEVENT, SDL_WINDOWEVENT) ||
+           queued_quit(window_id, SDL_KEYDOWN, SDL_KEYDOWN) || queued_quit(window_id, SDL_TEXTINPUT, SDL_TEXTINPUT) ||
+           queued_quit(window_id, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN);
+}
+
 }  // namespace host

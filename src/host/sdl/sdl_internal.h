@@ -41,6 +41,11 @@ void present_bitmap(SDL_Renderer* renderer, SDL_Texture* texture, const Bitmap& 
 // SDL events of the viewer's window (by its id) into the viewer's events;
 // events of other windows are dropped.
 void map_sdl_event(uint32_t window_id, const SDL_Event& event, std::deque<InputEvent>& out);
+// Whether an event ends the viewer: a quit, Esc, q or x, the left button.
+bool ends_viewer(const InputEvent& event);
+// Whether SDL's queue holds such an input for the viewer's window (or a
+// quit request), looked at without taking anything out.
+bool quit_waiting(uint32_t window_id);
 
 class SdlHost;
 

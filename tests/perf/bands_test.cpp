@@ -1,0 +1,117 @@
+// A frame drawn in bands on several threads is bit for bit the frame drawn
+// on one: every style, background, dots, facing flags and light rotation, on
+// objects with awkward polygons and on frames so small that dots run off
+// their rows and triangles off the frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+
+#include "perf_fixture.h"
+#include "render/compose.h"
+#include "render/passes.h"
+
+namespace {
+
+// Polygons of one and two corners (skipped), a fan of many corners, a
+// polygon whose first triangle has no area, points that coincide, and a
+// corner far out so that triangles reach past the frame.
+std::string awkward_object() {
+    std::vector<float> xyz = {-1, -1, 0, 1, -1, 0.2f, 0, 1, -0.3f, 0.5f, 0.5f, 1, -0.5f, 0.2f, -1,
+                              -1, -1, 0, 3, 0.1f, 0,  0.2f, -0.2f, 0.4f};
+    std::vector<std::vector<uint16_t>> polygons = {
+        {0}, {1, 2}, {0, 1, 2}, {2, 1, 0}, {0, 5, 1, 3}, {3, 4, 2, 0, 1, 5, 6, 7}, {6, 7, 3}, {0, 0, 0}, {7, 6, 4, 2}};
+    std::vector<uint16_t> fan = {7};
+    for (int i = 0; i < 40; ++i) fan.push_back(static_cast<uint16_t>(i % 7));
+    polygons.push_back(fan);
+    return perf::object_bytes(xyz, polygons);
+}
+
+void step_view(Viewer& v, int frame) {
+    v.view.auto_angle += 3.0 + frame;
+    v.view.mouse_x += 17 * (frame % 5) - 30;
+    v.view.mouse_y += 11 * (frame % 3) - 10;
+}
+
+void set_frame(Viewer& v, int32_t style, int32_t background, int frame) {
+    v.vars.obj_style = style;
+    v.vars.clear_style = background;
+    v.vars.dots = frame % 2;
+    v.pass_flags.doubleside = (frame / 2) % 2;
+    v.pass_flags.flipped = (frame / 3) % 2;
+    v.light.light_rotating = (frame / 5) % 2;
+}
+
+TEST(Bands, FramesInBandsAreTheFramesOfOneThread) {
+    test::TempDir dir;
+    const std::pair<const char*, std::string> objects[] = {{"sphere", perf::sphere_object(14, 20)},
+                                                           {"awkward", awkward_object()}};
+    for (const auto& [name, bytes] : objects) {
+        const std::string path = dir.file(std::string(name) + ".lwo");
+        test::write_file(path, bytes);
+        for (auto [width, height] : {std::pair{97, 61}, std::pair{16, 16}, std::pair{320, 256}}) {
+            for (int32_t threads : {2, 7}) {
+                perf::LoadedViewer one(path, width, height, 1);
+                perf::LoadedViewer many(path, width, height, threads);
+                ASSERT_TRUE(one.ready && many.ready) << one.failure << many.failure;
+                const std::size_t pixels = static_cast<std::size_t>(width) * height;
+                int frame = 0;
+                for (int32_t style = 0; style < style_count; ++style) {
+                    for (int32_t background = 0; background < 4; ++background, ++frame) {
+                        for (Viewer* v : {&one.viewer(), &many.viewer()}) {
+                            set_frame(*v, style, background, frame);
+                            RenderContext context = v->render_context();
+                            render_frame(context);
+                        }
+                        const RenderTarget& a = one.viewer().target;
+                        const RenderTarget& b = many.viewer().target;
+                        ASSERT_EQ(std::memcmp(a.chunkybuf1, b.chunkybuf1, pixels), 0)
+                            << name << " " << width << "x" << height << ", " << threads << " threads, style " << style
+                            << ", background " << background << ", frame " << frame;
+                        ASSERT_EQ(std::memcmp(a.zbuf, b.zbuf, pixels * 2), 0)
+                            << name << " depth, style " << style << ", frame " << frame;
+                        for (Viewer* v : {&one.viewer(), &many.viewer()}) {
+                            std::swap(v->target.chunkybuf1, v->target.chunkybuf2);
+                            step_view(*v, frame);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The passes called on their own (as the tests of the passes do) walk the
+// polygon stream and fill the intensity cache as they go: the same pixels
+// as a frame whose vertex work was done up front and whose triangles were
+// listed in parts.
+TEST(Bands, APassOnItsOwnDrawsWhatTheFrameDraws) {
+    test::TempDir dir;
+    const std::string path = dir.file("sphere.lwo");
+    test::write_file(path, perf::sphere_object(10, 16));
+    perf::LoadedViewer composed(path, 200, 150, 4);
+    perf::LoadedViewer alone(path, 200, 150, 1);
+    ASSERT_TRUE(composed.ready && alone.ready);
+    for (int32_t style = 1; style <= 5; ++style) {
+        Viewer& c = composed.viewer();
+        Viewer& a = alone.viewer();
+        c.vars.obj_style = a.vars.obj_style = style;
+        c.view.auto_angle = a.view.auto_angle = 40.0 * style;
+        RenderContext frame = c.render_context();
+        render_frame(frame);
+
+        // The same frame by hand: clear, project, and the pass itself.
+        std::memset(a.target.chunkybuf1, 0, 200 * 150);
+        std::memset(a.target.zbuf, 0, 200 * 150 * 2);
+        rotate_project_points(a.view, a.scene, 200, 150);
+        rotate_normals(a.view, a.scene);
+        reset_fis(a.scene);
+        RenderContext own = a.render_context();
+        void (*const passes[])(RenderContext&) = {nullptr, draw_envmap, draw_texturemap, draw_lightsourced,
+                                                  draw_phong, draw_zlight};
+        passes[style](own);
+        EXPECT_EQ(std::memcmp(c.target.chunkybuf1, a.target.chunkybuf1, 200 * 150), 0) << "style " << style;
+    }
+}
+
+}  // namespace
