@@ -50,12 +50,16 @@ Status start_and_run(Viewer& viewer, int argc, char** argv) {
         status = choose_display(viewer);
         if (status.failed()) return status;
     }
+    // A quit asked for during start-up (a signal, a window closed while a
+    // requester was up) ends the program at once, with the usual release.
+    if (viewer.host.quit_pending()) return Status{};
     if (argc != 2) {
         viewer.console.print("Usage: %s <lwobj filename>\n", argc > 0 ? argv[0] : "ombix");
         return Status{};
     }
     status = load_scene(viewer, argv[1]);
     if (status.failed()) return status;
+    if (viewer.host.quit_pending()) return Status{};
     if (!viewer.display.is_open()) {
         status = open_display(viewer);
         if (status.failed()) return status;

@@ -24,11 +24,15 @@ for signal in INT TERM; do
     expect_clean_end "SIG$signal"
 done
 
-# While a requester is up, SIGINT closes it as cancelled and then ends the run.
+# While a requester is up, SIGINT closes it as cancelled and then ends the
+# start-up at once: no frame, so no statistics, and the display's release.
 rm -f "$ENV_VARS"
 start_ombix "$SAMPLE"
 find_window '^Select screen mode$' >/dev/null || fail "no requester"
 kill -s INT "$OMBIX_PID"
 wait_exit 10
-expect_clean_end "SIGINT during the requester"
+[ "$OMBIX_RC" -eq 0 ] || fail "SIGINT during the requester: exit code $OMBIX_RC"
+grep -q '^number of frames' "$OMBIX_OUT" && fail "SIGINT during the requester: a frame was run"
+[ "$(tail -n 5 "$OMBIX_OUT")" = "$(printf 'freescreenbuffers ...\nchangescreenbuffer done\ndone 0\ndone 1\ndone 2')" ] ||
+    fail "SIGINT during the requester: the closing lines are not close_display's"
 echo "PASS"
