@@ -163,10 +163,11 @@ private:
     const TriangleList* listed_;
 };
 
-// Bands per thread in the drawing half: the rows are not equally busy (the
-// object fills the middle of the frame), and a thread the system holds up
-// leaves its bands to the others.
-constexpr int32_t draw_bands_per_thread = 4;
+// Bands per thread in the drawing half: more than one, since the rows are not
+// equally busy (the object fills the middle of the frame) and a thread the
+// system holds up leaves its bands to the others; few, since every band looks
+// through the frame's whole list of triangles.
+constexpr int32_t draw_bands_per_thread = 2;
 
 void run_bands(RenderContext& frame, BandJob& job, int32_t bands) {
     if (frame.bands) {
