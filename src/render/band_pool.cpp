@@ -126,8 +126,12 @@ void BandPool::work() {
             wake_.wait(lock, changed);
             sleepers_.fetch_sub(1);
         }
-        if (quit_.load()) return;
+        // The generation first, then the quit flag: the pool's end stores the
+        // flag before its own generation, so a worker that takes that
+        // generation also sees the flag (taken the other way round, it could
+        // take the end's generation for a job and sleep on it for ever).
         seen = generation_.load();
+        if (quit_.load()) return;
         take_bands(seen);
     }
 }

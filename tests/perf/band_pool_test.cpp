@@ -42,6 +42,21 @@ TEST(BandPool, RunsEveryBandOnceForAnyThreadAndBandCount) {
     }
 }
 
+TEST(BandPool, EndsRightAfterAJobWhateverTheWorkersAreDoing) {
+    // A pool that goes right after its last job, many times over: a worker
+    // still waking for that job when the pool ends must see the end, not take
+    // it for another job and sleep on it (the destructor would wait for ever;
+    // the test's time limit catches that).
+    for (int round = 0; round < 10000; ++round) {
+        BandPool pool;
+        pool.start(2 + round % 7);
+        CountingJob counting;
+        counting.expected_count = 1 + round % 5;
+        pool.run(counting, counting.expected_count);
+        ASSERT_EQ(counting.wrong_count.load(), 0);
+    }
+}
+
 TEST(BandPool, OneThreadStartsNoWorkerAndRunsTheBandsHere) {
     BandPool pool;
     EXPECT_EQ(pool.start(1), 1);
