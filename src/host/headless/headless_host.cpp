@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "host/display_mode.h"
 #include "host/png/png_file.h"
 #include "host/png/screenshot_folder.h"
 
@@ -55,12 +56,7 @@ std::unique_ptr<Display> HeadlessHost::open_display(const DisplayMode& mode, Dis
         opening.reason = "the headless backend was told to fail";
         return nullptr;
     }
-    if (mode.width < min_frame_side || mode.width > max_frame_side || mode.height < min_frame_side ||
-        mode.height > max_frame_side) {
-        opening.reason = "a frame of " + std::to_string(mode.width) + " x " + std::to_string(mode.height) +
-                         " pixels is outside 16 .. 4096 in each direction";
-        return nullptr;
-    }
+    if (!frame_size_opens(mode, opening.reason)) return nullptr;
     auto display = std::make_unique<HeadlessDisplay>(*this, mode.width, mode.height);
     opening.screen = true;
     ++counters_.displays_opened;

@@ -4,39 +4,13 @@
 #include <new>
 #include <thread>
 
+#include "host/display_mode.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_internal.h"
 
 namespace host {
 
 namespace {
-
-// How a mode identifier is shown: base scale (0 = best), full screen, and the
-// pacing rate. An identifier made of anything else opens like mode 0.
-struct ModeShape {
-    int scale = 0;
-    bool fullscreen = false;
-    int pace_hz = 0;
-};
-
-ModeShape decode_mode(uint32_t mode_id) {
-    ModeShape shape;
-    uint32_t base = mode_id & ~(mode_pace_50 | mode_pace_60);
-    uint32_t flags = mode_id & (mode_pace_50 | mode_pace_60);
-    if (base == mode_fullscreen) {
-        shape.fullscreen = true;
-    } else if (base <= 8) {
-        shape.scale = static_cast<int>(base);
-    } else {
-        return shape;  // unknown: mode 0, not paced
-    }
-    if (flags & mode_pace_50) {
-        shape.pace_hz = 50;
-    } else if (flags & mode_pace_60) {
-        shape.pace_hz = 60;
-    }
-    return shape;
-}
 
 // The window's size for a frame: a fixed scale, or the largest whole scale
 // that fits the desktop. A fixed scale whose window would not fit the desktop
@@ -118,12 +92,7 @@ SdlDisplay::~SdlDisplay() {
 }
 
 bool SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title, std::string& reason) {
-    if (mode.width < min_frame_side || mode.width > max_frame_side || mode.height < min_frame_side ||
-        mode.height > max_frame_side) {
-        reason = "a frame of " + std::to_string(mode.width) + " x " + std::to_string(mode.height) +
-                 " pixels is outside 16 .. 4096 in each direction";
-        return false;
-    }
+    if (!frame_size_opens(mode, reason)) return false;
     width_ = mode.width;
     height_ = mode.height;
     const ModeShape shape = decode_mode(mode.mode_id);

@@ -5,28 +5,10 @@
 #include <cmath>
 #include <new>
 
+#include "host/display_mode.h"
 #include "host/web/web_bridge.h"
 
 namespace host {
-
-WebModeShape decode_web_mode(uint32_t mode_id) {
-    WebModeShape shape;
-    const uint32_t base = mode_id & ~(mode_pace_50 | mode_pace_60);
-    const uint32_t flags = mode_id & (mode_pace_50 | mode_pace_60);
-    if (base == mode_fullscreen) {
-        shape.fullscreen = true;
-    } else if (base <= 8) {
-        shape.scale = static_cast<int32_t>(base);
-    } else {
-        return shape;  // unknown: mode 0, not paced
-    }
-    if (flags & mode_pace_50) {
-        shape.pace_hz = 50;
-    } else if (flags & mode_pace_60) {
-        shape.pace_hz = 60;
-    }
-    return shape;
-}
 
 void bitmap_to_rgba(const Bitmap& bitmap, const uint32_t* rgb, std::vector<uint32_t>& rgba) {
     // ImageData holds R, G, B, A bytes: on a little-endian machine (as
@@ -49,17 +31,12 @@ WebDisplay::~WebDisplay() {
 }
 
 bool WebDisplay::open_screen(const DisplayMode& mode, std::string& reason) {
-    if (mode.width < min_frame_side || mode.width > max_frame_side || mode.height < min_frame_side ||
-        mode.height > max_frame_side) {
-        reason = "a frame of " + std::to_string(mode.width) + " x " + std::to_string(mode.height) +
-                 " pixels is outside 16 .. 4096 in each direction";
-        return false;
-    }
+    if (!frame_size_opens(mode, reason)) return false;
     if (!ombix_web_page_usable()) {
         reason = "the page has no canvas to draw into";
         return false;
     }
-    const WebModeShape shape = decode_web_mode(mode.mode_id);
+    const ModeShape shape = decode_mode(mode.mode_id);
     char why[200] = {};
     if (!ombix_web_open_display(mode.width, mode.height, shape.scale, shape.fullscreen ? 1 : 0, why, sizeof why)) {
         reason = why;

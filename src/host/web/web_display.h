@@ -11,16 +11,6 @@
 
 namespace host {
 
-// How a mode identifier is shown in the page: a whole scale (0 = the largest
-// that fits), full screen, and a pacing rate (0 = none). An identifier made
-// of anything else opens like mode 0, not paced.
-struct WebModeShape {
-    int32_t scale = 0;
-    bool fullscreen = false;
-    int32_t pace_hz = 0;
-};
-WebModeShape decode_web_mode(uint32_t mode_id);
-
 // An 8-bit bitmap through a colour table (0x00RRGGBB) into RGBA bytes, as
 // an ImageData holds them; rgba is resized to fit.
 void bitmap_to_rgba(const Bitmap& bitmap, const uint32_t* rgb, std::vector<uint32_t>& rgba);

@@ -1,0 +1,25 @@
+// What a display mode identifier and a frame size mean, the same for every
+// backend that shows frames.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "host/host.h"
+
+namespace host {
+
+// How a mode identifier is shown: the window's scale (0: the largest whole
+// scale that fits the desktop), full screen, and the pacing rate (0: flat
+// out). An identifier made of anything else opens like mode 0.
+struct ModeShape {
+    int32_t scale = 0;
+    bool fullscreen = false;
+    int32_t pace_hz = 0;
+};
+ModeShape decode_mode(uint32_t mode_id);
+
+// True when a frame of the mode's size can be shown (16 .. 4096 pixels each
+// way); otherwise false with the reason in the user's terms.
+bool frame_size_opens(const DisplayMode& mode, std::string& reason);
+
+}  // namespace host
