@@ -8,29 +8,12 @@
 #include "app/viewer.h"
 #include "host/web/web_host.h"
 #include "options.h"
+#include "render_setup.h"
 #include "sha256.h"
 
 namespace {
 
 constexpr int exit_usage = 2;
-
-// The options the page offers, over the built-in settings.
-void apply_options(const RenderOptions& o, ViewerVars& v) {
-    if (o.style) v.obj_style = *o.style;
-    if (o.background) v.clear_style = *o.background;
-    if (o.dots) v.dots = 1;
-    if (o.width) v.width = *o.width;
-    if (o.height) v.height = *o.height;
-    if (o.rotate) v.rotate_speed = *o.rotate;
-}
-
-// Frames start from black with an empty depth buffer, as ombix-render's do.
-void zero_frame_buffers(const RenderTarget& t) {
-    std::size_t pixels = static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height);
-    std::memset(t.chunkybuf1, 0, pixels);
-    std::memset(t.chunkybuf2, 0, pixels);
-    std::memset(t.zbuf, 0, pixels * sizeof(uint16_t));
-}
 
 }  // namespace
 
@@ -52,14 +35,10 @@ int run_frames(const std::vector<std::string>& arguments, std::string& digest) {
     std::strcpy(viewer.vars.envmapname, default_envmap_name);
     Status status = open_libraries(host, viewer.libraries);
     if (status.failed()) return finish(viewer, status);
-    apply_options(options, viewer.vars);
+    apply_render_options(options, viewer);
     status = load_scene(viewer, options.object.c_str());
     if (status.failed()) return finish(viewer, status);
-    // The mouse movement made before the first frame; the sums wrap as the
-    // input commands' do.
-    ViewAngles& view = viewer.view;
-    view.mouse_x = static_cast<int32_t>(static_cast<uint32_t>(view.mouse_x) + static_cast<uint32_t>(options.mouse_dx));
-    view.mouse_y = static_cast<int32_t>(static_cast<uint32_t>(view.mouse_y) + static_cast<uint32_t>(options.mouse_dy));
+    add_render_mouse(options, viewer);
     status = open_display(viewer);
     if (status.failed()) return finish(viewer, status);
     zero_frame_buffers(viewer.target);

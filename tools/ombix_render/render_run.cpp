@@ -15,6 +15,7 @@
 #include "frame_output.h"
 #include "host/headless/headless_host.h"
 #include "progress.h"
+#include "render_setup.h"
 
 namespace {
 
@@ -64,39 +65,6 @@ struct Capture {
     std::string error;
 };
 
-void apply_overrides(const RenderOptions& o, ViewerVars& v) {
-    if (o.style) v.obj_style = *o.style;
-    if (o.background) v.clear_style = *o.background;
-    if (o.dots) v.dots = 1;
-    if (o.width) v.width = *o.width;
-    if (o.height) v.height = *o.height;
-    if (o.rotate) v.rotate_speed = *o.rotate;
-    if (o.texture) {
-        // The option parser keeps the name shorter than the buffer.
-        std::memset(v.envmapname, 0, envmapname_size);
-        std::memcpy(v.envmapname, o.texture->data(), o.texture->size());
-    }
-    if (o.gamma[0]) v.gamma_r = *o.gamma[0];
-    if (o.gamma[1]) v.gamma_g = *o.gamma[1];
-    if (o.gamma[2]) v.gamma_b = *o.gamma[2];
-}
-
-// Adds a mouse movement to the sums as the input commands do: the sums wrap
-// like 32-bit registers.
-void add_mouse(ViewAngles& a, int32_t dx, int32_t dy) {
-    a.mouse_x = static_cast<int32_t>(static_cast<uint32_t>(a.mouse_x) + static_cast<uint32_t>(dx));
-    a.mouse_y = static_cast<int32_t>(static_cast<uint32_t>(a.mouse_y) + static_cast<uint32_t>(dy));
-}
-
-// Frames start from black with an empty depth buffer, so runs repeat exactly
-// (a newly allocated buffer holds anything).
-void zero_frame_buffers(const RenderTarget& t) {
-    std::size_t pixels = static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height);
-    std::memset(t.chunkybuf1, 0, pixels);
-    std::memset(t.chunkybuf2, 0, pixels);
-    std::memset(t.zbuf, 0, pixels * sizeof(uint16_t));
-}
-
 // A failure of ombix-render's own (options, files, output): one line on
 // standard error; the viewer's release prints nothing for it.
 int tool_failure(const Viewer& viewer, const std::string& message, int code) {
@@ -126,7 +94,7 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
     if (status.failed()) return finish(viewer, status);
     if (options.vars && load_vars(options.vars->c_str(), viewer.vars) == 0)
         return tool_failure(viewer, "cannot read vars file " + *options.vars, exit_usage);
-    apply_overrides(options, viewer.vars);
+    apply_render_options(options, viewer);
 
     std::unique_ptr<FrameOutput> output;
     if (out) {
@@ -137,7 +105,7 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
 
     status = load_scene(viewer, options.object.c_str());
     if (status.failed()) return finish(viewer, status);
-    add_mouse(viewer.view, options.mouse_dx, options.mouse_dy);
+    add_render_mouse(options, viewer);
     status = open_display(viewer);
     if (status.failed()) return finish(viewer, status);
     zero_frame_buffers(viewer.target);
