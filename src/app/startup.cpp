@@ -94,8 +94,8 @@ Status load_scene(Viewer& viewer, const char* object_file) {
     (void)viewer.triangles.build(viewer.scene);
     // The first projection, at the size the display has or will open with.
     const bool open = viewer.display.is_open();
-    rotate_project_points(viewer.view, viewer.scene, open ? viewer.target.width : viewer.vars.width,
-                          open ? viewer.target.height : viewer.vars.height);
+    update_view_arrays(viewer.view, viewer.scene, open ? viewer.target.width : viewer.vars.width,
+                       open ? viewer.target.height : viewer.vars.height);
     rotate_light(viewer.view, viewer.light);
     return Status{};
 }
