@@ -83,6 +83,7 @@ protected:
     // the styles that keep the object still read them.
     bool normals_are_current() {
         const SceneData& scene = t.viewer.scene;
+        if (scene.vertex_count() == 0) return true;
         std::vector<Float3> expected(static_cast<std::size_t>(scene.vertex_count()));
         rotate_normal_range(object_rotation(t.viewer.view), scene.lwonormals2, expected.data(), 0,
                             scene.vertex_count());
