@@ -13,6 +13,8 @@ namespace {
 
 void toggle(int32_t& flag) { flag = flag == 0 ? 1 : 0; }
 
+constexpr const char* pointer_held_text = "pointer held: g lets it go";
+
 // A bounded step: add first, then replace a result beyond the bound by it.
 // The sum is formed in 64 bits: an edited vars file can bring any 32-bit value,
 // and the step must not overflow it.
@@ -46,7 +48,12 @@ void handle_button(Viewer& viewer, const host::InputEvent& event, LoopFlags& fla
     if (!event.pressed) return;
     ViewerVars& v = viewer.vars;
     if (event.button == host::MouseButton::left) {
-        flags.quit = true;
+        // A click on a window whose pointer was let go takes it back.
+        if (!viewer.host.pointer_held() && viewer.host.hold_pointer(true)) {
+            set_status(viewer.status, "%s", pointer_held_text);
+        } else {
+            flags.quit = true;
+        }
     } else if (event.button == host::MouseButton::right) {
         v.obj_style = cycle_next(v.obj_style, first_cycled_style, style_count - 1);
         if (const RenderStyle* style = find_style(v.obj_style)) set_status(viewer.status, "%s", style->status_text);
@@ -117,6 +124,15 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
     case '?':
         viewer.help_shown = true;
         viewer.help_page = 0;
+        break;
+    case 'g':
+        // The pointer out of the window and back (where the host holds one).
+        if (viewer.host.pointer_held()) {
+            viewer.host.hold_pointer(false);
+            set_status(status, "pointer free: g or a click takes it");
+        } else if (viewer.host.hold_pointer(true)) {
+            set_status(status, "%s", pointer_held_text);
+        }
         break;
     case 'p':
         toggle(v.dots);

@@ -25,6 +25,7 @@ const KeyHelp key_help[] = {
     {"1 2 3", "R G B gamma down", "1 2 3: gamma down"},
     {"0", "gammas back to 1.0", "0: gammas 1.0"},
     {"c", "internal c2p setting", "c: c2p setting"},
+    {"g", "free / hold the pointer", "g: pointer free"},
     {"t", "choose a texture", "t: texture"},
     {"m", "choose display and size", "m: display mode"},
     {"s / S", "save settings ENV:/ENVARC:", "s S: save settings"},
