@@ -119,7 +119,7 @@ TEST(Gallery, AThousandObjectsAmongHostileFilesThenChangedRemovedAndNew) {
     EXPECT_NE(page.find("12 points, 8 polygons"), std::string::npos);  // a 4-sided prism
     for (const char* failed : {"broken.lwo", "cut.lwo", "new.lwo", "claims_2GB.lwo"})
         EXPECT_NE(page.find("/archive/" + std::string(failed) + "</td>"), std::string::npos) << failed;
-    EXPECT_NE(page.find("This is not a(n) LW object"), std::string::npos);
+    EXPECT_NE(failure_row(page, "broken.lwo").find("not an IFF file"), std::string::npos);
     EXPECT_NE(page.find("LightWave 6+ (LWO2)"), std::string::npos);
     for (const char* skipped : {"notes.txt", "picture.iff", "fifo.lwo", "loop"})
         EXPECT_EQ(page.find(skipped), std::string::npos) << skipped;

@@ -51,7 +51,7 @@ try {
   const failures = await browser.evaluate("[...document.querySelectorAll('#failures td.path')].map((e) => e.textContent)");
   check(failures.length === 1 && failures[0] === 'archive/broken.lwo', 'the broken file is listed: ' + failures.join(' '));
   const reason = await browser.evaluate("document.querySelector('#failures tr[data-text] td:last-child').textContent");
-  check(reason === 'This is not a(n) LW object', 'with its reason: ' + reason);
+  check(reason.startsWith('not an IFF file'), 'with its reason: ' + reason);
 
   if (screenshot) {
     await type('set1');
