@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/read_stop.h"
 #include "app/viewer.h"
 #include "base/read_file.h"
 #include "scene/prepare.h"
@@ -32,8 +33,10 @@ std::string one_line(const std::string& message) {
 
 void replace_object(Viewer& viewer, const std::string& path) {
     SceneData loaded;
-    Status status = load_object(path.c_str(), loaded);
+    Status status = load_object(path.c_str(), loaded, quit_stops_reading(viewer.host));
     if (!status.failed()) status = alloc_work_arrays(loaded);
+    // A quit ended the read: the frame loop ends the viewer next.
+    if (status.failed() && status.message().empty()) return;
     if (status.failed()) {
         // The reason names the file; a failure without one gets its message.
         std::string detail = status.detail().empty() ? path + ": " + one_line(status.message()) : status.detail();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/read_stop.h"
 #include "app/release.h"
 #include "app/texture_choice.h"
 #include "app/viewer.h"
@@ -74,7 +75,7 @@ Status start_and_run(Viewer& viewer, int argc, char** argv) {
 }  // namespace
 
 Status load_scene(Viewer& viewer, const char* object_file) {
-    Status status = load_object(object_file, viewer.scene);
+    Status status = load_object(object_file, viewer.scene, quit_stops_reading(viewer.host));
     if (status.failed()) return status;
     viewer.host.set_window_title(window_title(object_file));
     status = alloc_work_arrays(viewer.scene);

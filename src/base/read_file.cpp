@@ -14,6 +14,7 @@ const char* kind_of(mode_t mode) {
     if (S_ISFIFO(mode)) return "is a FIFO";
     if (S_ISSOCK(mode)) return "is a socket";
     if (S_ISBLK(mode)) return "is a block device";
+    if (S_ISCHR(mode)) return "is a device";
     return "is not a regular file";
 }
 
@@ -33,7 +34,14 @@ std::FILE* open_for_reading(const std::string& path, std::string* reason) {
         ::close(fd);
         return nullptr;
     }
-    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+#ifdef __EMSCRIPTEN__
+    // In the page a device is the browser's own: reading /dev/tty asks the
+    // user for input in a dialog, line after line. Only files open there.
+    const bool readable = S_ISREG(st.st_mode);
+#else
+    const bool readable = S_ISREG(st.st_mode) || S_ISCHR(st.st_mode);
+#endif
+    if (!readable) {
         if (reason) *reason = kind_of(st.st_mode);
         ::close(fd);
         return nullptr;
@@ -49,9 +57,14 @@ std::FILE* open_for_reading(const std::string& path, std::string* reason) {
     return file;
 }
 
-ReadResult read_rest(std::FILE* file, std::size_t limit, std::string& out) {
+ReadResult read_rest(std::FILE* file, std::size_t limit, std::string& out, ReadStop stop) {
     char buffer[16384];
+    // Asked once a mebibyte: often enough to end at once, rarely enough to
+    // cost nothing.
+    constexpr std::size_t ask_every = std::size_t{1} << 20;
+    std::size_t since_asked = 0;
     for (;;) {
+        if (out.size() > limit) return ReadResult::too_large;
         std::size_t room = limit - out.size();
         std::size_t want = room < sizeof buffer ? room + 1 : sizeof buffer;
         std::size_t got = std::fread(buffer, 1, want, file);
@@ -61,5 +74,19 @@ ReadResult read_rest(std::FILE* file, std::size_t limit, std::string& out) {
         }
         out.append(buffer, got);
         if (got < want) return std::ferror(file) ? ReadResult::failed : ReadResult::complete;
+        since_asked += got;
+        if (since_asked >= ask_every) {
+            since_asked = 0;
+            if (stop.requested()) return ReadResult::stopped;
+        }
     }
+}
+
+ReadResult read_object_rest(std::FILE* file, std::string& out, ReadStop stop) {
+    struct stat st;
+    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<unsigned long long>(st.st_size) > max_object_bytes)
+        return ReadResult::too_large;
+    if (stop.requested()) return ReadResult::stopped;
+    return read_rest(file, max_object_bytes, out, stop);
 }

@@ -16,7 +16,7 @@ namespace {
 // The whole file. The header is checked before anything more is read, so a
 // device or a large file of another kind is refused at once; an object too
 // large for memory ends the program with a message instead of an abort.
-Status read_object_bytes(std::FILE* file, const char* filename, std::string& bytes) {
+Status read_object_bytes(std::FILE* file, const char* filename, std::string& bytes, ReadStop stop) {
     char header[12] = {};
     std::size_t got = std::fread(header, 1, sizeof header, file);
     bytes.assign(header, got);
@@ -24,7 +24,18 @@ Status read_object_bytes(std::FILE* file, const char* filename, std::string& byt
         return Status{};
     try {
         // A read error ends the data where it happened, as an end of file would.
-        (void)read_rest(file, bytes.max_size() - 1, bytes);
+        switch (read_object_rest(file, bytes, stop)) {
+        case ReadResult::too_large:
+            return Status::failure("Object file too large\n")
+                .with_detail(std::string(filename) + " is larger than the " +
+                             std::to_string(max_object_bytes >> 20) + " MiB an object file may have");
+        case ReadResult::stopped:
+            return Status::failure("", exit_ok)
+                .with_detail("reading " + std::string(filename) + " stopped: the program is quitting");
+        case ReadResult::complete:
+        case ReadResult::failed:
+            break;
+        }
     } catch (const std::bad_alloc&) {
         return Status::failure("Object file too large to read\n")
             .with_detail(std::string(filename) + " does not fit in memory");
@@ -82,14 +93,14 @@ void SceneData::release() {
     polssize = 0;
 }
 
-Status load_object(const char* filename, SceneData& scene) {
+Status load_object(const char* filename, SceneData& scene, ReadStop stop) {
     std::string reason;
     std::FILE* file = open_for_reading(filename, &reason);
     if (!file)
         return Status::failure("File open error\n")
             .with_detail("cannot open '" + std::string(filename) + "': " + reason);
     std::string bytes;
-    Status read = read_object_bytes(file, filename, bytes);
+    Status read = read_object_bytes(file, filename, bytes, stop);
     std::fclose(file);
     if (read.failed()) return read;
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "base/failure.h"
+#include "base/read_file.h"
 #include "base/types.h"
 
 struct LwobObject;
@@ -36,7 +37,10 @@ struct SceneData {
 
 // Reads the object file into the chunk data. The failure carries the message
 // the program ends with and a line for standard error that names the file.
-Status load_object(const char* filename, SceneData& scene);
+// A file larger than max_object_bytes is refused at once ("Object file too
+// large"); stop is asked while a large file is read, and a read it ends is a
+// failure with no message and exit code 0 (the program is quitting).
+Status load_object(const char* filename, SceneData& scene, ReadStop stop = {});
 // Copies a parsed object into the chunk data (what load_object does after
 // reading the file).
 Status install_object(const LwobObject& object, SceneData& scene);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -163,6 +164,20 @@ TEST_F(DesktopTest, ADroppedFileThatIsNoObjectLeavesTheObjectAndSaysWhy) {
         << err;
     // The run ended as any run does.
     EXPECT_NE(t.printed.text().find("number of frames: "), std::string::npos);
+}
+
+// An object file larger than any object (sparse: 6 GiB that take no room)
+// is refused by its size at once; the viewer goes on with its object.
+TEST_F(DesktopTest, ADroppedHugeObjectIsRefusedWithoutBeingRead) {
+    std::string huge = dir.file("huge.lwo");
+    test::write_file(huge, test::lwob(test::pnts({0, 0, 0, 1, 0, 0, 0, 1, 0}) + test::pols({{0, 1, 2}})));
+    ASSERT_EQ(truncate(huge.c_str(), off_t{6} << 30), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(sample("cube.lwo"), {drop(huge)}), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(saw_status("Object file too large"));
+    EXPECT_NE(err.find(huge + " is larger than the 64 MiB an object file may have"), std::string::npos) << err;
+    EXPECT_EQ(vertices_seen[vertices_seen.size() - 2], 8);
 }
 
 TEST_F(DesktopTest, ADroppedSmallFileReplacesTheTextureAsTheTextureKeyWould) {

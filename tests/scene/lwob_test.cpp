@@ -386,3 +386,32 @@ TEST_F(LoadObject, RealObjectsLoadWithTheirCounts) {
 }
 
 }  // namespace
+
+// Objects are read in pieces up to a limit: a file larger than any object is
+// refused at once by its size, whatever its header says, and a read a quit
+// asks to end ends within a piece.
+TEST_F(LoadObject, AHugeObjectIsRefusedByItsSizeAndALongReadEndsOnAQuit) {
+    const std::string huge = dir_.file("huge.lwo");
+    for (unsigned long long size : {6ull << 30, max_object_bytes + 1ull}) {
+        SCOPED_TRACE(size);
+        test::write_file(huge, test::lwob(test::pnts({0, 0, 0, 1, 0, 0, 0, 1, 0}) + test::pols({{0, 1, 2}})));
+        ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(size)), 0);
+        Status status = load_object(huge.c_str(), scene);
+        ASSERT_TRUE(status.failed());
+        EXPECT_EQ(status.message(), "Object file too large\n");
+        EXPECT_EQ(status.exit_code(), 20);
+        EXPECT_EQ(status.detail(), huge + " is larger than the 64 MiB an object file may have");
+        EXPECT_EQ(scene.vertex_count(), 0);
+    }
+
+    // Within the limit, a quit asked while the file is read ends the read.
+    ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(max_object_bytes - 1)), 0);
+    int asked = 0;
+    ReadStop quit{[](void* count) { return ++*static_cast<int*>(count) >= 2; }, &asked};
+    Status status = load_object(huge.c_str(), scene, quit);
+    ASSERT_TRUE(status.failed());
+    EXPECT_EQ(status.message(), "");
+    EXPECT_EQ(status.exit_code(), 0);
+    EXPECT_EQ(status.detail(), "reading " + huge + " stopped: the program is quitting");
+    EXPECT_EQ(asked, 2);
+}

@@ -80,6 +80,13 @@ try {
     failed++;
     console.log('a bad style was not refused: ' + refused);
   }
+  // A line feed in a parameter would be another option (here a frame size):
+  // the page refuses the URL instead.
+  const smuggled = await pageDigest(browser, server.url + '?frames=2&style=3%0A--size=64x64');
+  if (!/^error: .*the URL parameter "style" holds a control character/.test(smuggled)) {
+    failed++;
+    console.log('a line feed in a parameter was not refused: ' + smuggled);
+  }
 } finally {
   await browser.close();
   await server.close();

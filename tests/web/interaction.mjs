@@ -204,6 +204,25 @@ try {
   await browser.click(at.x, at.y);
   await browser.waitFor("document.body.dataset.state === 'ended'", 10000, 'the left button to quit');
   check(true, 'the left button quits once the mouse is taken');
+
+  // A stored ENVARC: file that names a device as the texture: the page reads
+  // only files, so no dialog asks for input line after line; the texture
+  // requester opens as for any texture that does not open.
+  const withDevice = saved.replace(/^envmap filename: .*$/m, 'envmap filename: /dev/tty');
+  await evaluate(`localStorage.setItem('ombix ENVARC:Ombix.vars', ${JSON.stringify(withDevice)})`);
+  await evaluate('sessionStorage.clear()');
+  let dialog = false;
+  browser.next('Page.javascriptDialogOpening').then(() => {
+    dialog = true;
+    browser.page('Page.handleJavaScriptDialog', {accept: false}).catch(() => {});
+  });
+  await browser.navigate(server.url);
+  await sleep(3000);
+  check(!dialog, 'a stored texture name of /dev/tty opens no input dialog');
+  if (!dialog) {
+    check(/cannot open texture|envmap filename: \/dev\/tty/.test(await messages()) || await state() === 'running',
+          'the viewer starts and asks for another texture');
+  }
 } catch (e) {
   failures++;
   console.log('FAIL  ' + e.message);

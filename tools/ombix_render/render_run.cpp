@@ -119,6 +119,8 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
     }
 
     status = load_scene(viewer, options.object.c_str());
+    // A stop signal ends the reading of a large object as it ends a frame.
+    if (status.failed() && stop_signal) return stopped_before_frames(viewer, stop_signal);
     if (status.failed()) return finish(viewer, status);
     add_render_mouse(options, viewer);
     status = open_display(viewer);

@@ -200,6 +200,18 @@
     $('run-again').focus({preventScroll: true});
   }
 
+  // The options go to the run one to a line: a parameter holding a line feed
+  // (or any other control character) would become options of its own, so
+  // such a URL is refused.
+  function refuseControlCharacters() {
+    for (const [name, text] of params) {
+      if (/[\u0000-\u001f\u007f]/.test(name + text)) {
+        throw new Error('the URL parameter "' + name.replace(/[\u0000-\u001f\u007f]/g, '?') +
+                        '" holds a control character');
+      }
+    }
+  }
+
   // ombix-render's options from the URL, one to a line.
   function fixedRunOptions() {
     const options = [];
@@ -278,6 +290,7 @@
     setInterval(showRate, 1000);
     let object;
     try {
+      refuseControlCharacters();
       object = sampleObject();
     } catch (e) {
       fail(e.message);
