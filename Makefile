@@ -4,6 +4,7 @@
 # (PREFIX, DESTDIR).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 SAMPLE     ?= data/objects/torus_knot.lwo
@@ -16,7 +17,7 @@ FUZZ_SECONDS ?= 300
 MAKEFLAGS += --no-print-directory
 QUIET = bash tools/quiet.sh
 
-.PHONY: all build configure deps run install test test-release test-asan asan bench fuzz soak clean
+.PHONY: all build configure deps run install test test-release test-asan asan test-tsan tsan bench fuzz soak clean
 
 all: build
 
@@ -58,6 +59,17 @@ test-asan: asan
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  $(QUIET) test ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE nosan
 
+# ThreadSanitizer over what draws on several threads: the renderer's and the
+# band pool's tests and the golden frames on 2, 7 and 64 threads (the tests
+# labelled "threads"). Only their programs are built.
+tsan: deps
+	cmake -S . -B "$(TSAN_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBIX_TSAN=ON -DOMBIX_BENCH=OFF
+	cmake --build "$(TSAN_BUILD)" -j $(JOBS) --target test_render test_perf ombix-render mesh2lwob ombix-headless
+
+test-tsan: tsan
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir "$(TSAN_BUILD)" --output-on-failure -j $(JOBS) -L threads
+
 bench: build
 	./$(BUILD)/bench/ombix_bench
 
@@ -71,7 +83,7 @@ soak: build
 	bash tools/soak.sh $(BUILD) 100000
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
 
 # The viewer in a browser page: `make web` builds build-web/ (needs Debian's
 # emscripten), any static file server serves it; `make serve` shows it on

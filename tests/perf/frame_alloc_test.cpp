@@ -4,7 +4,7 @@
 //
 // The test program's own malloc, calloc, realloc and the aligned forms count
 // the calls while counting is on and hand them to the C library; operator new
-// allocates through malloc. (Under AddressSanitizer, which brings its own
+// allocates through malloc. (Under a sanitizer that brings its own
 // allocator, the count is not made.)
 #include <gtest/gtest.h>
 
@@ -16,10 +16,14 @@
 #include "render/compose.h"
 #include "perf_fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer with an allocator of its own (AddressSanitizer,
+// ThreadSanitizer, MemorySanitizer) intercepts malloc itself: a replacement
+// here would call into the C library's allocator behind its back (under
+// ThreadSanitizer that crashes at start-up), so the count is not made.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define OMBIX_COUNTS_MALLOC 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
 #define OMBIX_COUNTS_MALLOC 0
 #endif
 #endif
