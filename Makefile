@@ -4,6 +4,7 @@
 # (PREFIX, DESTDIR).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+PORTABLE_BUILD ?= build-portable
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 SAMPLE     ?= data/objects/torus_knot.lwo
@@ -11,7 +12,7 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 FUZZ_SECONDS ?= 300
 
-.PHONY: all build configure deps run install test test-release test-asan asan bench fuzz soak clean
+.PHONY: all build configure deps run install test test-release test-asan test-portable asan bench fuzz soak clean
 
 all: build
 
@@ -47,6 +48,15 @@ test-asan: asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE nosan
 
+# The portable code alone (-DOMBIX_PORTABLE=ON, no wide forms of the hot
+# loops): the golden frames are the same bytes; the wide-path tests skip.
+test-portable: deps
+	@bash tools/ensure_deps.sh test
+	cmake -S . -B $(PORTABLE_BUILD) -DCMAKE_BUILD_TYPE=Release -DOMBIX_PORTABLE=ON -DOMBIX_BENCH=OFF
+	cmake --build $(PORTABLE_BUILD) -j $(JOBS) --target ombix-render mesh2lwob test_perf
+	./$(PORTABLE_BUILD)/tests/test_perf --gtest_filter='WidePaths.*'
+	bash tests/golden/frames.sh $(PORTABLE_BUILD) .
+
 bench: build
 	./$(BUILD)/bench/ombix_bench
 
@@ -60,7 +70,7 @@ soak: build
 	bash tools/soak.sh $(BUILD) 100000
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PORTABLE_BUILD)
 
 # The viewer in a browser page: `make web` builds build-web/ (needs Debian's
 # emscripten), any static file server serves it; `make serve` shows it on
