@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "base/cpu_features.h"
-#include "render/band_pool.h"
+#include "render/row_band.h"
 
 struct RenderTarget;
 

@@ -4,7 +4,9 @@
 
 #include "base/cpu_features.h"
 #include "base/types.h"
-#include "render/band_pool.h"
+#include "render/row_band.h"
+
+class BandPool;
 
 struct RenderContext;
 

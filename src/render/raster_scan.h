@@ -17,7 +17,7 @@
 #include <wasm_simd128.h>
 #endif
 
-#include "render/band_pool.h"
+#include "render/row_band.h"
 #include "render/raster.h"
 #include "render/target.h"
 
