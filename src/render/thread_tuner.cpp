@@ -20,7 +20,9 @@ void ThreadTuner::forget() {
     for (int64_t& time : per_frame_) time = 0;
     current_ = best_ = 1;
     climbing_ = ceiling_ > 1;
-    windows_ = probes_ = frames_ = 0;
+    windows_ = frames_ = 0;
+    probe_down_ = true;
+    probe_wait_ = probe_every;
     time_ = 0;
 }
 
@@ -62,7 +64,13 @@ int32_t ThreadTuner::choose() const {
 }
 
 void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
-    per_frame_[threads] = per_frame < 1 ? 1 : per_frame;
+    // The kept count's time is the mean of its windows, the latest weighing
+    // half, so that one window held up by the system does not decide alone;
+    // any other count's is its latest window (what it measured before may
+    // be long out of date).
+    if (per_frame < 1) per_frame = 1;
+    int64_t& time = per_frame_[threads];
+    time = time == 0 || threads != best_ ? per_frame : (time + per_frame) / 2;
     if (climbing_) {
         // Double while doubling pays; the climb ends at the first count that
         // does not beat the best so far, or at the bound.
@@ -80,18 +88,26 @@ void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
     const bool probing = threads != best_;
     if (probing) {
         // The probe replaces the kept count only when clearly faster.
-        if (per_frame_[threads] * 64 < per_frame_[best_] * margin_64ths) best_ = threads;
+        // A probe that wins is followed by one further the same way; one
+        // that loses by one the other way, later.
+        if (per_frame_[threads] * 64 < per_frame_[best_] * margin_64ths) {
+            best_ = threads;
+            probe_wait_ = probe_every;
+        } else {
+            probe_down_ = !probe_down_;
+            if (probe_wait_ < most_probe_every) probe_wait_ *= 2;
+        }
     } else {
         // The kept count got slower: another timed count may now be better.
         const int32_t chosen = choose();
         if (per_frame_[chosen] * 64 < per_frame_[best_] * margin_64ths) best_ = chosen;
     }
     current_ = best_;
-    if (probing || ++windows_ < probe_every) return;
+    if (probing || ++windows_ < probe_wait_) return;
     windows_ = 0;
-    // A neighbour, below and above in turn, a quarter of the count away.
+    // A neighbour a quarter of the count away.
     const int32_t step = best_ / 4 > 1 ? best_ / 4 : 1;
-    const bool down = (probes_++ & 1) == 0;
+    const bool down = probe_down_;
     int32_t probe = down ? best_ - step : best_ + step;
     if (probe < 1 || probe > limit_) probe = down ? best_ + step : best_ - step;
     if (probe >= 1 && probe <= limit_) current_ = probe;

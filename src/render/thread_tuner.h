@@ -33,10 +33,14 @@ public:
     // A window ends after this many frames and this much time, or after
     // most_window_frames.
     static constexpr int32_t window_frames = 3;
-    static constexpr int64_t window_nanoseconds = 2000000;
+    static constexpr int64_t window_nanoseconds = 4000000;
     static constexpr int32_t most_window_frames = 64;
-    // One window in probe_every is a neighbour's.
+    // A neighbour's window comes after probe_every windows at the kept
+    // count; each probe that loses doubles the wait, up to most_probe_every
+    // (a probe on a machine whose cores are all taken costs), and one that
+    // wins brings it back.
     static constexpr int32_t probe_every = 4;
+    static constexpr int32_t most_probe_every = 64;
 
 private:
     void window_done(int32_t threads, int64_t per_frame);
@@ -48,9 +52,10 @@ private:
     int32_t best_ = 1;
     bool climbing_ = true;  // trying 1, 2, 4, ... while each gains
     int32_t windows_ = 0;   // since the last probe
-    int32_t probes_ = 0;
+    int32_t probe_wait_ = probe_every;
+    bool probe_down_ = true;
     int32_t frames_ = 0;    // of the window being timed
     int64_t time_ = 0;
-    // The mean frame time of the latest window at each count; 0: unknown.
+    // The frame time measured at each count (see window_done); 0: unknown.
     int64_t per_frame_[max_threads + 1] = {};
 };

@@ -67,6 +67,10 @@ void TriangleList::begin_frame(int32_t parts, DrawBands bands) {
     if (bands.count < 1) bands.count = 1;
     if (bands.count > max_bands) bands.count = max_bands;
     bands_ = bands;
+    band_table_ = bands.height <= band_table_rows;
+    if (band_table_)
+        for (int32_t row = 6; row <= bands.height - 6; ++row)
+            band_of_row_[row] = static_cast<uint8_t>(bands.band_of(row));
 }
 
 void TriangleList::list(const RenderContext& frame, int32_t part) {
@@ -87,6 +91,11 @@ void TriangleList::list(const RenderContext& frame, int32_t part) {
     // How many triangles reach each band, counted as steps: +1 at the first
     // band a triangle reaches, -1 after its last.
     const DrawBands bands = bands_;
+    const bool table = band_table_;
+    const uint8_t* const band_of_row = band_of_row_;
+    const auto band_of = [&](int32_t row) {
+        return table ? band_of_row[row] : static_cast<uint8_t>(bands.band_of(row));
+    };
     int32_t* const bin_first = bin_first_.get() + part * (max_bands + 1);
     for (int32_t b = 0; b <= bands.count; ++b) bin_first[b] = 0;
     for (int32_t polygon = begin; polygon < end; ++polygon) {
@@ -112,14 +121,15 @@ void TriangleList::list(const RenderContext& frame, int32_t part) {
             raster_detail::sort_step(v0, y0, v1, y1);
             raster_detail::sort_step(v1, y1, v2, y2);
             raster_detail::sort_step(v0, y0, v1, y1);
-            *out = ListedTriangle{{v0, v1, v2}, static_cast<int16_t>(top), static_cast<int16_t>(bottom),
-                                  static_cast<uint32_t>(polygon)};
-            // Listed only when drawn and able to reach a row.
+            // Listed only when drawn and able to reach a row (and counted in
+            // the bins only then, without a branch either).
             const bool listed = drawn & (top <= bottom);
-            if (listed) {
-                ++bin_first[bands.band_of(top)];
-                --bin_first[bands.band_of(bottom) + 1];
-            }
+            const uint8_t first_band = listed ? band_of(top) : 0;
+            const uint8_t last_band = listed ? band_of(bottom) : 0;
+            *out = ListedTriangle{{v0, v1, v2}, static_cast<int16_t>(top), static_cast<int16_t>(bottom),
+                                  first_band, last_band, static_cast<uint32_t>(polygon)};
+            bin_first[first_band] += listed;
+            bin_first[last_band + 1] -= listed;
             out += listed;
         }
     }
@@ -141,7 +151,7 @@ void TriangleList::list(const RenderContext& frame, int32_t part) {
     for (int32_t b = 0; b < bands.count; ++b) next[b] = bin_first[b];
     uint32_t* const bins = entries_.get() + entry_start(part);
     for (int32_t t = 0; t < count; ++t) {
-        const int32_t last = bands.band_of(start[t].bottom);
-        for (int32_t b = bands.band_of(start[t].top); b <= last; ++b) bins[next[b]++] = static_cast<uint32_t>(t);
+        const int32_t last = start[t].last_band;
+        for (int32_t b = start[t].first_band; b <= last; ++b) bins[next[b]++] = static_cast<uint32_t>(t);
     }
 }

@@ -15,12 +15,14 @@ struct RenderContext;
 struct SceneData;
 
 // A fan triangle of this frame: its corners (vertex numbers) sorted by row
-// as the fillers sort them, the rows it can draw (within 6 .. height - 6)
-// and the number of its polygon.
+// as the fillers sort them, the rows it can draw (within 6 .. height - 6),
+// the first and last band they lie in, and the number of its polygon.
 struct ListedTriangle {
     uint16_t corner[3];
     int16_t top;
     int16_t bottom;
+    uint8_t first_band;
+    uint8_t last_band;
     uint32_t polygon;
 };
 
@@ -104,6 +106,11 @@ private:
     std::unique_ptr<uint32_t[], Free> entries_;
     int32_t parts_ = 0;                                  // of the latest frame
     DrawBands bands_{0, 1};
+    // The band of each row a triangle can reach, for frames of up to
+    // band_table_rows rows (taller ones work it out for each).
+    static constexpr int32_t band_table_rows = 8192;
+    bool band_table_ = false;
+    uint8_t band_of_row_[band_table_rows] = {};
     int32_t listed_[max_parts] = {};                     // triangles listed by each part
     bool overflowed_[max_parts] = {};                    // its bins did not fit
 };
