@@ -35,8 +35,8 @@ void replace_object(Viewer& viewer, const std::string& path) {
     Status status = load_object(path.c_str(), loaded);
     if (!status.failed()) status = alloc_work_arrays(loaded);
     if (status.failed()) {
-        std::string detail = path + ": " + one_line(status.message());
-        if (!status.detail().empty()) detail += " (" + status.detail() + ")";
+        // The reason names the file; a failure without one gets its message.
+        std::string detail = status.detail().empty() ? path + ": " + one_line(status.message()) : status.detail();
         say(viewer, one_line(status.message()), detail);
         return;
     }
@@ -45,7 +45,7 @@ void replace_object(Viewer& viewer, const std::string& path) {
     // The bands' list of triangles is the new object's (without the memory
     // for it the passes walk the polygon stream, which draws the same).
     (void)viewer.triangles.build(viewer.scene);
-    rotate_project_points(viewer.view, viewer.scene, viewer.target.width, viewer.target.height);
+    update_view_arrays(viewer.view, viewer.scene, viewer.target.width, viewer.target.height);
     viewer.host.set_window_title(leaf(path) + " - Ombix");
     set_status(viewer.status, "object %s", leaf(path).c_str());
 }
