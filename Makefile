@@ -71,7 +71,12 @@ test-portable: deps
 	@./$(PORTABLE_BUILD)/tests/test_perf --gtest_filter='WidePaths.*' --gtest_brief=1
 	@bash tests/golden/frames.sh $(PORTABLE_BUILD) .
 
+# Not part of `make test`: a few minutes of timing on a quiet machine. First
+# the threads (bench/threads.sh: one thread, the default, the machine's
+# ceiling, idle and beside one busy process per core), then the compose and
+# pass benchmarks.
 bench: build
+	bash bench/threads.sh $(BUILD)
 	./$(BUILD)/bench/ombix_bench
 
 fuzz:
