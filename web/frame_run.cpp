@@ -32,7 +32,7 @@ int run_frames(const std::vector<std::string>& arguments, std::string& digest) {
 
     host::WebHost host(host::WebPacing::batch, false);
     Viewer viewer(host, Console(stdout), "ombix-render");
-    std::strcpy(viewer.vars.envmapname, default_envmap_name);
+    std::strcpy(viewer.settings.vars.envmapname, default_envmap_name);
     Status status = open_libraries(host, viewer.libraries);
     if (status.failed()) return finish(viewer, status);
     apply_render_options(options, viewer);
@@ -41,24 +41,24 @@ int run_frames(const std::vector<std::string>& arguments, std::string& digest) {
     add_render_mouse(options, viewer);
     status = open_display(viewer);
     if (status.failed()) return finish(viewer, status);
-    zero_frame_buffers(viewer.target);
+    zero_frame_buffers(viewer.renderer.target);
     // Nothing drawn over the frames: open_display announced the gammas.
-    viewer.vars.fps_counter = 0;
-    viewer.status.status_text[0] = '\0';
-    viewer.status.remaining = 0.0;
+    viewer.settings.vars.fps_counter = 0;
+    viewer.settings.status.status_text[0] = '\0';
+    viewer.settings.status.remaining = 0.0;
 
     // Iteration k composes frame k; after it the frame is the previous one,
     // which iteration k + 1 shows.
-    start_frame_clocks(viewer);
+    start_frame_clocks(viewer.host, viewer.statistics.stages);
     LoopFlags flags;
     for (uint32_t iteration = 1; iteration <= options.frames + 1; ++iteration) {
         status = frame_iteration(viewer, flags);
         if (status.failed()) return finish(viewer, status);
         if (iteration == options.frames) {
-            const RenderTarget& t = viewer.target;
+            const RenderTarget& t = viewer.renderer.target;
             digest = sha256_hex(t.chunkybuf2, static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height));
         }
     }
-    print_statistics(viewer);
+    print_statistics(viewer.console, viewer.statistics.stages);
     return finish(viewer, Status{});
 }

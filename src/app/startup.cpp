@@ -9,7 +9,6 @@
 #include "app/release.h"
 #include "app/texture_choice.h"
 #include "app/viewer.h"
-#include "scene/prepare.h"
 
 namespace {
 
@@ -42,11 +41,12 @@ int32_t thread_setting(const Viewer& viewer) {
 // Everything up to the end statistics; the usage case is no failure.
 Status start_and_run(Viewer& viewer, int argc, char** argv) {
     // Before the settings are read, so a settings file can replace it.
-    std::strcpy(viewer.vars.envmapname, default_envmap_name);
+    ViewerVars& vars = viewer.settings.vars;
+    std::strcpy(vars.envmapname, default_envmap_name);
     Status status = open_libraries(viewer.host, viewer.libraries);
     if (status.failed()) return status;
     // Without a settings file the display is chosen first.
-    if (load_vars(env_vars_path, viewer.vars) == 0) {
+    if (load_vars(env_vars_path, vars) == 0) {
         status = choose_display(viewer);
         if (status.failed()) return status;
     }
@@ -64,39 +64,35 @@ Status start_and_run(Viewer& viewer, int argc, char** argv) {
         status = open_display(viewer);
         if (status.failed()) return status;
     }
-    set_status(viewer.status, "Ombix");
-    viewer.bands.start(thread_setting(viewer));
-    start_frame_clocks(viewer);
+    set_status(viewer.settings.status, "Ombix");
+    viewer.renderer.bands.start(thread_setting(viewer));
+    start_frame_clocks(viewer.host, viewer.statistics.stages);
     status = frame_loop(viewer);
     if (status.failed()) return status;
-    print_statistics(viewer);
+    print_statistics(viewer.console, viewer.statistics.stages);
     return Status{};
 }
 
 }  // namespace
 
 Status load_scene(Viewer& viewer, const char* object_file) {
-    Status status = load_object(object_file, viewer.scene);
+    Renderer& renderer = viewer.renderer;
+    // A failure before the object is installed frees it on the way out,
+    // first, as the release would.
+    SceneData loaded;
+    Status status = load_object(object_file, loaded);
     if (status.failed()) return status;
     viewer.host.set_window_title(window_title(object_file));
-    status = alloc_work_arrays(viewer.scene);
+    status = alloc_work_arrays(loaded);
     if (status.failed()) return status;
-    status = load_envmap(viewer);
+    status = load_envmap(viewer.host, viewer.console, viewer.settings.vars, renderer.texture);
     if (status.failed()) return status;
-    viewer.dot_sprite.reset(static_cast<uint8_t*>(std::malloc(dot_sprite_bytes)));
-    if (!viewer.dot_sprite) return Status::failure("Couldn't allocate 'dot' memory\n");
-    viewer.dots.dot_sprite = viewer.dot_sprite.get();
-    make_sine_table(viewer.dots.sine_table);
-    make_dot_sprite(viewer.dots.dot_sprite);
-
-    prepare_object(viewer.scene);
-    // Without the memory for it the bands walk the polygon stream instead.
-    (void)viewer.triangles.build(viewer.scene);
-    // The first projection, at the size the display has or will open with.
-    const bool open = viewer.display.is_open();
-    rotate_project_points(viewer.view, viewer.scene, open ? viewer.target.width : viewer.vars.width,
-                          open ? viewer.target.height : viewer.vars.height);
-    rotate_light(viewer.view, viewer.light);
+    status = renderer.make_dots();
+    if (status.failed()) return status;
+    // Preparation, the bands' triangles and the first projection, at the
+    // size the display has or will open with.
+    renderer.install(loaded);
+    rotate_light(renderer.view, renderer.light);
     return Status{};
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/viewer.h"
+#include "render/renderer.h"
 #include "base/paths.h"
 #include "scene/texture.h"
 
@@ -26,67 +26,66 @@ void split_path(const std::string& path, std::string& drawer, std::string& file)
 
 // Opens the texture named by envmapname; a relative name is tried in the
 // current folder, then in the data folder. Remembers where it opened.
-std::FILE* open_envmap(Viewer& viewer, std::string* reason) {
-    const char* name = viewer.vars.envmapname;
+std::FILE* open_envmap(const ViewerVars& vars, Texture& texture, std::string* reason) {
     std::string opened;
-    std::FILE* file = open_data_file(name, reason, &opened);
-    if (file) viewer.texture.path_in_use = opened;
+    std::FILE* file = open_data_file(vars.envmapname, reason, &opened);
+    if (file) texture.path_in_use = opened;
     return file;
 }
 
-Status open_failure(const Viewer& viewer, const std::string& reason) {
+Status open_failure(const ViewerVars& vars, const std::string& reason) {
     return Status::failure("envmap file open error\n")
-        .with_detail("cannot open texture '" + std::string(viewer.vars.envmapname) + "': " + reason);
+        .with_detail("cannot open texture '" + std::string(vars.envmapname) + "': " + reason);
 }
 
 }  // namespace
 
-void select_envmap(Viewer& viewer) {
+void select_envmap(host::Host& host, const Console& console, ViewerVars& vars, Texture& texture) {
     host::FileRequest request;
     request.title = requester_title;
     // The folder of the texture in use; the file field as it was last chosen,
     // the default name the first time.
     std::string drawer, in_use;
-    split_path(viewer.texture.path_in_use, drawer, in_use);
+    split_path(texture.path_in_use, drawer, in_use);
     request.drawer = drawer;
-    request.file = viewer.texture.last_chosen.empty() ? default_envmap_name : viewer.texture.last_chosen;
-    host::Answer answer = viewer.host.choose_file(request);
+    request.file = texture.last_chosen.empty() ? default_envmap_name : texture.last_chosen;
+    host::Answer answer = host.choose_file(request);
     // Without a requester the name stays; the open that follows decides.
     if (answer == host::Answer::unavailable) return;
-    if (answer == host::Answer::cancel && !viewer.texture.path_in_use.empty()) {
+    if (answer == host::Answer::cancel && !texture.path_in_use.empty()) {
         request.drawer = drawer;
         request.file = in_use;
     }
-    if (answer == host::Answer::ok) viewer.texture.last_chosen = request.file;
-    char* name = viewer.vars.envmapname;
+    if (answer == host::Answer::ok) texture.last_chosen = request.file;
+    char* name = vars.envmapname;
     if (join_envmap_name(request.drawer.c_str(), request.file.c_str(), name, envmapname_size)) {
-        viewer.console.print("envmap filename: %s\n", name);
+        console.print("envmap filename: %s\n", name);
     } else {
-        viewer.console.print("envmap filename too long, keeping %s\n", name);
+        console.print("envmap filename too long, keeping %s\n", name);
     }
 }
 
-Status load_envmap(Viewer& viewer) {
+Status load_envmap(host::Host& host, const Console& console, ViewerVars& vars, Texture& texture) {
     // Zero-filled, so a texture file shorter than the buffer leaves black
     // rather than leftover memory.
-    viewer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
-    if (!viewer.texture.envmapbuf) return Status::failure("Couldn't allocate envmap filebuffer memory\n");
+    texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+    if (!texture.envmapbuf) return Status::failure("Couldn't allocate envmap filebuffer memory\n");
     std::string reason;
-    std::FILE* file = open_envmap(viewer, &reason);
+    std::FILE* file = open_envmap(vars, texture, &reason);
     if (!file) {
-        select_envmap(viewer);
-        file = open_envmap(viewer, &reason);
-        if (!file) return open_failure(viewer, reason);
+        select_envmap(host, console, vars, texture);
+        file = open_envmap(vars, texture, &reason);
+        if (!file) return open_failure(vars, reason);
     }
-    read_envmap(file, viewer.texture.envmapbuf.get());
+    read_envmap(file, texture.envmapbuf.get());
     return Status{};
 }
 
-Status reload_envmap(Viewer& viewer) {
-    select_envmap(viewer);
+Status reload_envmap(host::Host& host, const Console& console, ViewerVars& vars, Texture& texture) {
+    select_envmap(host, console, vars, texture);
     std::string reason;
-    std::FILE* file = open_envmap(viewer, &reason);
-    if (!file) return open_failure(viewer, reason);
-    read_envmap(file, viewer.texture.envmapbuf.get());
+    std::FILE* file = open_envmap(vars, texture, &reason);
+    if (!file) return open_failure(vars, reason);
+    read_envmap(file, texture.envmapbuf.get());
     return Status{};
 }

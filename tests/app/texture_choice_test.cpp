@@ -71,15 +71,15 @@ TEST_F(TextureChoiceTest, CancelReloadsTheTextureInUse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TestViewer fresh;
-        std::strcpy(fresh.viewer.vars.envmapname, c.name.c_str());
-        ASSERT_FALSE(load_envmap(fresh.viewer).failed());
-        EXPECT_EQ(fresh.viewer.texture.path_in_use, c.in_use);
-        uint8_t* buffer = fresh.viewer.texture.envmapbuf.get();
+        std::strcpy(fresh.viewer.settings.vars.envmapname, c.name.c_str());
+        ASSERT_FALSE(load_envmap(fresh.viewer.host, fresh.viewer.console, fresh.viewer.settings.vars, fresh.viewer.renderer.texture).failed());
+        EXPECT_EQ(fresh.viewer.renderer.texture.path_in_use, c.in_use);
+        uint8_t* buffer = fresh.viewer.renderer.texture.envmapbuf.get();
         std::memset(buffer, 0x55, envmapsize);
         fresh.host.push_file_answer(textures.path(), "other.chunky", false);
-        Status status = reload_envmap(fresh.viewer);
+        Status status = reload_envmap(fresh.viewer.host, fresh.viewer.console, fresh.viewer.settings.vars, fresh.viewer.renderer.texture);
         ASSERT_FALSE(status.failed()) << status.message() << status.detail();
-        EXPECT_EQ(std::string(fresh.viewer.vars.envmapname), c.in_use);
+        EXPECT_EQ(std::string(fresh.viewer.settings.vars.envmapname), c.in_use);
         EXPECT_EQ(fresh.printed.text(), "envmap filename: " + c.in_use + "\n");
         EXPECT_TRUE(holds_file(buffer, c.in_use));
         EXPECT_EQ(fresh.host.counters().file_requests, 1u);
@@ -92,16 +92,16 @@ TEST_F(TextureChoiceTest, CancelReloadsTheTextureInUse) {
 TEST_F(TextureChoiceTest, RequesterOpensInTheFolderOfTheTextureInUse) {
     test::write_file(textures.file(default_envmap_name), std::string(100, '\x03'));
     test::write_file(textures.file("b.chunky"), std::string(100, '\x04'));
-    std::strcpy(viewer.vars.envmapname, textures.file("sky.chunky").c_str());
-    ASSERT_FALSE(load_envmap(viewer).failed());
-    ASSERT_FALSE(reload_envmap(viewer).failed());  // shown: the texture's folder, the default name
-    EXPECT_EQ(std::string(viewer.vars.envmapname), textures.file(default_envmap_name));
-    EXPECT_EQ(viewer.texture.envmapbuf.get()[0], 3);
+    std::strcpy(viewer.settings.vars.envmapname, textures.file("sky.chunky").c_str());
+    ASSERT_FALSE(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture).failed());
+    ASSERT_FALSE(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture).failed());  // shown: the texture's folder, the default name
+    EXPECT_EQ(std::string(viewer.settings.vars.envmapname), textures.file(default_envmap_name));
+    EXPECT_EQ(viewer.renderer.texture.envmapbuf.get()[0], 3);
     t.host.push_file_answer(textures.path(), "b.chunky");
-    ASSERT_FALSE(reload_envmap(viewer).failed());
-    ASSERT_FALSE(reload_envmap(viewer).failed());  // shown: the name last chosen
-    EXPECT_EQ(std::string(viewer.vars.envmapname), textures.file("b.chunky"));
-    EXPECT_EQ(viewer.texture.envmapbuf.get()[0], 4);
+    ASSERT_FALSE(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture).failed());
+    ASSERT_FALSE(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture).failed());  // shown: the name last chosen
+    EXPECT_EQ(std::string(viewer.settings.vars.envmapname), textures.file("b.chunky"));
+    EXPECT_EQ(viewer.renderer.texture.envmapbuf.get()[0], 4);
     EXPECT_EQ(t.printed.text(), "envmap filename: " + textures.file(default_envmap_name) + "\n" +
                                     "envmap filename: " + textures.file("b.chunky") + "\n" +
                                     "envmap filename: " + textures.file("b.chunky") + "\n");
@@ -110,14 +110,14 @@ TEST_F(TextureChoiceTest, RequesterOpensInTheFolderOfTheTextureInUse) {
 // At start-up no texture is in use yet: Cancel leaves what the requester
 // showed, the default name without a folder, which opens from the data folder.
 TEST_F(TextureChoiceTest, CancelAtStartUpLeavesTheDefaultName) {
-    std::strcpy(viewer.vars.envmapname, "missing.chunky");
+    std::strcpy(viewer.settings.vars.envmapname, "missing.chunky");
     t.host.push_file_answer(textures.path(), "sky.chunky", false);
-    Status status = load_envmap(viewer);
+    Status status = load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture);
     ASSERT_FALSE(status.failed()) << status.detail();
-    EXPECT_STREQ(viewer.vars.envmapname, default_envmap_name);
-    EXPECT_EQ(viewer.texture.path_in_use, data_texture());
+    EXPECT_STREQ(viewer.settings.vars.envmapname, default_envmap_name);
+    EXPECT_EQ(viewer.renderer.texture.path_in_use, data_texture());
     EXPECT_EQ(t.printed.text(), std::string("envmap filename: ") + default_envmap_name + "\n");
-    EXPECT_TRUE(holds_file(viewer.texture.envmapbuf.get(), data_texture()));
+    EXPECT_TRUE(holds_file(viewer.renderer.texture.envmapbuf.get(), data_texture()));
 }
 
 // A whole run: Cancel on the reload key keeps the run going with the same

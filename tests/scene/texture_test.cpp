@@ -67,7 +67,7 @@ std::string pattern(std::size_t size, int start) {
 class TextureFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        viewer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+        viewer.renderer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
         old_cwd_ = getcwd(nullptr, 0);
         ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     }
@@ -78,11 +78,11 @@ protected:
         }
     }
     void set_name(const std::string& name) {
-        std::strncpy(viewer.vars.envmapname, name.c_str(), envmapname_size - 1);
-        viewer.vars.envmapname[envmapname_size - 1] = '\0';
+        std::strncpy(viewer.settings.vars.envmapname, name.c_str(), envmapname_size - 1);
+        viewer.settings.vars.envmapname[envmapname_size - 1] = '\0';
     }
     std::string buffer() const {
-        return std::string(reinterpret_cast<const char*>(viewer.texture.envmapbuf.get()), envmapsize);
+        return std::string(reinterpret_cast<const char*>(viewer.renderer.texture.envmapbuf.get()), envmapsize);
     }
     void expect_ok(const Status& status) {
         EXPECT_FALSE(status.failed()) << status.message() << status.detail();
@@ -98,7 +98,7 @@ TEST_F(TextureFile, OpensFromTheCurrentFolderWithoutARequester) {
     const std::string texture = pattern(envmapsize, 3);
     test::write_file(dir_.file("mine.chunky"), texture + "bytes after the texture");
     set_name("mine.chunky");
-    expect_ok(load_envmap(viewer));
+    expect_ok(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
     EXPECT_EQ(buffer(), texture);
     EXPECT_EQ(host.counters().file_requests, 0u);
     EXPECT_EQ(t_.printed.text(), "");
@@ -108,7 +108,7 @@ TEST_F(TextureFile, RelativeNameFallsBackToTheDataFolder) {
     const std::string data = data_folder();
     if (data.empty()) GTEST_SKIP() << "no data folder with Ombix_envmap.chunky";
     set_name(default_envmap_name);
-    expect_ok(load_envmap(viewer));
+    expect_ok(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
     std::string shipped = test::read_file(data + "/" + default_envmap_name);
     shipped.resize(envmapsize, '\0');
     EXPECT_EQ(buffer(), shipped);
@@ -120,7 +120,7 @@ TEST_F(TextureFile, CurrentFolderComesBeforeTheDataFolder) {
     const std::string local = pattern(envmapsize, 99);
     test::write_file(dir_.file(default_envmap_name), local);
     set_name(default_envmap_name);
-    expect_ok(load_envmap(viewer));
+    expect_ok(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
     EXPECT_EQ(buffer(), local);
 }
 
@@ -130,9 +130,9 @@ TEST_F(TextureFile, MissingFileAsksTheRequesterAndPrintsTheName) {
     test::write_file(textures_.file("sky.chunky"), texture);
     set_name("no-such-texture.chunky");
     host.push_file_answer(textures_.path(), "sky.chunky");
-    expect_ok(load_envmap(viewer));
+    expect_ok(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
     EXPECT_EQ(host.counters().file_requests, 1u);
-    EXPECT_STREQ(viewer.vars.envmapname, (textures_.path() + "/sky.chunky").c_str());
+    EXPECT_STREQ(viewer.settings.vars.envmapname, (textures_.path() + "/sky.chunky").c_str());
     EXPECT_EQ(t_.printed.text(), "envmap filename: " + textures_.path() + "/sky.chunky\n");
     EXPECT_EQ(buffer(), texture);
 }
@@ -145,9 +145,9 @@ TEST_F(TextureFile, CancelAtStartUpGivesTheDefaultName) {
     test::write_file(dir_.file(default_envmap_name), texture);
     set_name("absent.chunky");
     host.push_file_answer(dir_.path() + "/", "picked.chunky", false);
-    expect_ok(load_envmap(viewer));
+    expect_ok(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
     EXPECT_EQ(host.counters().file_requests, 1u);
-    EXPECT_STREQ(viewer.vars.envmapname, default_envmap_name);
+    EXPECT_STREQ(viewer.settings.vars.envmapname, default_envmap_name);
     EXPECT_EQ(t_.printed.text(), std::string("envmap filename: ") + default_envmap_name + "\n");
     EXPECT_EQ(buffer(), texture);
 }
@@ -158,11 +158,11 @@ TEST_F(TextureFile, CancelOnReloadReloadsTheTextureInUse) {
     test::write_file(in_use, pattern(envmapsize, 1));
     test::write_file(dir_.file("b.chunky"), pattern(envmapsize, 2));
     set_name(in_use);
-    expect_ok(load_envmap(viewer));
+    expect_ok(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
     test::write_file(in_use, pattern(envmapsize, 3));  // changed on disk meanwhile
     host.push_file_answer(dir_.path(), "b.chunky", false);
-    expect_ok(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, in_use.c_str());
+    expect_ok(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
+    EXPECT_STREQ(viewer.settings.vars.envmapname, in_use.c_str());
     EXPECT_EQ(t_.printed.text(), "envmap filename: " + in_use + "\n");
     EXPECT_EQ(buffer(), pattern(envmapsize, 3));
 }
@@ -172,10 +172,10 @@ TEST_F(TextureFile, CancelAfterTheDataFolderNamesTheFileThere) {
     const std::string data = data_folder();
     if (data.empty()) GTEST_SKIP() << "no data folder with Ombix_envmap.chunky";
     set_name(default_envmap_name);
-    expect_ok(load_envmap(viewer));
+    expect_ok(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
     host.push_file_answer("", "", false);
-    expect_ok(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, (data + "/" + default_envmap_name).c_str());
+    expect_ok(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
+    EXPECT_STREQ(viewer.settings.vars.envmapname, (data + "/" + default_envmap_name).c_str());
 }
 
 // The requester opens in the folder of the texture in use; its file field
@@ -187,25 +187,25 @@ TEST_F(TextureFile, RequesterShowsTheFolderInUseAndTheLastChoice) {
     test::write_file(dir_.file(default_envmap_name), pattern(envmapsize, 2));
     test::write_file(other.file("b.chunky"), pattern(envmapsize, 3));
     set_name(dir_.file("start.chunky"));
-    expect_ok(load_envmap(viewer));
+    expect_ok(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
 
-    expect_ok(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, dir_.file(default_envmap_name).c_str());
+    expect_ok(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
+    EXPECT_STREQ(viewer.settings.vars.envmapname, dir_.file(default_envmap_name).c_str());
     EXPECT_EQ(buffer(), pattern(envmapsize, 2));
 
     host.push_file_answer(other.path(), "b.chunky");
-    expect_ok(reload_envmap(viewer));
+    expect_ok(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
     EXPECT_EQ(buffer(), pattern(envmapsize, 3));
 
-    expect_ok(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, other.file("b.chunky").c_str());
+    expect_ok(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
+    EXPECT_STREQ(viewer.settings.vars.envmapname, other.file("b.chunky").c_str());
     EXPECT_EQ(host.counters().file_requests, 3u);
 }
 
 TEST_F(TextureFile, ShortFileAtStartUpLeavesTheRestZero) {
     test::write_file(dir_.file("short.chunky"), pattern(1000, 1));
     set_name("short.chunky");
-    expect_ok(load_envmap(viewer));
+    expect_ok(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
     std::string expected = pattern(1000, 1) + std::string(envmapsize - 1000, '\0');
     EXPECT_EQ(buffer(), expected);
 }
@@ -215,11 +215,11 @@ TEST_F(TextureFile, ReloadReplacesOnlyWhatTheFileHolds) {
     test::write_file(dir_.file("first.chunky"), first);
     test::write_file(dir_.file("small.chunky"), pattern(1000, 200));
     set_name("first.chunky");
-    expect_ok(load_envmap(viewer));
+    expect_ok(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
     // A relative choice is looked up like the start-up name.
     host.push_file_answer("", "small.chunky");
-    expect_ok(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, "small.chunky");
+    expect_ok(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
+    EXPECT_STREQ(viewer.settings.vars.envmapname, "small.chunky");
     EXPECT_EQ(buffer(), pattern(1000, 200) + first.substr(1000));
 }
 
@@ -228,7 +228,7 @@ TEST_F(TextureFile, ReloadUsesTheRequesterEvenWhenTheNameOpens) {
     test::write_file(dir_.file("b.chunky"), pattern(envmapsize, 2));
     set_name("a.chunky");
     host.push_file_answer(dir_.path(), "b.chunky");
-    expect_ok(reload_envmap(viewer));
+    expect_ok(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
     EXPECT_EQ(host.counters().file_requests, 1u);
     EXPECT_EQ(buffer(), pattern(envmapsize, 2));
 }
@@ -237,8 +237,8 @@ TEST_F(TextureFile, TooLongAChoiceKeepsTheName) {
     test::write_file(dir_.file("kept.chunky"), pattern(envmapsize, 9));
     set_name("kept.chunky");
     host.push_file_answer(std::string(300, 'x'), "sky.chunky");
-    expect_ok(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, "kept.chunky");
+    expect_ok(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
+    EXPECT_STREQ(viewer.settings.vars.envmapname, "kept.chunky");
     EXPECT_EQ(t_.printed.text(), "envmap filename too long, keeping kept.chunky\n");
     EXPECT_EQ(buffer(), pattern(envmapsize, 9));
 }
@@ -247,8 +247,8 @@ TEST_F(TextureFile, NoRequesterKeepsTheName) {
     test::write_file(dir_.file("kept.chunky"), pattern(envmapsize, 4));
     set_name("kept.chunky");
     host.fail_requesters();
-    expect_ok(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, "kept.chunky");
+    expect_ok(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture));
+    EXPECT_STREQ(viewer.settings.vars.envmapname, "kept.chunky");
     EXPECT_EQ(t_.printed.text(), "");
     EXPECT_EQ(buffer(), pattern(envmapsize, 4));
 }
@@ -257,7 +257,7 @@ enum class Answer { missing_file, none, cancel };
 
 struct OpenFailure {
     const char* name;
-    Status (*run)(Viewer&);
+    Status (*run)(host::Host&, const Console&, ViewerVars&, Texture&);
     Answer answer;
     const char* named;  // the name the open failed on, in the folder
 };
@@ -275,25 +275,25 @@ TEST_F(TextureFile, FailedOpenAfterTheRequesterEndsTheProgram) {
         SCOPED_TRACE(c.name);
         test::TestViewer fresh;
         Viewer& v = fresh.viewer;
-        v.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+        v.renderer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
         const std::string named = dir_.file(c.named);
         if (c.answer == Answer::cancel) {
             test::write_file(named, pattern(envmapsize, 8));
-            std::strcpy(v.vars.envmapname, named.c_str());
-            expect_ok(load_envmap(v));
+            std::strcpy(v.settings.vars.envmapname, named.c_str());
+            expect_ok(load_envmap(v.host, v.console, v.settings.vars, v.renderer.texture));
             std::remove(named.c_str());
             fresh.host.push_file_answer(dir_.path(), "other.chunky", false);
         } else {
-            std::strcpy(v.vars.envmapname, dir_.file("absent.chunky").c_str());
+            std::strcpy(v.settings.vars.envmapname, dir_.file("absent.chunky").c_str());
             if (c.answer == Answer::none) fresh.host.fail_requesters();
             else fresh.host.push_file_answer(dir_.path(), "also-absent.chunky");
         }
-        Status status = c.run(v);
+        Status status = c.run(v.host, v.console, v.settings.vars, v.renderer.texture);
         ASSERT_TRUE(status.failed());
         EXPECT_EQ(status.message(), "envmap file open error\n");
         EXPECT_EQ(status.exit_code(), 20);
         EXPECT_EQ(status.detail(), "cannot open texture '" + named + "': No such file or directory");
-        EXPECT_STREQ(v.vars.envmapname, named.c_str());
+        EXPECT_STREQ(v.settings.vars.envmapname, named.c_str());
     }
 }
 
