@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Viewer& viewer = fuzz_viewer.viewer;
     fuzz::install_cube(viewer);
     std::strcpy(viewer.settings.vars.envmapname, path.c_str());
-    fuzz::require(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture), "load_envmap");
+    fuzz::require(load_envmap(viewer), "load_envmap");
     for (int32_t style : {1, 2}) {
         viewer.settings.vars.obj_style = style;
         viewer.renderer.render();

@@ -78,10 +78,11 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
 
     if (settings.status.remaining > 0.0) {
         draw_status(settings.status, *screen);
-        settings.status.remaining -= s.last_frame;
+        if (!settings.status.requester_wait) settings.status.remaining -= s.last_frame;
     }
+    settings.status.requester_wait = false;
     if (settings.vars.fps_counter != 0) draw_fps(viewer.statistics.fps, s, *screen);
-    if (settings.help_shown) draw_key_help(*screen);
+    if (settings.help_shown) draw_key_help(*screen, settings.help_page);
     if (d.display->show(d.scrbuf[0], d.palette)) {
         d.last_shown = d.scrbuf[0];
         rotate_scrbuf(d);

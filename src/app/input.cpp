@@ -1,6 +1,7 @@
 #include "app/input.h"
 
 #include "app/file_drop.h"
+#include "app/key_help.h"
 #include "app/palette.h"
 #include "app/screenshot.h"
 #include "app/texture_choice.h"
@@ -11,6 +12,8 @@
 namespace {
 
 void toggle(int32_t& flag) { flag = flag == 0 ? 1 : 0; }
+
+constexpr const char* pointer_held_text = "pointer held: g lets it go";
 
 // A bounded step: add first, then replace a result beyond the bound by it.
 // The sum is formed in 64 bits: an edited vars file can bring any 32-bit value,
@@ -41,11 +44,17 @@ void step_down(double& value, double step, double bound) {
 
 // The left button quits, the right one cycles the styles; releases and the
 // middle button do nothing.
-void handle_button(Settings& settings, const host::InputEvent& event, LoopFlags& flags) {
+void handle_button(Viewer& viewer, const host::InputEvent& event, LoopFlags& flags) {
     if (!event.pressed) return;
+    Settings& settings = viewer.settings;
     ViewerVars& v = settings.vars;
     if (event.button == host::MouseButton::left) {
-        flags.quit = true;
+        // A click on a window whose pointer was let go takes it back.
+        if (!viewer.host.pointer_held() && viewer.host.hold_pointer(true)) {
+            set_status(settings.status, "%s", pointer_held_text);
+        } else {
+            flags.quit = true;
+        }
     } else if (event.button == host::MouseButton::right) {
         v.obj_style = cycle_next(v.obj_style, first_cycled_style, style_count - 1);
         if (const RenderStyle* style = find_style(v.obj_style)) set_status(settings.status, "%s", style->status_text);
@@ -79,12 +88,24 @@ void handle_rawkey(Viewer& viewer, uint16_t code) {
     case host::raw_f1:
     case host::raw_help:
         viewer.settings.help_shown = true;
+        viewer.settings.help_page = 0;
         break;
     case host::raw_print:
         take_screenshot(viewer.host, viewer.display, viewer.settings.status, viewer.program_name);
         break;
     default:
         break;  // key releases and other keys
+    }
+}
+
+// A key while the help is shown: a help key turns to its next page, any
+// other key (or a help key on the last page) takes the help away.
+void next_help_page(Settings& settings, const RenderTarget& frame, bool help_key) {
+    const int pages = key_help_pages(frame.width, frame.height);
+    if (help_key && settings.help_page + 1 < pages) {
+        ++settings.help_page;
+    } else {
+        settings.help_shown = false;
     }
 }
 
@@ -106,6 +127,16 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
     case 'h':
     case '?':
         settings.help_shown = true;
+        settings.help_page = 0;
+        break;
+    case 'g':
+        // The pointer out of the window and back (where the host holds one).
+        if (viewer.host.pointer_held()) {
+            viewer.host.hold_pointer(false);
+            set_status(status, "pointer free: g or a click takes it");
+        } else if (viewer.host.hold_pointer(true)) {
+            set_status(status, "%s", pointer_held_text);
+        }
         break;
     case 'p':
         toggle(v.dots);
@@ -169,12 +200,9 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
         load_palette(settings, palette);
         set_status(status, "loading vars from ENVARC:Ombix.vars");
         break;
-    case 't': {
-        Status reloaded = reload_envmap(viewer.host, viewer.console, v, renderer.texture);
-        if (reloaded.failed()) return reloaded;
-        set_status(status, "new texture loaded");
+    case 't':
+        (void)reload_envmap(viewer);
         break;
-    }
     case '0':
         v.gamma_r = v.gamma_g = v.gamma_b = 1.0;
         load_palette(settings, palette);
@@ -222,20 +250,21 @@ Status handle_event(Viewer& viewer, const host::InputEvent& event, LoopFlags& fl
         break;
     }
     case host::InputKind::mouse_button:
-        handle_button(viewer.settings, event, flags);
+        handle_button(viewer, event, flags);
         break;
     case host::InputKind::raw_key:
         // The help stays over the frame until the next key, which only
-        // takes it away.
+        // takes it away (a help key turns to its next page first, where the
+        // frame needs several).
         if (viewer.settings.help_shown && (event.code & host::raw_release) == 0) {
-            viewer.settings.help_shown = false;
+            next_help_page(viewer.settings, viewer.renderer.target, event.code == host::raw_f1 || event.code == host::raw_help);
             break;
         }
         handle_rawkey(viewer, event.code);
         break;
     case host::InputKind::character:
         if (viewer.settings.help_shown) {
-            viewer.settings.help_shown = false;
+            next_help_page(viewer.settings, viewer.renderer.target, event.code == 'h' || event.code == '?');
             break;
         }
         return handle_character(viewer, event.code, flags);

@@ -9,6 +9,7 @@
 #include "app/release.h"
 #include "app/texture_choice.h"
 #include "app/viewer.h"
+#include "render/thread_count.h"
 
 namespace {
 
@@ -26,11 +27,8 @@ std::string window_title(const char* object_file) {
 int32_t thread_setting(const Viewer& viewer) {
     const char* text = std::getenv("OMBIX_THREADS");
     if (!text || !*text) return all_cores();
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno == 0 && *end == '\0' && text[0] >= '0' && text[0] <= '9' && value >= 1 && value <= max_band_threads)
-        return static_cast<int32_t>(value);
+    int32_t count = 0;
+    if (parse_thread_count(text, count)) return count;
     const int32_t cores = all_cores();
     std::fprintf(stderr, "%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with %d\n",
                  viewer.program_name, text, max_band_threads, cores);
@@ -85,7 +83,7 @@ Status load_scene(Viewer& viewer, const char* object_file) {
     viewer.host.set_window_title(window_title(object_file));
     status = alloc_work_arrays(loaded);
     if (status.failed()) return status;
-    status = load_envmap(viewer.host, viewer.console, viewer.settings.vars, renderer.texture);
+    status = load_envmap(viewer);
     if (status.failed()) return status;
     status = renderer.make_dots();
     if (status.failed()) return status;

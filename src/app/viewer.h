@@ -21,6 +21,7 @@ struct Settings {
     ViewerVars vars = builtin_vars;
     StatusLine status;
     bool help_shown = false;  // the key table over the frame, until the next key
+    int help_page = 0;        // the page of it shown, where the frame needs several
 };
 
 // What the frame loop measures: the frame count and the stage times, and the

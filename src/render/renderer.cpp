@@ -22,7 +22,7 @@ void Renderer::install(SceneData& loaded) {
     prepare_object(scene);
     (void)triangles.build(scene);
     const bool open = target.chunkybuf1 != nullptr;
-    rotate_project_points(view, scene, open ? target.width : vars.width, open ? target.height : vars.height);
+    update_view_arrays(view, scene, open ? target.width : vars.width, open ? target.height : vars.height);
 }
 
 bool Renderer::render() {

@@ -72,13 +72,12 @@ TEST_F(TextureChoiceTest, CancelReloadsTheTextureInUse) {
         SCOPED_TRACE(c.name);
         test::TestViewer fresh;
         std::strcpy(fresh.viewer.settings.vars.envmapname, c.name.c_str());
-        ASSERT_FALSE(load_envmap(fresh.viewer.host, fresh.viewer.console, fresh.viewer.settings.vars, fresh.viewer.renderer.texture).failed());
+        ASSERT_FALSE(load_envmap(fresh.viewer).failed());
         EXPECT_EQ(fresh.viewer.renderer.texture.path_in_use, c.in_use);
         uint8_t* buffer = fresh.viewer.renderer.texture.envmapbuf.get();
         std::memset(buffer, 0x55, envmapsize);
         fresh.host.push_file_answer(textures.path(), "other.chunky", false);
-        Status status = reload_envmap(fresh.viewer.host, fresh.viewer.console, fresh.viewer.settings.vars, fresh.viewer.renderer.texture);
-        ASSERT_FALSE(status.failed()) << status.message() << status.detail();
+        ASSERT_TRUE(reload_envmap(fresh.viewer));
         EXPECT_EQ(std::string(fresh.viewer.settings.vars.envmapname), c.in_use);
         EXPECT_EQ(fresh.printed.text(), "envmap filename: " + c.in_use + "\n");
         EXPECT_TRUE(holds_file(buffer, c.in_use));
@@ -93,13 +92,13 @@ TEST_F(TextureChoiceTest, RequesterOpensInTheFolderOfTheTextureInUse) {
     test::write_file(textures.file(default_envmap_name), std::string(100, '\x03'));
     test::write_file(textures.file("b.chunky"), std::string(100, '\x04'));
     std::strcpy(viewer.settings.vars.envmapname, textures.file("sky.chunky").c_str());
-    ASSERT_FALSE(load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture).failed());
-    ASSERT_FALSE(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture).failed());  // shown: the texture's folder, the default name
+    ASSERT_FALSE(load_envmap(viewer).failed());
+    ASSERT_TRUE(reload_envmap(viewer));  // shown: the texture's folder, the default name
     EXPECT_EQ(std::string(viewer.settings.vars.envmapname), textures.file(default_envmap_name));
     EXPECT_EQ(viewer.renderer.texture.envmapbuf.get()[0], 3);
     t.host.push_file_answer(textures.path(), "b.chunky");
-    ASSERT_FALSE(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture).failed());
-    ASSERT_FALSE(reload_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture).failed());  // shown: the name last chosen
+    ASSERT_TRUE(reload_envmap(viewer));
+    ASSERT_TRUE(reload_envmap(viewer));  // shown: the name last chosen
     EXPECT_EQ(std::string(viewer.settings.vars.envmapname), textures.file("b.chunky"));
     EXPECT_EQ(viewer.renderer.texture.envmapbuf.get()[0], 4);
     EXPECT_EQ(t.printed.text(), "envmap filename: " + textures.file(default_envmap_name) + "\n" +
@@ -112,7 +111,7 @@ TEST_F(TextureChoiceTest, RequesterOpensInTheFolderOfTheTextureInUse) {
 TEST_F(TextureChoiceTest, CancelAtStartUpLeavesTheDefaultName) {
     std::strcpy(viewer.settings.vars.envmapname, "missing.chunky");
     t.host.push_file_answer(textures.path(), "sky.chunky", false);
-    Status status = load_envmap(viewer.host, viewer.console, viewer.settings.vars, viewer.renderer.texture);
+    Status status = load_envmap(viewer);
     ASSERT_FALSE(status.failed()) << status.detail();
     EXPECT_STREQ(viewer.settings.vars.envmapname, default_envmap_name);
     EXPECT_EQ(viewer.renderer.texture.path_in_use, data_texture());

@@ -60,6 +60,7 @@ std::unique_ptr<Display> HeadlessHost::open_display(const DisplayMode& mode, Dis
     auto display = std::make_unique<HeadlessDisplay>(*this, mode.width, mode.height);
     opening.screen = true;
     ++counters_.displays_opened;
+    pointer_held_ = has_pointer_;
     if (fail_window_) {
         opening.reason = "the headless backend was told to fail";
         for (int i = 0; i < screen_buffer_count; ++i) display->drop_buffer(i);
@@ -115,6 +116,7 @@ TimeOfDay HeadlessHost::statistics_time() {
 Answer HeadlessHost::choose_file(FileRequest& request) {
     if (fail_requesters_) return Answer::unavailable;
     ++counters_.file_requests;
+    clock_micros_ += requester_micros_;
     if (file_answers_.empty()) return Answer::ok;
     FileAnswer answer = file_answers_.front();
     file_answers_.pop_front();
@@ -127,6 +129,7 @@ Answer HeadlessHost::choose_file(FileRequest& request) {
 Answer HeadlessHost::choose_display_mode(DisplayMode& mode) {
     if (fail_requesters_) return Answer::unavailable;
     ++counters_.screenmode_requests;
+    clock_micros_ += requester_micros_;
     if (mode_answers_.empty()) return Answer::ok;
     ModeAnswer answer = mode_answers_.front();
     mode_answers_.pop_front();
