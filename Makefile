@@ -58,7 +58,12 @@ test-asan: asan
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  $(QUIET) test ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE nosan
 
+# Not part of `make test`: a few minutes of timing on a quiet machine. First
+# the threads (bench/threads.sh: one thread, the default, the machine's
+# ceiling, idle and beside one busy process per core), then the compose and
+# pass benchmarks.
 bench: build
+	bash bench/threads.sh $(BUILD)
 	./$(BUILD)/bench/ombix_bench
 
 fuzz:

@@ -30,7 +30,8 @@ constexpr int32_t work_between_checks = 512;
 
 // A band of a pass drawn from the frame's list of the triangles drawn
 // (walk_polygons below, when the frame has one): faced and sorted already, in
-// stream order, and only those that reach the band's rows are looked at.
+// stream order, and only those in the band's bin, the ones that reach its
+// rows, are looked at.
 template <class Style>
 inline __attribute__((always_inline)) void draw_listed(const RenderContext& frame, Style& style,
                                                        const PassBand& band, RowBand rows) {
@@ -40,7 +41,7 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
     BandPool* const checks = band.pool;
     uint32_t polygon = UINT32_MAX;
     int32_t work = 0;
-    list.for_each(rows, [&](const ListedTriangle& t) {
+    list.for_each(band.band, rows, [&](const ListedTriangle& t) {
         if (t.polygon != polygon) {
             polygon = t.polygon;
             style.polygon(list.polygon_words(polys, polygon) + 1);
@@ -212,7 +213,7 @@ struct TexturedStyle {
     raster_detail::TextureRule rule() const { return {texels}; }
 };
 
-PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr, nullptr}; }
+PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr, nullptr, 0}; }
 
 // Each pass in an AVX2 copy beside the baseline one.
 OMBIX_AVX2_CLONES void envmap_band(RenderContext& frame, const PassBand& band) {

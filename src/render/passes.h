@@ -20,12 +20,14 @@ void draw_zlight(RenderContext& frame);
 class TriangleList;
 
 // One band of a pass: its rows, the pool whose check points say when the
-// frame is to be abandoned (none: never), and this frame's list of the
-// triangles drawn (none: the polygon stream is walked).
+// frame is to be abandoned (none: never), this frame's list of the
+// triangles drawn (none: the polygon stream is walked) and the band's number
+// in the list's bands.
 struct PassBand {
     RowBand rows;
     BandPool* pool;
     const TriangleList* listed;
+    int32_t band = 0;
 };
 // The same passes drawing only the rows of band; each row gets exactly what
 // the whole pass gives it, and several bands may be drawn at once. The
