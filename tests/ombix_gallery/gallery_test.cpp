@@ -2,7 +2,9 @@
 // hostile and other files among them, then changed, removed and added files;
 // and a renderer that hangs, crashes or runs out of memory on some files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +105,8 @@ TEST(Gallery, AThousandObjectsAmongHostileFilesThenChangedRemovedAndNew) {
     huge += test::chunk("PNTS", "");
     huge.replace(huge.size() - 4, 4, std::string("\x7F\xFF\xFF\xF0", 4));
     test::write_file(src + "/claims_2GB.lwo", huge);
+    // A name with a line feed, a tab and markup in it.
+    test::write_file(src + "/set4/odd\nname\t<b>.lwo", prism(4, 2, "Odd_surface"));
     test::write_file(src + "/notes.txt", "a text\n");
     test::write_file(src + "/picture.iff", std::string("FORM\0\0\0\4ILBM", 12));
     ASSERT_EQ(::mkfifo((src + "/fifo.lwo").c_str(), 0600), 0);
@@ -110,10 +114,11 @@ TEST(Gallery, AThousandObjectsAmongHostileFilesThenChangedRemovedAndNew) {
 
     test::ChildResult first = run_gallery({"--size", "32", src, out});
     ASSERT_EQ(first.exit_code, 0) << first.err << first.out;
-    EXPECT_EQ(summary(first), "1000 objects, 4 failures (1004 drawn now, 0 changed, 0 removed)");
+    EXPECT_EQ(summary(first), "1001 objects, 4 failures (1005 drawn now, 0 changed, 0 removed)");
     std::string page = test::read_file(out + "/index.html");
-    EXPECT_EQ(count(page, "<figure "), 1000u);
-    EXPECT_EQ(files_in(out + "/thumbs", ".png"), 1000u);
+    EXPECT_EQ(count(page, "<figure "), 1001u);
+    EXPECT_EQ(files_in(out + "/thumbs", ".png"), 1001u);
+    EXPECT_NE(page.find("odd\xEF\xBF\xBDname\xEF\xBF\xBD&lt;b&gt;.lwo"), std::string::npos);
     EXPECT_NE(page.find("object17.model"), std::string::npos);
     EXPECT_NE(page.find("1 surface: Surface_999"), std::string::npos);
     EXPECT_NE(page.find("12 points, 8 polygons"), std::string::npos);  // a 4-sided prism
@@ -127,7 +132,7 @@ TEST(Gallery, AThousandObjectsAmongHostileFilesThenChangedRemovedAndNew) {
     // Nothing changed: nothing is drawn.
     test::ChildResult second = run_gallery({"--size", "32", src, out});
     ASSERT_EQ(second.exit_code, 0) << second.err;
-    EXPECT_EQ(summary(second), "1000 objects, 4 failures (0 drawn now, 0 changed, 0 removed)");
+    EXPECT_EQ(summary(second), "1001 objects, 4 failures (0 drawn now, 0 changed, 0 removed)");
     EXPECT_EQ(test::read_file(out + "/index.html"), page);
 
     // One changed, one removed, one new, and a failed one mended.
@@ -137,10 +142,10 @@ TEST(Gallery, AThousandObjectsAmongHostileFilesThenChangedRemovedAndNew) {
     test::write_file(src + "/broken.lwo", prism(4, 1, "Mended_surface"));
     test::ChildResult third = run_gallery({"--size", "32", src, out});
     ASSERT_EQ(third.exit_code, 0) << third.err;
-    EXPECT_EQ(summary(third), "1001 objects, 3 failures (3 drawn now, 2 changed, 1 removed)");
+    EXPECT_EQ(summary(third), "1002 objects, 3 failures (3 drawn now, 2 changed, 1 removed)");
     page = test::read_file(out + "/index.html");
-    EXPECT_EQ(count(page, "<figure "), 1001u);
-    EXPECT_EQ(files_in(out + "/thumbs", ".png"), 1001u);
+    EXPECT_EQ(count(page, "<figure "), 1002u);
+    EXPECT_EQ(files_in(out + "/thumbs", ".png"), 1002u);
     for (const char* shown : {"Changed_surface", "Added_surface", "Mended_surface"})
         EXPECT_NE(page.find(shown), std::string::npos) << shown;
     EXPECT_EQ(page.find("Surface_1<"), std::string::npos);
@@ -176,6 +181,74 @@ TEST(Gallery, ARendererThatHangsCrashesOrRunsOutOfMemoryStopsOnlyThatFile) {
     EXPECT_NE(failure_row(page, "crash.lwo").find("<td>crashed (SIGSEGV)</td>"), std::string::npos);
     EXPECT_NE(failure_row(page, "hog.lwo").find("memory exhausted</td>"), std::string::npos);
     EXPECT_EQ(count(page, "<figure "), 2u);
+}
+
+TEST(Gallery, TurningAnimationsAndAnotherSizeAreDrawnAgainOnlyWhereMissing) {
+    test::TempDir dir;
+    const std::string src = dir.file("in"), out = dir.file("out");
+    fs::create_directory(src);
+    test::write_file(src + "/a.lwo", prism(5, 1, "A"));
+    test::write_file(src + "/b.lwo", prism(7, 2, "B"));
+    test::ChildResult plain = run_gallery({"--size", "32", src, out});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_EQ(files_in(out + "/thumbs", ".gif"), 0u);
+    // Asked for animations now: both are drawn again, with them.
+    test::ChildResult spin = run_gallery({"--size", "32", "--spin", src, out});
+    ASSERT_EQ(spin.exit_code, 0) << spin.err;
+    EXPECT_EQ(summary(spin), "2 objects, 0 failures (2 drawn now, 2 changed, 0 removed)");
+    EXPECT_EQ(files_in(out + "/thumbs", ".gif"), 2u);
+    std::string page = test::read_file(out + "/index.html");
+    EXPECT_EQ(count(page, ".gif\""), 2u);
+    // A looping GIF of 60 frames.
+    for (const auto& entry : fs::directory_iterator(out + "/thumbs")) {
+        if (entry.path().extension() != ".gif") continue;
+        const std::string gif = test::read_file(entry.path());
+        EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+        EXPECT_NE(gif.find("NETSCAPE2.0"), std::string::npos);
+        EXPECT_EQ(count(gif, std::string("\x21\xF9\x04", 3)), 60u);
+    }
+    EXPECT_EQ(summary(run_gallery({"--size", "32", "--spin", src, out})),
+              "2 objects, 0 failures (0 drawn now, 0 changed, 0 removed)");
+    // Another thumbnail size draws everything again.
+    test::ChildResult bigger = run_gallery({"--size", "48", src, out});
+    EXPECT_EQ(summary(bigger), "2 objects, 0 failures (2 drawn now, 2 changed, 0 removed)");
+    EXPECT_NE(test::read_file(out + "/index.html").find("--thumb: 48px"), std::string::npos);
+}
+
+TEST(Gallery, AStopSignalKeepsWhatWasDrawnForTheNextRun) {
+    test::TempDir dir;
+    const std::string src = dir.file("in"), out = dir.file("out");
+    fs::create_directory(src);
+    for (int i = 0; i < 12; ++i) test::write_file(src + "/o" + std::to_string(i) + ".lwo", prism(3 + i, 1, "S"));
+    // A slow renderer: a second for each file, two at a time.
+    const std::string renderer = dir.file("slow.sh");
+    test::write_file(renderer, "#!/bin/sh\nsleep 1\nexec '" + test::build_dir() + "/ombix-render' \"$@\"\n");
+    ::chmod(renderer.c_str(), 0755);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int null_fd = ::open("/dev/null", O_WRONLY);
+        ::dup2(null_fd, 1);
+        ::dup2(null_fd, 2);
+        ::execl(gallery().c_str(), "ombix-gallery", "--size", "32", "--jobs", "2", "--renderer", renderer.c_str(),
+                src.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::sleep(3);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 143);
+    // Some were drawn and kept; the page lists them; nothing half made stays.
+    const std::size_t kept = files_in(out + "/thumbs", ".png");
+    EXPECT_GE(kept, 2u);
+    EXPECT_LT(kept, 12u);
+    EXPECT_EQ(count(test::read_file(out + "/index.html"), "<figure "), kept);
+    EXPECT_FALSE(fs::exists(out + "/.work"));
+    test::ChildResult rest = run_gallery({"--size", "32", src, out});
+    ASSERT_EQ(rest.exit_code, 0) << rest.err;
+    EXPECT_EQ(summary(rest), "12 objects, 0 failures (" + std::to_string(12 - kept) + " drawn now, 0 changed, 0 removed)");
 }
 
 TEST(Gallery, BadCommandLinesAndAnOutputThatCannotBeMade) {
