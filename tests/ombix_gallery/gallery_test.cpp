@@ -152,6 +152,13 @@ TEST(Gallery, AThousandObjectsAmongHostileFilesThenChangedRemovedAndNew) {
     EXPECT_EQ(page.find("object2.lwo"), std::string::npos);
     // The work folder of the run is gone.
     EXPECT_FALSE(fs::exists(out + "/.work"));
+    // A picture that no entry names (a killed run's) goes at the next run;
+    // other files in the folder stay.
+    test::write_file(out + "/thumbs/0123456789abcdef.png", "stray");
+    test::write_file(out + "/thumbs/mine.txt", "not ours");
+    ASSERT_EQ(run_gallery({"--size", "32", src, out}).exit_code, 0);
+    EXPECT_FALSE(fs::exists(out + "/thumbs/0123456789abcdef.png"));
+    EXPECT_TRUE(fs::exists(out + "/thumbs/mine.txt"));
 }
 
 TEST(Gallery, ARendererThatHangsCrashesOrRunsOutOfMemoryStopsOnlyThatFile) {
