@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <regex>
 
 #include "support/test_support.h"
 
@@ -21,11 +20,14 @@ namespace fs = std::filesystem;
 std::string gallery() { return test::build_dir() + "/ombix-gallery"; }
 
 // The sanitizers' runtime reserves far more address space than any limit a
-// real run would set.
+// real run would set: under it the renderer runs without one, and the test
+// renderer that runs out of memory sets its own.
 #if defined(__SANITIZE_ADDRESS__)
 const std::vector<std::string> memory_limit = {"--memory", "0"};
+const std::string hog_limit = "ulimit -v 200000; ";
 #else
 const std::vector<std::string> memory_limit = {};
+const std::string hog_limit = "";
 #endif
 
 test::ChildResult run_gallery(std::vector<std::string> args) {
@@ -71,11 +73,12 @@ std::size_t files_in(const std::string& folder, const std::string& extension) {
     return n;
 }
 
-// "ombix-gallery: 1000 objects, 3 failures (1003 drawn now, 0 changed, 0 removed) in ..."
+// From "ombix-gallery: 1000 objects, 3 failures (1003 drawn now, 0 changed,
+// 0 removed) in 2.1 s: ...", the part before the time.
 std::string summary(const test::ChildResult& r) {
-    std::smatch m;
-    static const std::regex line(R"(ombix-gallery: (\d+ objects, \d+ failures \(\d+ drawn now, \d+ changed, \d+ removed\)))");
-    return std::regex_search(r.out, m, line) ? m[1].str() : "no summary in: " + r.out;
+    const std::size_t start = r.out.find("ombix-gallery: "), end = r.out.find(" removed)");
+    if (start == std::string::npos || end == std::string::npos || end < start) return "no summary in: " + r.out;
+    return r.out.substr(start + 15, end + 9 - start - 15);
 }
 
 // The row of the page's list of failures that names the file.
@@ -174,13 +177,14 @@ TEST(Gallery, ARendererThatHangsCrashesOrRunsOutOfMemoryStopsOnlyThatFile) {
                                "case \"$*\" in\n"
                                "  *hang.lwo*) sleep 60 ;;\n"
                                "  *crash.lwo*) kill -SEGV $$ ;;\n"
-                               "  *hog.lwo*) head -c 2000000000 /dev/zero | tail -c 1500000000 >/dev/null; exit 1 ;;\n"
+                               "  *hog.lwo*) " + hog_limit + "head -c 2000000000 /dev/zero | tail -c 1500000000 >/dev/null; exit 1 ;;\n"
                                "esac\n"
                                "exec '" + test::build_dir() + "/ombix-render' \"$@\"\n");
     ::chmod(renderer.c_str(), 0755);
-    test::ChildResult r = test::run_child({gallery(), "--size", "32", "--timeout", "2", "--memory", "200",
-                                           "--renderer", renderer, src, out},
-                                          {}, "", 120);
+    std::vector<std::string> args = {gallery(), "--size", "32", "--timeout", "2", "--memory", "200",
+                                     "--renderer", renderer, src, out};
+    if (!memory_limit.empty()) args[6] = "0";
+    test::ChildResult r = test::run_child(args, {}, "", 120);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(summary(r), "2 objects, 3 failures (5 drawn now, 0 changed, 0 removed)");
     const std::string page = test::read_file(out + "/index.html");
@@ -237,8 +241,12 @@ TEST(Gallery, AStopSignalKeepsWhatWasDrawnForTheNextRun) {
         const int null_fd = ::open("/dev/null", O_WRONLY);
         ::dup2(null_fd, 1);
         ::dup2(null_fd, 2);
-        ::execl(gallery().c_str(), "ombix-gallery", "--size", "32", "--jobs", "2", "--renderer", renderer.c_str(),
-                src.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        std::vector<std::string> args = {gallery(), "--size", "32", "--jobs", "2", "--renderer", renderer, src, out};
+        args.insert(args.begin() + 1, memory_limit.begin(), memory_limit.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::sleep(3);
