@@ -216,10 +216,7 @@ void SdlHost::set_window_title(const std::string& title) {
 
 bool SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
                               std::string& result) {
-    std::string path = screenshot_path(name);
-    if (!write_png_file(path, frame, palette, result)) return false;
-    result = path;
-    return true;
+    return save_new_screenshot(name, frame, palette, result);
 }
 
 bool SdlHost::quit_pending() {
