@@ -266,6 +266,25 @@ TEST(Gallery, AStopSignalKeepsWhatWasDrawnForTheNextRun) {
     EXPECT_EQ(summary(rest), "12 objects, 0 failures (" + std::to_string(12 - kept) + " drawn now, 0 changed, 0 removed)");
 }
 
+TEST(Gallery, ProgressOnATerminalOnly) {
+    test::TempDir dir;
+    const std::string src = dir.file("in"), out = dir.file("out");
+    fs::create_directory(src);
+    for (int i = 0; i < 3; ++i) test::write_file(src + "/o" + std::to_string(i) + ".lwo", prism(4 + i, 1, "P"));
+    // Without a terminal: the summary alone.
+    test::ChildResult piped = run_gallery({"--size", "16", src, out});
+    EXPECT_EQ(piped.err, "");
+    if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+    // On a terminal (script's), the progress line ends at all files done.
+    std::string line = gallery();
+    for (const std::string& arg : memory_limit) line += " " + arg;
+    line += " --size 16 '" + src + "' '" + dir.file("out2") + "'";
+    test::ChildResult shown = test::run_child({"/usr/bin/script", "-qec", line, "/dev/null"}, {}, "", 120);
+    ASSERT_EQ(shown.exit_code, 0) << shown.out;
+    EXPECT_NE(shown.out.find("[3/3] 100%, 0 failed"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("3 objects, 0 failures"), std::string::npos) << shown.out;
+}
+
 TEST(Gallery, BadCommandLinesAndAnOutputThatCannotBeMade) {
     test::TempDir dir;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
