@@ -1,11 +1,13 @@
 #include "base/file_writer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,7 +82,46 @@ bool write_all(int fd, const char* bytes, std::size_t length, off_t offset) {
     return true;
 }
 
+volatile std::sig_atomic_t writes_stopped = 0;
+
+// A FIFO's stream: the descriptor stays non-blocking, and a write that finds
+// the pipe full waits in poll, checking between waits whether the program
+// is stopping.
+struct FifoCookie {
+    int fd;
+};
+
+ssize_t fifo_write(void* cookie, const char* bytes, std::size_t size) {
+    const int fd = static_cast<FifoCookie*>(cookie)->fd;
+    for (;;) {
+        const ssize_t wrote = ::write(fd, bytes, size);
+        if (wrote >= 0) return wrote;
+        if (errno != EAGAIN && errno != EINTR) return -1;
+        if (writes_stopped) {
+            errno = EINTR;
+            return -1;
+        }
+        pollfd ready{fd, POLLOUT, 0};
+        ::poll(&ready, 1, 100);
+    }
+}
+
+int fifo_close(void* cookie) {
+    const int fd = static_cast<FifoCookie*>(cookie)->fd;
+    delete static_cast<FifoCookie*>(cookie);
+    return ::close(fd);
+}
+
+std::FILE* fifo_stream(int fd) {
+    auto* cookie = new FifoCookie{fd};
+    std::FILE* file = fopencookie(cookie, "wb", cookie_io_functions_t{nullptr, fifo_write, nullptr, fifo_close});
+    if (!file) delete cookie;
+    return file;
+}
+
 }  // namespace
+
+void stop_waiting_writes() { writes_stopped = 1; }
 
 FileWriter::~FileWriter() { discard(); }
 
@@ -140,10 +181,16 @@ bool FileWriter::open_existing(int fd, std::string& error) {
         return fail(saved, error);
     }
     if (!S_ISREG(st.st_mode)) {
-        // A device or FIFO: written where it is; its writes wait as usual.
+        // A device or FIFO: written where it is. A device's writes wait as
+        // usual; a FIFO's wait only until the program stops.
         const int flags = fcntl(fd, F_GETFL);
-        if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        file_ = fdopen(fd, "wb");
+        if (S_ISFIFO(st.st_mode)) {
+            if (flags != -1) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+            file_ = fifo_stream(fd);
+        } else {
+            if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            file_ = fdopen(fd, "wb");
+        }
         if (!file_) {
             const int saved = errno;
             ::close(fd);

@@ -17,7 +17,8 @@
 // A name that exists and is not a regular file (a device such as /dev/null or
 // /dev/stdout, a FIFO) is written in place: it is never replaced by a regular
 // file. Nothing is opened in a way that waits, except a FIFO with
-// FifoWait::wait_for_reader, and that wait ends with a handled signal.
+// FifoWait::wait_for_reader, and that wait ends with a handled signal; the
+// writes to a FIFO end once stop_waiting_writes() was called.
 //
 // While a temporary file exists it is known to the signal handlers of
 // base/temporary_files.h, which remove it.
@@ -79,6 +80,13 @@ private:
     bool created_ = false;     // Replace::never: the target is ours until commit
     int error_number_ = 0;
 };
+
+// Called from a program's stop-signal handler (async-signal-safe): from then
+// on a write to a FIFO that waits for its reader gives up (EINTR) instead of
+// waiting on, so the program can end. Writes to a FIFO wait in poll, which a
+// signal interrupts; a write that had begun is never restarted behind the
+// program's back as the C library does with a partial one.
+void stop_waiting_writes();
 
 // Why the last write to a stream failed, in the system's words ("File too
 // large", "No space left on device"), or "write error" when errno has none.

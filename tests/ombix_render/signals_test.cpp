@@ -78,7 +78,7 @@ TEST(OutputSignals, AStopSignalEndsARunThatWaitsOnAFifo) {
             // Opened without blocking and never read: the pipe fills up.
             const int held = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
             const std::string err = scene.file("err.txt");
-            const pid_t pid = start_tool(scene, {"--size", "512x512", "--frames", "400", "--out", "out.gif"}, err);
+            const pid_t pid = start_tool(scene, {"--size", "512x512", "--frames", "100000", "--rotate", "5", "--out", "out.gif"}, err);
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "ended before the signal: " << test::read_file(err);
             kill(pid, s.signal);

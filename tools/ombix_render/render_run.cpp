@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/release.h"
+#include "base/file_writer.h"
 #include "app/startup.h"
 #include "app/viewer.h"
 #include "frame_output.h"
@@ -25,7 +26,11 @@ namespace {
 // the iteration it arrives in.
 volatile std::sig_atomic_t stop_signal = 0;
 
-extern "C" void on_stop_signal(int signal) { stop_signal = signal; }
+extern "C" void on_stop_signal(int signal) {
+    stop_signal = signal;
+    // An output FIFO whose reader reads no more holds the run no longer.
+    stop_waiting_writes();
+}
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -159,10 +164,20 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
         if (!capture.output->add_frame(capture.number, frame, capture.error)) capture.failed = true;
     });
 
-    if (options.threads) {
-        viewer.renderer.bands.start(*options.threads);
-    } else {
-        viewer.renderer.bands.start_measured(thread_ceiling(max_band_threads));
+    {
+        // The drawing threads start with the stop signals blocked, so that
+        // only this thread takes them: a write of the output that waits (a
+        // FIFO read no more) is the one they interrupt.
+        sigset_t stops, before;
+        sigemptyset(&stops);
+        for (int signal : stop_signals) sigaddset(&stops, signal);
+        pthread_sigmask(SIG_BLOCK, &stops, &before);
+        if (options.threads) {
+            viewer.renderer.bands.start(*options.threads);
+        } else {
+            viewer.renderer.bands.start_measured(thread_ceiling(max_band_threads));
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     ProgressBar progress(options.frames);
     start_frame_clocks(viewer.host, viewer.statistics.stages);
