@@ -157,12 +157,12 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
         set_status(status, "saving vars to ENVARC:Ombix.vars");
         break;
     case 'w':
-        load_vars(env_vars_path, v);
+        (void)load_vars(env_vars_path, v);
         load_palette(viewer);
         set_status(status, "loading vars from ENV:Ombix.vars");
         break;
     case 'W':
-        load_vars(envarc_vars_path, v);
+        (void)load_vars(envarc_vars_path, v);
         load_palette(viewer);
         set_status(status, "loading vars from ENVARC:Ombix.vars");
         break;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/viewer.h"
+#include "base/path_name.h"
 
 void take_screenshot(Viewer& viewer) {
     DisplayState& d = viewer.display;
@@ -15,13 +16,12 @@ void take_screenshot(Viewer& viewer) {
     localtime_r(&seconds, &local);
     char name[64];
     std::strftime(name, sizeof name, "ombix-%Y%m%d-%H%M%S.png", &local);
-    std::string result;
-    if (viewer.host.save_screenshot(name, *frame, d.palette, result)) {
-        std::size_t slash = result.rfind('/');
-        set_status(viewer.status, "screenshot %s", slash == std::string::npos ? result.c_str() : result.c_str() + slash + 1);
+    std::string where;
+    Status saved = viewer.host.save_screenshot(name, *frame, d.palette, where);
+    if (!saved.failed()) {
+        set_status(viewer.status, "screenshot %s", file_name_of(where).c_str());
     } else {
         set_status(viewer.status, "screenshot failed");
-        std::fprintf(stderr, "%s: screenshot failed: %s\n", viewer.program_name, result.c_str());
-        std::fflush(stderr);
+        viewer.console.reason("%s: screenshot failed: %s\n", viewer.program_name, saved.message().c_str());
     }
 }

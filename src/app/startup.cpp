@@ -9,17 +9,13 @@
 #include "app/release.h"
 #include "app/texture_choice.h"
 #include "app/viewer.h"
+#include "base/path_name.h"
 #include "scene/prepare.h"
 
 namespace {
 
 // "torus_knot.lwo - Ombix": the window names the object it shows.
-std::string window_title(const char* object_file) {
-    std::string name = object_file;
-    std::size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    return name + " - Ombix";
-}
+std::string window_title(const char* object_file) { return file_name_of(object_file) + " - Ombix"; }
 
 // The threads a frame is drawn with: OMBIX_THREADS (1 to 256; 1 draws on the
 // program's own thread and starts none), all cores without it. A value that
@@ -33,9 +29,8 @@ int32_t thread_setting(const Viewer& viewer) {
     if (errno == 0 && *end == '\0' && text[0] >= '0' && text[0] <= '9' && value >= 1 && value <= max_band_threads)
         return static_cast<int32_t>(value);
     const int32_t cores = all_cores();
-    std::fprintf(stderr, "%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with %d\n",
-                 viewer.program_name, text, max_band_threads, cores);
-    std::fflush(stderr);
+    viewer.console.reason("%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with %d\n",
+                          viewer.program_name, text, max_band_threads, cores);
     return cores;
 }
 
@@ -46,7 +41,7 @@ Status start_and_run(Viewer& viewer, int argc, char** argv) {
     Status status = open_libraries(viewer.host, viewer.libraries);
     if (status.failed()) return status;
     // Without a settings file the display is chosen first.
-    if (load_vars(env_vars_path, viewer.vars) == 0) {
+    if (load_vars(env_vars_path, viewer.vars).failed()) {
         status = choose_display(viewer);
         if (status.failed()) return status;
     }

@@ -21,14 +21,6 @@
 #include "scene/rotate.h"
 #include "scene/scene.h"
 
-// Memory from malloc, freed with free: the viewer's buffers come from the
-// allocator whose failure each has a message for.
-struct FreeMemory {
-    void operator()(void* memory) const { std::free(memory); }
-};
-template <typename T>
-using Allocation = std::unique_ptr<T, FreeMemory>;
-
 // The texture and where it came from.
 struct Texture {
     Allocation<uint8_t> envmapbuf;  // envmapsize bytes

@@ -9,16 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/path_name.h"
+
 namespace {
 
-std::string reason(const std::string& name, int error) {
-    return "cannot write " + name + ": " + std::strerror(error);
-}
-
-std::string folder_of(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+Status reason(const std::string& name, int error) {
+    return Status::failure("cannot write " + name + ": " + std::strerror(error));
 }
 
 // Follows symbolic links from path to the name they finally lead to, also when
@@ -39,7 +35,7 @@ bool follow_links(const std::string& path, std::string& out, int& error) {
             return false;
         }
         buffer[length] = '\0';
-        at = buffer[0] == '/' ? std::string(buffer) : folder_of(at) + "/" + buffer;
+        at = buffer[0] == '/' ? std::string(buffer) : (at.find('/') == std::string::npos ? "." : folder_of(at)) + "/" + buffer;
     }
     error = ELOOP;
     return false;
@@ -49,52 +45,37 @@ bool follow_links(const std::string& path, std::string& out, int& error) {
 
 FileWriter::~FileWriter() { discard(); }
 
-bool FileWriter::open(std::string& error) {
+Status FileWriter::open() {
     discard();
     struct stat st;
     if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) {
-            error = reason(target_, EISDIR);
-            return false;
-        }
+        if (S_ISDIR(st.st_mode)) return reason(target_, EISDIR);
         // A device or FIFO: written where it is. Without a reader a FIFO
         // either waits for one or, opened without blocking, fails at once
         // (ENXIO); the writes themselves then block as usual.
         const bool nonblocking = S_ISFIFO(st.st_mode) && fifo_ == FifoWait::never;
         int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (nonblocking ? O_NONBLOCK : 0));
-        if (fd < 0) {
-            error = reason(target_, errno == ENXIO ? EPIPE : errno);
-            return false;
-        }
+        if (fd < 0) return reason(target_, errno == ENXIO ? EPIPE : errno);
         if (nonblocking) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         file_ = fdopen(fd, "wb");
         if (!file_) {
-            error = reason(target_, errno);
+            Status failure = reason(target_, errno);
             ::close(fd);
-            return false;
+            return failure;
         }
         final_path_ = target_;
-        return true;
+        return Status{};
     }
 
     int link_error = 0;
-    if (!follow_links(target_, final_path_, link_error)) {
-        error = reason(target_, link_error);
-        return false;
-    }
+    if (!follow_links(target_, final_path_, link_error)) return reason(target_, link_error);
     bool exists = ::stat(final_path_.c_str(), &st) == 0;
     // A file we could not open for writing is left as it is, although the
     // folder would let us replace it.
-    if (exists && ::access(final_path_.c_str(), W_OK) != 0) {
-        error = reason(target_, errno);
-        return false;
-    }
+    if (exists && ::access(final_path_.c_str(), W_OK) != 0) return reason(target_, errno);
     std::string pattern = final_path_ + ".XXXXXX";
     int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        error = reason(target_, errno);
-        return false;
-    }
+    if (fd < 0) return reason(target_, errno);
     // mkstemp makes the file private: an existing file keeps its mode, a new
     // one gets the usual permissions.
     mode_t mask = umask(0);
@@ -102,20 +83,17 @@ bool FileWriter::open(std::string& error) {
     fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
     file_ = fdopen(fd, "wb");
     if (!file_) {
-        error = reason(target_, errno);
+        Status failure = reason(target_, errno);
         ::close(fd);
         unlink(pattern.c_str());
-        return false;
+        return failure;
     }
     temporary_ = pattern;
-    return true;
+    return Status{};
 }
 
-bool FileWriter::commit(std::string& error) {
-    if (!file_) {
-        error = reason(target_, EBADF);
-        return false;
-    }
+Status FileWriter::commit() {
+    if (!file_) return reason(target_, EBADF);
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     int saved = ok ? 0 : (errno != 0 ? errno : EIO);
     if (std::fclose(file_) != 0 && ok) {
@@ -130,11 +108,10 @@ bool FileWriter::commit(std::string& error) {
     if (!ok) {
         if (!temporary_.empty()) unlink(temporary_.c_str());
         temporary_.clear();
-        error = reason(target_, saved);
-        return false;
+        return reason(target_, saved);
     }
     temporary_.clear();
-    return true;
+    return Status{};
 }
 
 void FileWriter::discard() {
@@ -148,13 +125,14 @@ void FileWriter::discard() {
     }
 }
 
-bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error, FifoWait fifo) {
+Status write_whole_file(const std::string& path, const std::string& bytes, FifoWait fifo) {
     FileWriter writer(path, fifo);
-    if (!writer.open(error)) return false;
+    Status opened = writer.open();
+    if (opened.failed()) return opened;
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), writer.stream()) != bytes.size()) {
-        error = reason(path, errno != 0 ? errno : EIO);
+        Status failure = reason(path, errno != 0 ? errno : EIO);
         writer.discard();
-        return false;
+        return failure;
     }
-    return writer.commit(error);
+    return writer.commit();
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/failure.h"
+
 // Whether opening a FIFO may wait for a reader, as a shell's redirection does
 // (the tools), or fails at once when none is there (an interactive program,
 // which must never hang on a save).
@@ -23,13 +25,13 @@ public:
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
-    // Opens the temporary file (or the device); false with a one-line reason
-    // ("cannot write NAME: REASON") in error.
-    bool open(std::string& error);
+    // Opens the temporary file (or the device). A failure's message is the
+    // one-line reason "cannot write NAME: REASON".
+    Status open();
     std::FILE* stream() const { return file_; }
     // Flushes and closes; a temporary file is renamed to the target. On any
-    // failure the temporary file is removed and the reason is in error.
-    bool commit(std::string& error);
+    // failure the temporary file is removed and the failure says why.
+    Status commit();
     // Closes and removes the temporary file, if any; the target is untouched.
     void discard();
 
@@ -44,5 +46,5 @@ private:
 };
 
 // The whole of bytes as the file path, by the rules above.
-bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error,
-                      FifoWait fifo = FifoWait::wait_for_reader);
+Status write_whole_file(const std::string& path, const std::string& bytes,
+                        FifoWait fifo = FifoWait::wait_for_reader);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/owned.h"
 #include "render/band_pool.h"
 
 struct RenderContext;
@@ -61,15 +62,12 @@ public:
     }
 
 private:
-    struct Free {
-        void operator()(void* memory) const { std::free(memory); }
-    };
     int32_t part_start(int32_t part) const { return band_start(polygon_count_, part, parts_); }
 
     int32_t polygon_count_ = 0;                          // polygons of three corners or more
-    std::unique_ptr<uint32_t[], Free> starts_;           // where each begins in the stream
-    std::unique_ptr<uint32_t[], Free> first_triangle_;   // its first fan triangle; one more at the end
-    std::unique_ptr<ListedTriangle[], Free> triangles_;  // a place for every fan triangle
+    std::unique_ptr<uint32_t[], FreeMemory> starts_;           // where each begins in the stream
+    std::unique_ptr<uint32_t[], FreeMemory> first_triangle_;   // its first fan triangle; one more at the end
+    std::unique_ptr<ListedTriangle[], FreeMemory> triangles_;  // a place for every fan triangle
     int32_t parts_ = 0;                                  // of the latest frame
     int32_t listed_[max_band_threads] = {};              // triangles listed by each part
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "base/failure.h"
 #include "base/types.h"
 
 struct LwobObject {
@@ -13,10 +14,6 @@ struct LwobObject {
     int32_t polssize = 0;           // declared POLS length
 };
 
-// Result of parsing: empty error = success; otherwise the one-line message
-// (ending in a line feed) that the program prints before exiting with code 20.
-struct LwobResult {
-    std::string error;
-};
-
-LwobResult parse_lwob(const uint8_t* data, std::size_t size, LwobObject& out);
+// A refused file's failure holds the one-line message (ending in a line feed)
+// that the program prints before exiting with code 20; out is then empty.
+Status parse_lwob(const uint8_t* data, std::size_t size, LwobObject& out);

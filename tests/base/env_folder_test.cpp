@@ -56,7 +56,7 @@ TEST_F(EnvFallback, ALinkInPlaceOfTheFolderIsRefused) {
     ViewerVars vars = builtin_vars;
     save_vars("ENV:Ombix.vars", vars);
     EXPECT_FALSE(test::file_exists(elsewhere + "/Ombix.vars"));
-    EXPECT_EQ(load_vars("ENV:Ombix.vars", vars), 0);
+    EXPECT_TRUE(load_vars("ENV:Ombix.vars", vars).failed());
 }
 
 }  // namespace

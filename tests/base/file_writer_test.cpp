@@ -34,12 +34,20 @@ int other_files(const std::string& folder, std::size_t expected) {
     return static_cast<int>(count) - static_cast<int>(expected);
 }
 
+// write_whole_file with its failure's message in error.
+bool write_whole(const std::string& path, const std::string& bytes, std::string& error,
+                 FifoWait fifo = FifoWait::wait_for_reader) {
+    Status written = write_whole_file(path, bytes, fifo);
+    error = written.message();
+    return !written.failed();
+}
+
 TEST(FileWriter, ANewFileGetsTheUsualModeAndNothingElseIsLeft) {
     test::TempDir dir;
     std::string path = dir.file("new.txt");
     std::string error;
     mode_t mask = umask(022);
-    ASSERT_TRUE(write_whole_file(path, "fresh", error)) << error;
+    ASSERT_TRUE(write_whole(path, "fresh", error)) << error;
     umask(mask);
     EXPECT_EQ(test::read_file(path), "fresh");
     EXPECT_EQ(mode_of(path) & 0777, 0644u);
@@ -52,7 +60,7 @@ TEST(FileWriter, AnExistingFileIsReplacedWholeAndKeepsItsMode) {
     test::write_file(path, "a much longer old content");
     ::chmod(path.c_str(), 0640);
     std::string error;
-    ASSERT_TRUE(write_whole_file(path, "new", error)) << error;
+    ASSERT_TRUE(write_whole(path, "new", error)) << error;
     EXPECT_EQ(test::read_file(path), "new");
     EXPECT_EQ(mode_of(path) & 0777, 0640u);
     EXPECT_EQ(other_files(dir.path(), 1), 0);
@@ -65,13 +73,13 @@ TEST(FileWriter, ALinkIsWrittenWhereItLeadsAndStaysALink) {
     std::string link = dir.file("link.txt");
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     std::string error;
-    ASSERT_TRUE(write_whole_file(link, "after", error)) << error;
+    ASSERT_TRUE(write_whole(link, "after", error)) << error;
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(test::read_file(target), "after");
     // A link to a file still to be made makes it where the link leads.
     std::string dangling = dir.file("dangling.txt");
     ASSERT_EQ(::symlink("made-later.txt", dangling.c_str()), 0);
-    ASSERT_TRUE(write_whole_file(dangling, "made", error)) << error;
+    ASSERT_TRUE(write_whole(dangling, "made", error)) << error;
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_EQ(test::read_file(dir.file("made-later.txt")), "made");
 }
@@ -83,7 +91,7 @@ TEST(FileWriter, AFifoIsWrittenInPlaceNeverReplaced) {
     std::string received;
     std::thread reader([&] { received = test::read_file(fifo); });
     std::string error;
-    bool written = write_whole_file(fifo, "through the pipe", error);
+    bool written = write_whole(fifo, "through the pipe", error);
     reader.join();
     EXPECT_TRUE(written) << error;
     EXPECT_EQ(received, "through the pipe");
@@ -98,8 +106,8 @@ TEST(FileWriter, ACharacterDeviceIsWrittenInPlace) {
     std::string link = dir.file("null");
     ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
     std::string error;
-    EXPECT_TRUE(write_whole_file("/dev/null", "gone", error)) << error;
-    EXPECT_TRUE(write_whole_file(link, "gone", error)) << error;
+    EXPECT_TRUE(write_whole("/dev/null", "gone", error)) << error;
+    EXPECT_TRUE(write_whole(link, "gone", error)) << error;
     EXPECT_TRUE(S_ISCHR(mode_of("/dev/null")));
     EXPECT_EQ(other_files(dir.path(), 1), 0);
 }
@@ -107,11 +115,11 @@ TEST(FileWriter, ACharacterDeviceIsWrittenInPlace) {
 TEST(FileWriter, FailuresLeaveTheOldFileAndSayWhy) {
     test::TempDir dir;
     std::string error;
-    EXPECT_FALSE(write_whole_file(dir.file("no/such/folder.txt"), "x", error));
+    EXPECT_FALSE(write_whole(dir.file("no/such/folder.txt"), "x", error));
     EXPECT_NE(error.find("cannot write " + dir.file("no/such/folder.txt") + ": No such file or directory"),
               std::string::npos)
         << error;
-    EXPECT_FALSE(write_whole_file(dir.path(), "x", error));
+    EXPECT_FALSE(write_whole(dir.path(), "x", error));
     EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
     if (geteuid() != 0) {
         // A file we may not write is left as it is, although the folder would
@@ -119,7 +127,7 @@ TEST(FileWriter, FailuresLeaveTheOldFileAndSayWhy) {
         std::string locked = dir.file("locked.txt");
         test::write_file(locked, "keep");
         ::chmod(locked.c_str(), 0444);
-        EXPECT_FALSE(write_whole_file(locked, "x", error));
+        EXPECT_FALSE(write_whole(locked, "x", error));
         EXPECT_EQ(test::read_file(locked), "keep");
     }
     // A writer that is discarded (the program stopped part-way) leaves nothing.
@@ -127,7 +135,8 @@ TEST(FileWriter, FailuresLeaveTheOldFileAndSayWhy) {
     test::write_file(path, "whole old file");
     {
         FileWriter writer(path);
-        ASSERT_TRUE(writer.open(error)) << error;
+        Status opened = writer.open();
+        ASSERT_FALSE(opened.failed()) << opened.message();
         std::fputs("half", writer.stream());
     }
     EXPECT_EQ(test::read_file(path), "whole old file");
@@ -143,7 +152,7 @@ TEST(FileWriter, AFifoWithoutAReaderFailsAtOnceWhenTheWriterMustNotWait) {
     std::string fifo = dir.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string error;
-    EXPECT_FALSE(write_whole_file(fifo, "nobody listens", error, FifoWait::never));
+    EXPECT_FALSE(write_whole(fifo, "nobody listens", error, FifoWait::never));
     EXPECT_NE(error.find("cannot write " + fifo + ": "), std::string::npos) << error;
     EXPECT_TRUE(S_ISFIFO(mode_of(fifo)));
     // The settings save is such a writer: "s" never hangs the viewer.

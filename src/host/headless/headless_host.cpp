@@ -6,7 +6,6 @@
 
 #include "host/display_mode.h"
 #include "host/png/png_file.h"
-#include "host/png/screenshot_folder.h"
 
 namespace host {
 
@@ -135,12 +134,9 @@ Answer HeadlessHost::choose_display_mode(DisplayMode& mode) {
     return Answer::ok;
 }
 
-bool HeadlessHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                                   std::string& result) {
-    std::string path = screenshot_path(name);
-    if (!write_png_file(path, frame, palette, result)) return false;
-    result = path;
-    return true;
+Status HeadlessHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                                     std::string& where) {
+    return save_png_screenshot(name, frame, palette, where);
 }
 
 }  // namespace host

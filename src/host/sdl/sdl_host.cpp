@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 #include "host/png/png_file.h"
-#include "host/png/screenshot_folder.h"
 #include "host/sdl/sdl_internal.h"
 
 namespace host {
@@ -212,12 +211,9 @@ void SdlHost::set_window_title(const std::string& title) {
     if (display_ && display_->window()) SDL_SetWindowTitle(display_->window(), title_.c_str());
 }
 
-bool SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                              std::string& result) {
-    std::string path = screenshot_path(name);
-    if (!write_png_file(path, frame, palette, result)) return false;
-    result = path;
-    return true;
+Status SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                                std::string& where) {
+    return save_png_screenshot(name, frame, palette, where);
 }
 
 bool SdlHost::quit_pending() {
