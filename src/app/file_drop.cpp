@@ -41,7 +41,7 @@ void replace_object(Viewer& viewer, const std::string& path) {
     // The bands' list of triangles is the new object's (without the memory
     // for it the passes walk the polygon stream, which draws the same).
     (void)viewer.triangles.build(viewer.scene);
-    rotate_project_points(viewer.view, viewer.scene, viewer.target.width, viewer.target.height);
+    update_view_arrays(viewer.view, viewer.scene, viewer.target.width, viewer.target.height);
     viewer.host.set_window_title(file_name_of(path) + " - Ombix");
     set_status(viewer.status, "object %s", file_name_of(path).c_str());
 }

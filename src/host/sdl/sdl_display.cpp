@@ -137,14 +137,25 @@ bool SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title, 
 void SdlDisplay::take_input() {
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
-    // Mouse movements arrive as deltas, the pointer stays inside and hidden.
-    if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) SDL_SetWindowGrab(window_, SDL_TRUE);
-    SDL_ShowCursor(SDL_DISABLE);
+    hold_pointer(true);
     SDL_StartTextInput();
     // Input meant for whatever was on screen before (a requester) stays there.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
     input_taken_ = true;
+}
+
+void SdlDisplay::hold_pointer(bool hold) {
+    if (hold) {
+        // Mouse movements arrive as deltas, the pointer stays inside and hidden.
+        if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) SDL_SetWindowGrab(window_, SDL_TRUE);
+        SDL_ShowCursor(SDL_DISABLE);
+    } else {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        SDL_SetWindowGrab(window_, SDL_FALSE);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+    pointer_held_ = hold;
 }
 
 void SdlDisplay::window_resized() {
