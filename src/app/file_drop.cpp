@@ -31,8 +31,8 @@ void replace_object(Viewer& viewer, const std::string& path) {
     Status status = load_object(path.c_str(), loaded);
     if (!status.failed()) status = alloc_work_arrays(loaded);
     if (status.failed()) {
-        std::string detail = path + ": " + one_line(status.message());
-        if (!status.detail().empty()) detail += " (" + status.detail() + ")";
+        // The reason names the file; a failure without one gets its message.
+        std::string detail = status.detail().empty() ? path + ": " + one_line(status.message()) : status.detail();
         say(viewer, one_line(status.message()), detail);
         return;
     }

@@ -15,5 +15,7 @@ struct LwobObject {
 };
 
 // A refused file's failure holds the one-line message (ending in a line feed)
-// that the program prints before exiting with code 20; out is then empty.
+// that the program prints before exiting with code 20, and as its detail why,
+// in the user's terms, where the message does not say (for example "has
+// points but no polygons"); out is then empty.
 Status parse_lwob(const uint8_t* data, std::size_t size, LwobObject& out);

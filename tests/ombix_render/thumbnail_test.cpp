@@ -254,7 +254,7 @@ TEST(ThumbnailTool, AFileItCannotReadGivesOneLineAnExitCodeAndNoOutput) {
         const char* says;
     } cases[] = {
         {"missing.lwo", "cannot open 'missing.lwo'"},
-        {"text.lwo", "text.lwo: This is not a(n) LW object"},
+        {"text.lwo", "text.lwo: not an IFF file (starts with \"hell\")"},
         {"new.lwo", "new.lwo"},
         {"cut.lwo", "cut.lwo: "},
         {"folder.lwo", "cannot open 'folder.lwo'"},
