@@ -11,6 +11,11 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 FUZZ_SECONDS ?= 300
 
+# make's own "Entering directory" lines say nothing to someone who wants to
+# see an object; each step prints its warnings and errors and one line.
+MAKEFLAGS += --no-print-directory
+QUIET = bash tools/quiet.sh
+
 .PHONY: all build configure deps run install test test-release test-asan asan bench fuzz soak clean
 
 all: build
@@ -19,33 +24,39 @@ deps:
 	@bash tools/ensure_deps.sh build
 
 configure: deps
-	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	@$(QUIET) build "$(BUILD)/configure.log" "configured $(BUILD)" \
+	  cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 
 build: configure
-	cmake --build "$(BUILD)" -j $(JOBS)
+	@$(QUIET) build "$(BUILD)/build.log" "built everything in $(BUILD)" cmake --build "$(BUILD)" -j $(JOBS)
 
 # Only what the picture needs: the viewer and its libraries.
 run: configure
-	cmake --build "$(BUILD)" -j $(JOBS) --target ombix
-	"./$(BUILD)/ombix" "$(SAMPLE)"
+	@$(QUIET) build "$(BUILD)/build.log" "built $(BUILD)/ombix, showing $(SAMPLE)" \
+	  cmake --build "$(BUILD)" -j $(JOBS) --target ombix
+	@"./$(BUILD)/ombix" "$(SAMPLE)"
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
 
 asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBIX_SANITIZE=ON -DOMBIX_BENCH=OFF
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@$(QUIET) build "$(ASAN_BUILD)/configure.log" "configured $(ASAN_BUILD)" \
+	  cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBIX_SANITIZE=ON -DOMBIX_BENCH=OFF
+	@$(QUIET) build "$(ASAN_BUILD)/build.log" "built everything in $(ASAN_BUILD) (AddressSanitizer, UBSan)" \
+	  cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 test: test-release test-asan
 
 test-release: build
 	@bash tools/ensure_deps.sh test
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@echo "testing $(BUILD)"
+	@$(QUIET) test ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: asan
 	@bash tools/ensure_deps.sh test
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE nosan
+	@echo "testing $(ASAN_BUILD)"
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  $(QUIET) test ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE nosan
 
 bench: build
 	./$(BUILD)/bench/ombix_bench

@@ -18,8 +18,10 @@ void print_help() {
         "\n"
         "Keys and mouse:\n%s"
         "\n"
-        "The display mode and frame size are chosen the first time and kept with the\n"
-        "other settings in ENV:Ombix.vars ($XDG_RUNTIME_DIR/ombix); key m chooses anew.\n",
+        "Without a settings file the screen-mode requester asks for the display mode\n"
+        "and frame size; key m chooses anew. They are kept only when the settings are\n"
+        "saved: s saves them to ENV:Ombix.vars ($XDG_RUNTIME_DIR/ombix, until the\n"
+        "session ends), S also to ENVARC:Ombix.vars (~/.config/ombix, for good).\n",
         key_help_text().c_str());
 }
 

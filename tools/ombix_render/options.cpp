@@ -268,7 +268,9 @@ std::string usage_text() {
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
-           "Progress, messages and statistics go to standard error.\n"
+           "Progress, messages and statistics go to standard error. The statistics count\n"
+           "iterations begun, as the viewer's do; a frame is shown in the iteration after\n"
+           "the one that composed it, so --frames N reports N + 1.\n"
            "Exit codes: 0 done, 1 an output file could not be written, 2 bad options or\n"
            "input files, 20 the viewer failed (bad object, missing texture, ...);\n"
            "after SIGINT, SIGTERM or SIGHUP 130, 143 or 129 (no half-written file is left).\n";
