@@ -6,6 +6,7 @@
 #include "app/key_help.h"
 #include "app/startup.h"
 #include "app/viewer.h"
+#include "base/temporary_files.h"
 #include "host/sdl/sdl_host.h"
 
 namespace {
@@ -28,6 +29,9 @@ void print_help() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No signal leaves a temporary file; a closed pipe or a full file-size
+    // limit is a write error.
+    guard_temporaries_against_signals();
     // Help and version need neither the display nor the settings, so they are
     // answered before start-up.
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 
+#include "base/temporary_files.h"
 #include "convert.h"
 #include "counted_io.h"
 #include "declared_counts.h"
@@ -223,6 +224,9 @@ int run(int argc, char** argv, Stage& stage) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No signal leaves a temporary file; a closed pipe or a full file-size
+    // limit is a write error.
+    guard_temporaries_against_signals();
     Stage stage;
     try {
         return run(argc, argv, stage);

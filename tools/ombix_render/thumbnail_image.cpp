@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <csetjmp>
 
+#include "base/file_writer.h"
+
 bool covered_box(const CoveredFrame& frame, PixelBox& box) {
     int32_t left = frame.width, right = -1, top = -1, bottom = -1;
     for (int32_t y = 0; y < frame.height; ++y) {
@@ -135,7 +137,7 @@ bool write_rgba_png(std::FILE* file, int32_t width, int32_t height, const uint8_
         return false;
     }
     if (std::fflush(file) != 0 || std::ferror(file)) {
-        error = "write error";
+        error = write_error_reason();
         return false;
     }
     return true;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/display_mode.h"
-#include "host/png/png_file.h"
+#include "host/png/screenshot_folder.h"
 
 namespace host {
 
@@ -139,7 +139,7 @@ Answer HeadlessHost::choose_display_mode(DisplayMode& mode) {
 
 Status HeadlessHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
                                      std::string& where) {
-    return save_png_screenshot(name, frame, palette, where);
+    return save_new_screenshot(name, frame, palette, where);
 }
 
 }  // namespace host

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "base/file_writer.h"
-#include "host/png/screenshot_folder.h"
 
 namespace host {
 
@@ -66,7 +65,7 @@ bool encode_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* p
 Status write_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* pixels, const uint32_t* rgb) {
     PngFailure failure{};
     if (!encode_png(file, width, height, pixels, rgb, failure)) return Status::failure(failure.message);
-    if (std::ferror(file)) return Status::failure("write error");
+    if (std::ferror(file)) return Status::failure(write_error_reason());
     return Status{};
 }
 
@@ -77,14 +76,6 @@ Status write_png_file(const std::string& path, const Bitmap& frame, const Palett
     Status written = write_png(writer.stream(), frame.width, frame.height, frame.pixels, palette.rgb);
     if (written.failed()) return Status::failure("cannot write " + path + ": " + written.message());
     return writer.commit();
-}
-
-Status save_png_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                           std::string& where) {
-    std::string path = screenshot_path(name);
-    Status written = write_png_file(path, frame, palette);
-    if (!written.failed()) where = path;
-    return written;
 }
 
 }  // namespace host

@@ -17,9 +17,4 @@ Status write_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* 
 // The same as a file, written as the file writer does.
 Status write_png_file(const std::string& path, const Bitmap& frame, const Palette& palette);
 
-// A screenshot as a native host keeps it: a PNG file called name in the
-// screenshot folder; where it went in where.
-Status save_png_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                           std::string& where);
-
 }  // namespace host

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/png/png_file.h"
+#include "host/png/screenshot_folder.h"
 #include "host/sdl/sdl_internal.h"
 
 namespace host {
@@ -215,7 +215,7 @@ void SdlHost::set_window_title(const std::string& title) {
 
 Status SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
                                 std::string& where) {
-    return save_png_screenshot(name, frame, palette, where);
+    return save_new_screenshot(name, frame, palette, where);
 }
 
 bool SdlHost::quit_pending() {
