@@ -19,17 +19,18 @@ namespace {
 std::string window_title(const char* object_file) { return file_name_of(object_file) + " - Ombix"; }
 
 // The threads a frame is drawn with: OMBIX_THREADS (1 to 256; 1 draws on the
-// program's own thread and starts none), all cores without it. A value that
-// is not such a count is named on standard error and the default used.
+// program's own thread and starts none), or 0 without it: as many as the
+// frames' times show to pay, up to the processors the program may use. A
+// value that is not such a count is named on standard error and the default
+// used.
 int32_t thread_setting(const Viewer& viewer) {
     const char* text = std::getenv("OMBIX_THREADS");
-    if (!text || !*text) return all_cores();
+    if (!text || !*text) return 0;
     int32_t count = 0;
     if (parse_thread_count(text, count)) return count;
-    const int32_t cores = all_cores();
-    viewer.console.reason("%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with %d\n",
-                          viewer.program_name, text, max_band_threads, cores);
-    return cores;
+    viewer.console.reason("%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with up to %d\n",
+                          viewer.program_name, text, max_band_threads, thread_ceiling(max_band_threads));
+    return 0;
 }
 
 // Everything up to the end statistics; the usage case is no failure.
@@ -58,7 +59,11 @@ Status start_and_run(Viewer& viewer, int argc, char** argv) {
         if (status.failed()) return status;
     }
     set_status(viewer.status, "Ombix");
-    viewer.bands.start(thread_setting(viewer));
+    if (const int32_t forced = thread_setting(viewer)) {
+        viewer.bands.start(forced);
+    } else {
+        viewer.bands.start_measured(thread_ceiling(max_band_threads));
+    }
     start_frame_clocks(viewer);
     status = frame_loop(viewer);
     if (status.failed()) return status;

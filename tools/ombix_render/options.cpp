@@ -10,6 +10,7 @@
 #include "base/vars.h"
 #include "render/background.h"
 #include "render/band_pool.h"
+#include "render/thread_ceiling.h"
 #include "render/compose.h"
 #include "render/thread_count.h"
 
@@ -263,7 +264,8 @@ std::string usage_text() {
            "                   a PATH with one %d (e.g. f%04d.png): every frame, numbered from 1\n"
            "                   without --out nothing is written\n"
            "  --threads N      threads that draw each frame, 1.." + std::to_string(max_band_threads) +
-           " (default: all cores, " + std::to_string(all_cores()) + " here);\n"
+           " (default: as many as pay,\n"
+           "                   up to " + std::to_string(thread_ceiling(max_band_threads)) + " here);\n"
            "                   every count gives the same frames\n"
            "  --help           show this text\n"
            "  --version        show the version\n"

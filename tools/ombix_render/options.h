@@ -21,7 +21,7 @@ struct RenderOptions {
     std::optional<std::string> input;
     bool overlay = false;
     std::optional<std::string> out;
-    // Threads the frames are drawn with; without --threads all cores.
+    // Threads the frames are drawn with; without --threads as many as pay.
     std::optional<int32_t> threads;
     std::string object;
     bool help = false;

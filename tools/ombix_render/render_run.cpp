@@ -157,7 +157,11 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
         if (!capture.output->add_frame(capture.number, frame, capture.error)) capture.failed = true;
     });
 
-    viewer.bands.start(options.threads ? *options.threads : all_cores());
+    if (options.threads) {
+        viewer.bands.start(*options.threads);
+    } else {
+        viewer.bands.start_measured(thread_ceiling(max_band_threads));
+    }
     ProgressBar progress(options.frames);
     start_frame_clocks(viewer);
     // Iteration k composes frame k and shows frame k - 1, so frames 1..N are
