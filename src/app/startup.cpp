@@ -34,13 +34,15 @@ int32_t thread_setting(const Viewer& viewer) {
 }
 
 // Everything up to the end statistics; the usage case is no failure.
-Status start_and_run(Viewer& viewer, int argc, char** argv) {
+Status start_and_run(Viewer& viewer, int argc, char** argv, const StartSettings& start_settings) {
     // Before the settings are read, so a settings file can replace it.
     std::strcpy(viewer.vars.envmapname, default_envmap_name);
     Status status = open_libraries(viewer.host, viewer.libraries);
     if (status.failed()) return status;
     // Without a settings file the display is chosen first.
-    if (load_vars(env_vars_path, viewer.vars).failed()) {
+    const bool settings_read = !load_vars(env_vars_path, viewer.vars).failed();
+    const bool display_given = start_settings && start_settings(viewer);
+    if (!settings_read && !display_given) {
         status = choose_display(viewer);
         if (status.failed()) return status;
     }
@@ -98,7 +100,7 @@ Status load_scene(Viewer& viewer, const char* object_file) {
     return Status{};
 }
 
-int run_viewer(Viewer& viewer, int argc, char** argv) {
-    Status status = start_and_run(viewer, argc, argv);
+int run_viewer(Viewer& viewer, int argc, char** argv, const StartSettings& start_settings) {
+    Status status = start_and_run(viewer, argc, argv, start_settings);
     return finish(viewer, status);
 }
