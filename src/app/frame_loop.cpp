@@ -80,7 +80,7 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
 
     if (viewer.status.remaining > 0.0) {
         draw_status(viewer.status, *screen);
-        if (!viewer.status.requester_wait) viewer.status.remaining -= s.last_frame;
+        count_status(viewer.status, s.last_frame);
     }
     viewer.status.requester_wait = false;
     if (viewer.vars.fps_counter != 0) draw_fps(viewer.fps, s, *screen);
