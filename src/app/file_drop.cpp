@@ -7,7 +7,6 @@
 
 #include "app/viewer.h"
 #include "base/read_file.h"
-#include "scene/prepare.h"
 #include "scene/texture.h"
 
 namespace {
@@ -18,7 +17,7 @@ std::string leaf(const std::string& path) {
 }
 
 void say(Viewer& viewer, const std::string& status, const std::string& detail) {
-    set_status(viewer.status, "%s", status.c_str());
+    set_status(viewer.settings.status, "%s", status.c_str());
     std::fprintf(stderr, "%s: %s\n", viewer.program_name, detail.c_str());
     std::fflush(stderr);
 }
@@ -40,18 +39,14 @@ void replace_object(Viewer& viewer, const std::string& path) {
         say(viewer, one_line(status.message()), detail);
         return;
     }
-    viewer.scene.swap(loaded);
-    prepare_object(viewer.scene);
-    // The bands' list of triangles is the new object's (without the memory
-    // for it the passes walk the polygon stream, which draws the same).
-    (void)viewer.triangles.build(viewer.scene);
-    update_view_arrays(viewer.view, viewer.scene, viewer.target.width, viewer.target.height);
+    // The object shown until now goes with loaded.
+    viewer.renderer.install(loaded);
     viewer.host.set_window_title(leaf(path) + " - Ombix");
-    set_status(viewer.status, "object %s", leaf(path).c_str());
+    set_status(viewer.settings.status, "object %s", leaf(path).c_str());
 }
 
 void replace_texture(Viewer& viewer, const std::string& path, std::FILE* file) {
-    char* name = viewer.vars.envmapname;
+    char* name = viewer.settings.vars.envmapname;
     if (path.size() >= envmapname_size) {
         std::fclose(file);
         say(viewer, "texture name too long", path + ": the texture name is longer than 275 characters");
@@ -59,9 +54,10 @@ void replace_texture(Viewer& viewer, const std::string& path, std::FILE* file) {
     }
     std::memcpy(name, path.c_str(), path.size() + 1);
     viewer.console.print("envmap filename: %s\n", name);
-    read_envmap(file, viewer.texture.envmapbuf.get());
-    viewer.texture.path_in_use = path;
-    set_status(viewer.status, "new texture loaded");
+    Texture& texture = viewer.renderer.texture;
+    read_envmap(file, texture.envmapbuf.get());
+    texture.path_in_use = path;
+    set_status(viewer.settings.status, "new texture loaded");
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 #include "app/viewer.h"
 
 void release_all(Viewer& viewer) {
-    viewer.scene.release();
-    viewer.texture.envmapbuf.reset();
+    Renderer& renderer = viewer.renderer;
+    renderer.scene.release();
+    renderer.texture.envmapbuf.reset();
     close_display(viewer);
     close_libraries(viewer.host, viewer.libraries);
-    viewer.dot_sprite.reset();
-    viewer.dots.dot_sprite = nullptr;
+    renderer.release_dots();
 }
 
 int finish(Viewer& viewer, const Status& status) {
@@ -26,7 +26,7 @@ int finish(Viewer& viewer, const Status& status) {
 
 Viewer::~Viewer() {
     // Whatever a run left open, without the progress lines of a real exit.
-    scene.release();
+    renderer.scene.release();
     display.display.reset();
     close_libraries(host, libraries);
 }

@@ -27,16 +27,16 @@ void split_path(const std::string& path, std::string& drawer, std::string& file)
 // Opens the texture named by envmapname; a relative name is tried in the
 // current folder, then in the data folder. Remembers where it opened.
 std::FILE* open_envmap(Viewer& viewer, std::string* reason) {
-    const char* name = viewer.vars.envmapname;
+    const char* name = viewer.settings.vars.envmapname;
     std::string opened;
     std::FILE* file = open_data_file(name, reason, &opened);
-    if (file) viewer.texture.path_in_use = opened;
+    if (file) viewer.renderer.texture.path_in_use = opened;
     return file;
 }
 
 Status open_failure(const Viewer& viewer, const std::string& reason) {
     return Status::failure("envmap file open error\n")
-        .with_detail("cannot open texture '" + std::string(viewer.vars.envmapname) + "': " + reason);
+        .with_detail("cannot open texture '" + std::string(viewer.settings.vars.envmapname) + "': " + reason);
 }
 
 }  // namespace
@@ -47,19 +47,19 @@ void select_envmap(Viewer& viewer) {
     // The folder of the texture in use; the file field as it was last chosen,
     // the default name the first time.
     std::string drawer, in_use;
-    split_path(viewer.texture.path_in_use, drawer, in_use);
+    split_path(viewer.renderer.texture.path_in_use, drawer, in_use);
     request.drawer = drawer;
-    request.file = viewer.texture.last_chosen.empty() ? default_envmap_name : viewer.texture.last_chosen;
+    request.file = viewer.renderer.texture.last_chosen.empty() ? default_envmap_name : viewer.renderer.texture.last_chosen;
     host::Answer answer = viewer.host.choose_file(request);
-    viewer.status.requester_wait = true;
+    viewer.settings.status.requester_wait = true;
     // Without a requester the name stays; the open that follows decides.
     if (answer == host::Answer::unavailable) return;
-    if (answer == host::Answer::cancel && !viewer.texture.path_in_use.empty()) {
+    if (answer == host::Answer::cancel && !viewer.renderer.texture.path_in_use.empty()) {
         request.drawer = drawer;
         request.file = in_use;
     }
-    if (answer == host::Answer::ok) viewer.texture.last_chosen = request.file;
-    char* name = viewer.vars.envmapname;
+    if (answer == host::Answer::ok) viewer.renderer.texture.last_chosen = request.file;
+    char* name = viewer.settings.vars.envmapname;
     if (join_envmap_name(request.drawer.c_str(), request.file.c_str(), name, envmapname_size)) {
         viewer.console.print("envmap filename: %s\n", name);
     } else {
@@ -70,8 +70,8 @@ void select_envmap(Viewer& viewer) {
 Status load_envmap(Viewer& viewer) {
     // Zero-filled, so a texture file shorter than the buffer leaves black
     // rather than leftover memory.
-    viewer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
-    if (!viewer.texture.envmapbuf) return Status::failure("Couldn't allocate envmap filebuffer memory\n");
+    viewer.renderer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+    if (!viewer.renderer.texture.envmapbuf) return Status::failure("Couldn't allocate envmap filebuffer memory\n");
     std::string reason;
     std::FILE* file = open_envmap(viewer, &reason);
     if (!file) {
@@ -79,26 +79,26 @@ Status load_envmap(Viewer& viewer) {
         file = open_envmap(viewer, &reason);
         if (!file) return open_failure(viewer, reason);
     }
-    read_envmap(file, viewer.texture.envmapbuf.get());
+    read_envmap(file, viewer.renderer.texture.envmapbuf.get());
     return Status{};
 }
 
 bool reload_envmap(Viewer& viewer) {
     char in_use[envmapname_size];
-    std::memcpy(in_use, viewer.vars.envmapname, envmapname_size);
+    std::memcpy(in_use, viewer.settings.vars.envmapname, envmapname_size);
     select_envmap(viewer);
     std::string reason;
     std::FILE* file = open_envmap(viewer, &reason);
     if (!file) {
         // The texture in use stays, and so does its name in the settings.
-        std::fprintf(stderr, "%s: cannot open texture '%s': %s\n", viewer.program_name, viewer.vars.envmapname,
+        std::fprintf(stderr, "%s: cannot open texture '%s': %s\n", viewer.program_name, viewer.settings.vars.envmapname,
                      reason.c_str());
         std::fflush(stderr);
-        std::memcpy(viewer.vars.envmapname, in_use, envmapname_size);
-        set_status(viewer.status, "cannot open that texture, keeping this one");
+        std::memcpy(viewer.settings.vars.envmapname, in_use, envmapname_size);
+        set_status(viewer.settings.status, "cannot open that texture, keeping this one");
         return false;
     }
-    read_envmap(file, viewer.texture.envmapbuf.get());
-    set_status(viewer.status, "new texture loaded");
+    read_envmap(file, viewer.renderer.texture.envmapbuf.get());
+    set_status(viewer.settings.status, "new texture loaded");
     return true;
 }

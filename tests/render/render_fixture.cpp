@@ -88,14 +88,14 @@ void RenderState::install_scene(const SceneSetup& setup) {
 }
 
 void RenderState::install_dots() {
-    sprite.assign(dot_sprite_bytes, 0);
-    dots.dot_sprite = sprite.data();
-    make_dot_sprite(dots.dot_sprite);
-    make_sine_table(dots.sine_table);
+    if (renderer.make_dots().failed()) throw std::bad_alloc();
 }
 
 void RenderState::install_texture(uint8_t (*pattern)(int32_t index)) {
-    texture.resize(envmapsize);
+    Allocation<uint8_t>& buffer = renderer.texture.envmapbuf;
+    buffer.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+    if (!buffer) throw std::bad_alloc();
+    texture = std::span<uint8_t>(buffer.get(), envmapsize);
     for (int32_t i = 0; i < envmapsize; ++i) texture[i] = pattern(i);
 }
 

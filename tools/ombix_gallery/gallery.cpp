@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "base/file_writer.h"
@@ -265,6 +266,17 @@ int run_gallery(const GalleryOptions& o) {
         !write_whole_file((out / "index.html").string(), make_page(state, page, scan.problems), write_error)) {
         std::fprintf(stderr, "ombix-gallery: %s\n", write_error.c_str());
         return 1;
+    }
+    // Pictures of ours that no entry names (left by a run that was killed
+    // before it wrote its state) go too.
+    std::set<std::string> named;
+    for (const auto& [path, e] : state.entries)
+        if (e.drawn) named.insert(e.thumbnail);
+    for (const fs::directory_entry& file : fs::directory_iterator(thumbs, error)) {
+        const std::string stem = file.path().stem().string(), extension = file.path().extension().string();
+        const bool ours = stem.size() == 16 && stem.find_first_not_of("0123456789abcdef") == std::string::npos &&
+                          (extension == ".png" || extension == ".gif");
+        if (ours && !named.count(stem)) remove_file(file.path());
     }
     std::size_t objects = 0, failures = 0;
     for (const auto& [path, e] : state.entries) (e.drawn ? objects : failures) += 1;
