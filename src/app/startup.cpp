@@ -6,21 +6,18 @@
 #include <cstring>
 #include <string>
 
+#include "app/input.h"
 #include "app/read_stop.h"
 #include "app/release.h"
 #include "app/texture_choice.h"
 #include "app/viewer.h"
+#include "base/path_name.h"
 #include "render/thread_count.h"
 
 namespace {
 
 // "torus_knot.lwo - Ombix": the window names the object it shows.
-std::string window_title(const char* object_file) {
-    std::string name = object_file;
-    std::size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    return name + " - Ombix";
-}
+std::string window_title(const char* object_file) { return file_name_of(object_file) + " - Ombix"; }
 
 // The threads a frame is drawn with: OMBIX_THREADS (1 to 256; 1 draws on the
 // program's own thread and starts none), or 0 without it: as many as the
@@ -32,9 +29,8 @@ int32_t thread_setting(const Viewer& viewer) {
     if (!text || !*text) return 0;
     int32_t count = 0;
     if (parse_thread_count(text, count)) return count;
-    std::fprintf(stderr, "%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with up to %d\n",
-                 viewer.program_name, text, max_band_threads, thread_ceiling(max_band_threads));
-    std::fflush(stderr);
+    viewer.console.reason("%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with up to %d\n",
+                          viewer.program_name, text, max_band_threads, thread_ceiling(max_band_threads));
     return 0;
 }
 
@@ -46,7 +42,7 @@ Status start_and_run(Viewer& viewer, int argc, char** argv, const StartSettings&
     Status status = open_libraries(viewer.host, viewer.libraries);
     if (status.failed()) return status;
     // Without a settings file the display is chosen first.
-    const bool settings_read = load_vars(env_vars_path, vars) != 0;
+    const bool settings_read = !load_vars(env_vars_path, vars).failed();
     const bool display_given = start_settings && start_settings(viewer);
     if (!settings_read && !display_given) {
         status = choose_display(viewer);
@@ -67,6 +63,8 @@ Status start_and_run(Viewer& viewer, int argc, char** argv, const StartSettings&
         if (status.failed()) return status;
     }
     set_status(viewer.settings.status, "Ombix");
+    // Where the window holds the pointer, how to get it back follows.
+    if (viewer.host.pointer_held()) queue_status(viewer.settings.status, pointer_held_text);
     if (const int32_t forced = thread_setting(viewer)) {
         viewer.renderer.bands.start(forced);
     } else {

@@ -10,8 +10,9 @@
 namespace {
 
 TEST(ReadFile, AnEndlessDeviceStopsAtTheLimitOrWhenAQuitIsAsked) {
-    std::FILE* zero = open_for_reading("/dev/zero");
-    ASSERT_NE(zero, nullptr);
+    OpenFile file;
+    ASSERT_FALSE(open_for_reading("/dev/zero", file).failed());
+    std::FILE* zero = file.get();
     std::string out;
     EXPECT_EQ(read_rest(zero, 100000, out), ReadResult::too_large);
     EXPECT_EQ(out.size(), 100000u);
@@ -28,7 +29,6 @@ TEST(ReadFile, AnEndlessDeviceStopsAtTheLimitOrWhenAQuitIsAsked) {
     out.clear();
     EXPECT_EQ(read_object_rest(zero, out), ReadResult::too_large);
     EXPECT_EQ(out.size(), max_object_bytes);
-    std::fclose(zero);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
     std::strcpy(viewer.settings.vars.envmapname, default_envmap_name);
     Status status = open_libraries(host, viewer.libraries);
     if (status.failed()) return finish(viewer, status);
-    if (options.vars && load_vars(options.vars->c_str(), viewer.settings.vars) == 0)
+    if (options.vars && load_vars(options.vars->c_str(), viewer.settings.vars).failed())
         return tool_failure(viewer, "cannot read vars file " + *options.vars, exit_usage);
     apply_render_options(options, viewer);
 
