@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/input.h"
 #include "app/release.h"
 #include "app/texture_choice.h"
 #include "app/viewer.h"
@@ -61,6 +62,8 @@ Status start_and_run(Viewer& viewer, int argc, char** argv, const StartSettings&
         if (status.failed()) return status;
     }
     set_status(viewer.settings.status, "Ombix");
+    // Where the window holds the pointer, how to get it back follows.
+    if (viewer.host.pointer_held()) queue_status(viewer.settings.status, pointer_held_text);
     if (const int32_t forced = thread_setting(viewer)) {
         viewer.renderer.bands.start(forced);
     } else {
