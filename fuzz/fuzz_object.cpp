@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LwobObject object;
-    if (!parse_lwob(data, size, object).error.empty()) return 0;
+    if (parse_lwob(data, size, object).failed()) return 0;
     fuzz::FuzzViewer fuzz_viewer(64, 48);
     Viewer& viewer = fuzz_viewer.viewer;
     // An object the arrays cannot be made for ends the program with its

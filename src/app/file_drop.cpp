@@ -4,22 +4,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/viewer.h"
+#include "base/path_name.h"
 #include "base/read_file.h"
 #include "scene/texture.h"
 
 namespace {
 
-std::string leaf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void say(Viewer& viewer, const std::string& status, const std::string& detail) {
     set_status(viewer.settings.status, "%s", status.c_str());
-    std::fprintf(stderr, "%s: %s\n", viewer.program_name, detail.c_str());
-    std::fflush(stderr);
+    viewer.console.reason("%s: %s\n", viewer.program_name, detail.c_str());
 }
 
 // The message without its line feed, for the status line.
@@ -41,14 +37,13 @@ void replace_object(Viewer& viewer, const std::string& path) {
     }
     // The object shown until now goes with loaded.
     viewer.renderer.install(loaded);
-    viewer.host.set_window_title(leaf(path) + " - Ombix");
-    set_status(viewer.settings.status, "object %s", leaf(path).c_str());
+    viewer.host.set_window_title(file_name_of(path) + " - Ombix");
+    set_status(viewer.settings.status, "object %s", file_name_of(path).c_str());
 }
 
 void replace_texture(Viewer& viewer, const std::string& path, std::FILE* file) {
     char* name = viewer.settings.vars.envmapname;
     if (path.size() >= envmapname_size) {
-        std::fclose(file);
         say(viewer, "texture name too long", path + ": the texture name is longer than 275 characters");
         return;
     }
@@ -63,27 +58,26 @@ void replace_texture(Viewer& viewer, const std::string& path, std::FILE* file) {
 }  // namespace
 
 void drop_file(Viewer& viewer, const std::string& path) {
-    std::string reason;
-    std::FILE* file = open_for_reading(path, &reason);
-    if (!file) {
-        say(viewer, "cannot open the dropped file", "cannot open '" + path + "': " + reason);
+    OpenFile file;
+    Status opened = open_for_reading(path, file);
+    if (opened.failed()) {
+        say(viewer, "cannot open the dropped file", "cannot open '" + path + "': " + opened.message());
         return;
     }
     char head[4] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
     if (got == sizeof head && std::memcmp(head, "FORM", 4) == 0) {
-        std::fclose(file);
+        file.reset();
         replace_object(viewer, path);
         return;
     }
     struct stat st;
-    const bool small = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= envmapsize;
+    const bool small = fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= envmapsize;
     if (!small) {
-        std::fclose(file);
         say(viewer, "neither an object nor a texture",
             path + " is neither a LightWave object nor a texture of at most 65536 bytes");
         return;
     }
-    std::rewind(file);
-    replace_texture(viewer, path, file);
+    std::rewind(file.get());
+    replace_texture(viewer, path, file.get());
 }

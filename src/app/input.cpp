@@ -91,7 +91,7 @@ void handle_rawkey(Viewer& viewer, uint16_t code) {
         viewer.settings.help_page = 0;
         break;
     case host::raw_print:
-        take_screenshot(viewer.host, viewer.display, viewer.settings.status, viewer.program_name);
+        take_screenshot(viewer.host, viewer.display, viewer.settings.status, viewer.console, viewer.program_name);
         break;
     default:
         break;  // key releases and other keys
@@ -191,12 +191,12 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
         set_status(status, "saving vars to ENVARC:Ombix.vars");
         break;
     case 'w':
-        load_vars(env_vars_path, v);
+        (void)load_vars(env_vars_path, v);
         load_palette(settings, palette);
         set_status(status, "loading vars from ENV:Ombix.vars");
         break;
     case 'W':
-        load_vars(envarc_vars_path, v);
+        (void)load_vars(envarc_vars_path, v);
         load_palette(settings, palette);
         set_status(status, "loading vars from ENVARC:Ombix.vars");
         break;

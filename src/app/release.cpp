@@ -19,8 +19,7 @@ int finish(Viewer& viewer, const Status& status) {
     if (!status.failed()) return status.exit_code();
     viewer.console.put(status.message().c_str());
     if (!status.detail().empty()) {
-        std::fprintf(stderr, "%s: %s\n", viewer.program_name, status.detail().c_str());
-        std::fflush(stderr);
+        viewer.console.reason("%s: %s\n", viewer.program_name, status.detail().c_str());
     }
     return status.exit_code();
 }

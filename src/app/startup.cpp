@@ -10,17 +10,13 @@
 #include "app/release.h"
 #include "app/texture_choice.h"
 #include "app/viewer.h"
+#include "base/path_name.h"
 #include "render/thread_count.h"
 
 namespace {
 
 // "torus_knot.lwo - Ombix": the window names the object it shows.
-std::string window_title(const char* object_file) {
-    std::string name = object_file;
-    std::size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    return name + " - Ombix";
-}
+std::string window_title(const char* object_file) { return file_name_of(object_file) + " - Ombix"; }
 
 // The threads a frame is drawn with: OMBIX_THREADS (1 to 256; 1 draws on the
 // program's own thread and starts none), or 0 without it: as many as the
@@ -32,9 +28,8 @@ int32_t thread_setting(const Viewer& viewer) {
     if (!text || !*text) return 0;
     int32_t count = 0;
     if (parse_thread_count(text, count)) return count;
-    std::fprintf(stderr, "%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with up to %d\n",
-                 viewer.program_name, text, max_band_threads, thread_ceiling(max_band_threads));
-    std::fflush(stderr);
+    viewer.console.reason("%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with up to %d\n",
+                          viewer.program_name, text, max_band_threads, thread_ceiling(max_band_threads));
     return 0;
 }
 
@@ -47,7 +42,7 @@ Status read_settings(Viewer& viewer, const StartUp& start) {
     if (start.settings) {
         vars = *start.settings;
     } else {
-        settings_read = load_vars(env_vars_path, vars) != 0;
+        settings_read = !load_vars(env_vars_path, vars).failed();
     }
     apply_overrides(start.overrides, vars);
     if (start.display) {

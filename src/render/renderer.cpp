@@ -1,5 +1,7 @@
 #include "render/renderer.h"
 
+#include <utility>
+
 #include "render/compose.h"
 #include "scene/prepare.h"
 
@@ -18,7 +20,7 @@ void Renderer::release_dots() {
 }
 
 void Renderer::install(SceneData& loaded) {
-    scene.swap(loaded);
+    std::swap(scene, loaded);
     prepare_object(scene);
     (void)triangles.build(scene);
     const bool open = target.chunkybuf1 != nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "base/owned.h"
 #include "base/vars.h"
 #include "render/band_pool.h"
 #include "render/context.h"
@@ -17,14 +18,6 @@
 #include "render/triangle_list.h"
 #include "scene/rotate.h"
 #include "scene/scene.h"
-
-// Memory from malloc, freed with free: the renderer's buffers come from the
-// allocator whose failure each has a message for.
-struct FreeMemory {
-    void operator()(void* memory) const { std::free(memory); }
-};
-template <typename T>
-using Allocation = std::unique_ptr<T, FreeMemory>;
 
 // The texture and where it came from.
 struct Texture {

@@ -39,7 +39,7 @@ std::vector<Float3> projected_by_hand(const LwobObject& object, const ViewAngles
     load(object, scene);
     prepare_object(scene);
     rotate_project_points(view, scene, width, height);
-    return {scene.lwopoints3, scene.lwopoints3 + scene.vertex_count()};
+    return {scene.lwopoints3.get(), scene.lwopoints3 + scene.vertex_count()};
 }
 
 bool same_points(const Float3* points, const std::vector<Float3>& expected) {

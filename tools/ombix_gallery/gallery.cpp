@@ -137,10 +137,11 @@ int run_gallery(const GalleryOptions& o) {
     }
 
     GalleryState previous;
-    if (std::FILE* file = open_for_reading((out / state_name).string())) {
+    OpenFile state_file;
+    if (!open_for_reading((out / state_name).string(), state_file).failed()) {
         std::string text;
-        if (read_rest(file, state_limit, text) == ReadResult::complete) previous = parse_state(text);
-        std::fclose(file);
+        if (read_rest(state_file.get(), state_limit, text) == ReadResult::complete) previous = parse_state(text);
+        state_file.reset();
     }
     const bool same_settings = previous.size == o.size;
 
@@ -258,13 +259,14 @@ int run_gallery(const GalleryOptions& o) {
     }
     fs::remove_all(work, error);
 
-    std::string write_error;
     PageSettings page;
     page.size = o.size;
     page.thumbs = thumbs_folder;
-    if (!write_whole_file((out / state_name).string(), format_state(state), write_error) ||
-        !write_whole_file((out / "index.html").string(), make_page(state, page, scan.problems), write_error)) {
-        std::fprintf(stderr, "ombix-gallery: %s\n", write_error.c_str());
+    Status written = write_whole_file((out / state_name).string(), format_state(state));
+    if (!written.failed())
+        written = write_whole_file((out / "index.html").string(), make_page(state, page, scan.problems));
+    if (written.failed()) {
+        std::fprintf(stderr, "ombix-gallery: %s\n", written.message().c_str());
         return 1;
     }
     // Pictures of ours that no entry names (left by a run that was killed

@@ -74,7 +74,7 @@ Status stopped_before_frames(Viewer& viewer, int signal, FrameOutput* output) {
 // (the options themselves go over them at start-up).
 Status read_vars_file(const RenderOptions& options, ViewerVars& settings) {
     settings = start_settings();
-    if (options.vars && load_vars(options.vars->c_str(), settings) == 0)
+    if (options.vars && load_vars(options.vars->c_str(), settings).failed())
         return tool_failure("cannot read vars file " + *options.vars, exit_usage);
     return Status{};
 }

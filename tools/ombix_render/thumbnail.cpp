@@ -160,13 +160,13 @@ bool write_thumbnail_file(const std::string& path, int32_t size, const uint8_t* 
     }
     if (fd >= 0) ::close(fd);
     FileWriter writer(path);
-    bool written = writer.open(error);
-    if (written && !write_rgba_png(writer.stream(), size, size, rgba, error)) {
-        error = "cannot write " + path + ": " + error;
-        written = false;
-    }
-    if (!written || !writer.commit(error)) {
+    Status written = writer.open();
+    if (!written.failed() && !write_rgba_png(writer.stream(), size, size, rgba, error))
+        written = Status::failure("cannot write " + path + ": " + error);
+    if (!written.failed()) written = writer.commit();
+    if (written.failed()) {
         writer.discard();
+        error = written.message();
         return false;
     }
     return true;
@@ -305,9 +305,10 @@ int run_thumbnail(const ThumbnailRequest& request) {
     if (request.info) {
         std::vector<std::string> surfaces;
         std::string bytes;
-        if (std::FILE* file = open_for_reading(request.input)) {
-            (void)read_rest(file, std::string().max_size() - 1, bytes);
-            std::fclose(file);
+        OpenFile file;
+        if (!open_for_reading(request.input, file).failed()) {
+            (void)read_rest(file.get(), std::string().max_size() - 1, bytes);
+            file.reset();
             surfaces = surface_names(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         }
         std::fputs(info_lines(viewer.renderer.scene.vertex_count(), polygon_count(viewer.renderer.scene), format_name(bytes, request.input), surfaces)
