@@ -78,7 +78,7 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
 
     if (settings.status.remaining > 0.0) {
         draw_status(settings.status, *screen);
-        if (!settings.status.requester_wait) settings.status.remaining -= s.last_frame;
+        count_status(settings.status, s.last_frame);
     }
     settings.status.requester_wait = false;
     if (settings.vars.fps_counter != 0) draw_fps(viewer.statistics.fps, s, *screen);

@@ -13,8 +13,6 @@ namespace {
 
 void toggle(int32_t& flag) { flag = flag == 0 ? 1 : 0; }
 
-constexpr const char* pointer_held_text = "pointer held: g lets it go";
-
 // A bounded step: add first, then replace a result beyond the bound by it.
 // The sum is formed in 64 bits: an edited vars file can bring any 32-bit value,
 // and the step must not overflow it.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/input.h"
 #include "app/release.h"
 #include "app/texture_choice.h"
 #include "app/viewer.h"
@@ -65,6 +66,8 @@ Status open_first_frame(Viewer& viewer, const StartUp& start) {
     Settings& settings = viewer.settings;
     if (start.overlay) {
         set_status(settings.status, "Ombix");
+        // Where the window holds the pointer, how to get it back follows.
+        if (viewer.host.pointer_held()) queue_status(settings.status, pointer_held_text);
     } else {
         // open_display announced the gammas; nothing is drawn over the frames.
         settings.vars.fps_counter = 0;

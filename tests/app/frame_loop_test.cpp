@@ -187,4 +187,26 @@ TEST_F(FrameLoopTest, RequesterTimeDoesNotShortenTheAnnouncement) {
     }
 }
 
+// A queued text follows the one shown once its time is up, for its own two
+// seconds; nothing follows when none is queued.
+TEST_F(FrameLoopTest, AQueuedTextFollowsForItsTwoSeconds) {
+    set_status(viewer.settings.status, "Ombix");
+    queue_status(viewer.settings.status, "pointer held: g lets it go");
+    int first = 0, second = 0;
+    for (int i = 0; i < 2000 && viewer.settings.status.remaining > 0.0; ++i) {
+        iterate();
+        (std::string(viewer.settings.status.status_text) == "Ombix" ? first : second) += 1;
+    }
+    EXPECT_NEAR(first, 500, 2);
+    EXPECT_NEAR(second, 500, 2);
+    EXPECT_STREQ(viewer.settings.status.next_text, "");
+    // A new announcement replaces the queued text as well.
+    set_status(viewer.settings.status, "Ombix");
+    queue_status(viewer.settings.status, "pointer held: g lets it go");
+    iterate();
+    set_status(viewer.settings.status, "blurmode: 1");
+    for (int i = 0; i < 2000 && viewer.settings.status.remaining > 0.0; ++i) iterate();
+    EXPECT_STREQ(viewer.settings.status.status_text, "blurmode: 1");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/app_fixture.h"
 #include "app/display.h"
 #include "app/input.h"
+#include "app/startup.h"
 #include "app/palette.h"
 #include "app/status.h"
 #include "scene/rotate.h"
@@ -76,6 +77,7 @@ TEST_F(InputTest, ToggleTable) {
 // click takes it back instead of quitting. Without a pointer to hold both
 // keep their ordinary meaning: "g" does nothing, the click quits.
 TEST(PointerKey, LetsThePointerGoAndTakesItBack) {
+    test::SettingsFolders folders;
     test::TestViewer t;
     t.host.simulate_pointer();
     ASSERT_FALSE(open_display(t.viewer).failed());
@@ -96,6 +98,17 @@ TEST(PointerKey, LetsThePointerGoAndTakesItBack) {
     EXPECT_FALSE(flags.quit);
     press(test::button(left, true));
     EXPECT_TRUE(flags.quit);
+
+    // At start-up the hint follows "Ombix" where the window holds the pointer.
+    test::TestViewer started;
+    started.host.simulate_pointer();
+    started.host.push_event(1, key(27));
+    std::string object = folders.runtime.path() + "/cube.lwo";
+    test::write_file(object, test::cube_lwob());
+    char program[] = "ombix-test";
+    char* argv[] = {program, object.data(), nullptr};
+    ASSERT_EQ(run_viewer(started.viewer, 2, argv), 0);
+    EXPECT_STREQ(started.viewer.settings.status.next_text, "pointer held: g lets it go");
 
     test::TestViewer plain;
     ASSERT_FALSE(open_display(plain.viewer).failed());

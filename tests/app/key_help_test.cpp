@@ -80,6 +80,20 @@ TEST(KeyHelp, EveryEntryFitsTheFrameOnASolidPanel) {
     }
 }
 
+// The widths the layouts are made for: a full line fits 320 pixels, a brief
+// one 160 (an entry without its brief line would be folded there, and the
+// table at 160 x 128 would need more pages).
+TEST(KeyHelp, EveryEntryFitsItsColumnsAndHasABriefLine) {
+    for (std::size_t i = 0; i < key_help_count; ++i) {
+        const KeyHelp& entry = key_help[i];
+        SCOPED_TRACE(entry.keys);
+        EXPECT_LE(std::strlen(entry.keys), 11u);
+        EXPECT_LE(std::strlen(entry.effect), 27u);
+        ASSERT_NE(entry.brief, nullptr);
+        EXPECT_LE(std::strlen(entry.brief), 18u);
+    }
+}
+
 TEST(KeyHelp, TooSmallAFrameDrawsNothing) {
     std::vector<uint8_t> pixels(16 * 16, 100);
     Bitmap frame{16, 16, pixels.data()};

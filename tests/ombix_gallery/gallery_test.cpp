@@ -298,6 +298,11 @@ TEST(Gallery, BadCommandLinesAndAnOutputThatCannotBeMade) {
     test::ChildResult r = run_gallery({dir.path(), dir.file("file/sheet")});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("cannot make the output folder"), std::string::npos) << r.err;
+    // A renderer that is not there: said once, before anything is made.
+    r = run_gallery({"--renderer", dir.file("no-such-renderer"), dir.path(), dir.file("sheet")});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("cannot run the renderer"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("sheet")));
 }
 
 }  // namespace

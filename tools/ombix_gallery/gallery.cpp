@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -120,6 +122,11 @@ std::string thumbnail_name(const std::string& path) {
 
 int run_gallery(const GalleryOptions& o) {
     const auto started = std::chrono::steady_clock::now();
+    const std::string renderer = o.renderer.empty() ? find_renderer() : o.renderer;
+    if (::access(renderer.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "ombix-gallery: cannot run the renderer %s: %s\n", renderer.c_str(), std::strerror(errno));
+        return 1;
+    }
     const fs::path out = o.out;
     const fs::path thumbs = out / thumbs_folder;
     const fs::path work = out / work_folder;
@@ -193,7 +200,6 @@ int run_gallery(const GalleryOptions& o) {
         }
     }
 
-    const std::string renderer = o.renderer.empty() ? find_renderer() : o.renderer;
     const std::string size = std::to_string(o.size);
     std::vector<std::vector<std::string>> commands;
     std::vector<std::pair<std::size_t, bool>> jobs;  // entry, whether the animation

@@ -180,7 +180,8 @@ int failure_line(const ThumbnailRequest& request, const Status& status) {
         line = request.input + ": " + message;
     }
     std::fprintf(stderr, "ombix-render: %s\n", line.c_str());
-    return status.exit_code();
+    // Without a thumbnail the exit is never 0, whatever ended the loading.
+    return status.exit_code() != 0 ? status.exit_code() : exit_failure;
 }
 
 }  // namespace
