@@ -4,6 +4,7 @@
 # (PREFIX, DESTDIR).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+PORTABLE_BUILD ?= build-portable
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 SAMPLE     ?= data/objects/torus_knot.lwo
@@ -16,7 +17,7 @@ FUZZ_SECONDS ?= 300
 MAKEFLAGS += --no-print-directory
 QUIET = bash tools/quiet.sh
 
-.PHONY: all build configure deps run install test test-release test-asan asan bench fuzz soak clean
+.PHONY: all build configure deps run install test test-release test-asan test-portable asan bench fuzz soak clean
 
 all: build
 
@@ -58,6 +59,18 @@ test-asan: asan
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  $(QUIET) test ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE nosan
 
+# The portable code alone (-DOMBIX_PORTABLE=ON, no wide forms of the hot
+# loops): the golden frames are the same bytes; the wide-path tests skip.
+test-portable: deps
+	@bash tools/ensure_deps.sh test
+	@$(QUIET) build "$(PORTABLE_BUILD)/configure.log" "configured $(PORTABLE_BUILD)" \
+	  cmake -S . -B $(PORTABLE_BUILD) -DCMAKE_BUILD_TYPE=Release -DOMBIX_PORTABLE=ON -DOMBIX_BENCH=OFF
+	@$(QUIET) build "$(PORTABLE_BUILD)/build.log" "built the frame tools in $(PORTABLE_BUILD) (portable code only)" \
+	  cmake --build $(PORTABLE_BUILD) -j $(JOBS) --target ombix-render mesh2lwob test_perf
+	@echo "testing $(PORTABLE_BUILD)"
+	@./$(PORTABLE_BUILD)/tests/test_perf --gtest_filter='WidePaths.*' --gtest_brief=1
+	@bash tests/golden/frames.sh $(PORTABLE_BUILD) .
+
 # Not part of `make test`: a few minutes of timing on a quiet machine. First
 # the threads (bench/threads.sh: one thread, the default, the machine's
 # ceiling, idle and beside one busy process per core), then the compose and
@@ -76,7 +89,7 @@ soak: build
 	bash tools/soak.sh $(BUILD) 100000
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PORTABLE_BUILD)
 
 # The viewer in a browser page: `make web` builds build-web/ (needs Debian's
 # emscripten), any static file server serves it; `make serve` shows it on

@@ -6,9 +6,10 @@
 #include "app/release.h"
 #include "app/startup.h"
 #include "app/viewer.h"
+#include "host/web/web_bridge.h"
+#include "host/web/web_display.h"
 #include "host/web/web_host.h"
 #include "options.h"
-#include "render_setup.h"
 #include "sha256.h"
 
 namespace {
@@ -32,33 +33,37 @@ int run_frames(const std::vector<std::string>& arguments, std::string& digest) {
 
     host::WebHost host(host::WebPacing::batch, false);
     Viewer viewer(host, Console(stdout), "ombix-render");
-    std::strcpy(viewer.vars.envmapname, default_envmap_name);
-    Status status = open_libraries(host, viewer.libraries);
-    if (status.failed()) return finish(viewer, status);
-    apply_render_options(options, viewer);
-    status = load_scene(viewer, options.object.c_str());
-    if (status.failed()) return finish(viewer, status);
-    add_render_mouse(options, viewer);
-    status = open_display(viewer);
-    if (status.failed()) return finish(viewer, status);
-    zero_frame_buffers(viewer.target);
-    // Nothing drawn over the frames: open_display announced the gammas.
-    viewer.vars.fps_counter = 0;
-    viewer.status.status_text[0] = '\0';
-    viewer.status.remaining = 0.0;
+    StartUp start = render_start(options);
+    start.settings = start_settings();
+    start.threads = 1;  // the page has one thread
+    // Nothing is drawn over the frames the digest is taken of.
+    start.overlay = false;
+    Started started = start_viewer(viewer, start);
+    if (started.status.failed() || !started.frames) return finish(viewer, started.status);
 
     // Iteration k composes frame k; after it the frame is the previous one,
     // which iteration k + 1 shows.
-    start_frame_clocks(viewer);
     LoopFlags flags;
+    std::vector<uint8_t> last_frame;
+    int32_t width = 0, height = 0;
     for (uint32_t iteration = 1; iteration <= options.frames + 1; ++iteration) {
-        status = frame_iteration(viewer, flags);
+        Status status = frame_iteration(viewer, flags);
         if (status.failed()) return finish(viewer, status);
         if (iteration == options.frames) {
-            const RenderTarget& t = viewer.target;
+            const RenderTarget& t = viewer.renderer.target;
             digest = sha256_hex(t.chunkybuf2, static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height));
+            last_frame.assign(t.chunkybuf2, t.chunkybuf2 + static_cast<std::size_t>(t.width) * t.height);
+            width = t.width;
+            height = t.height;
         }
     }
-    print_statistics(viewer);
-    return finish(viewer, Status{});
+    print_statistics(viewer.console, viewer.statistics.stages);
+    const Palette palette = viewer.display.palette;
+    const int code = finish(viewer, Status{});
+    // The canvas keeps the last frame (closing the display shows its first
+    // buffer, a frame from the start of the run).
+    std::vector<uint32_t> rgba;
+    host::bitmap_to_rgba(Bitmap{width, height, last_frame.data()}, palette.rgb, rgba);
+    ombix_web_present(reinterpret_cast<const uint8_t*>(rgba.data()), width, height);
+    return code;
 }

@@ -7,14 +7,13 @@
 
 #include "base/bitmap.h"
 #include "base/failure.h"
+#include "base/owned.h"
 #include "host/host.h"
 
+struct RenderTarget;
 struct Viewer;
 
-struct FrameBufferMemory {
-    void operator()(void* memory) const { std::free(memory); }
-};
-using FrameBuffer = std::unique_ptr<uint8_t, FrameBufferMemory>;
+using FrameBuffer = Allocation<uint8_t>;
 
 struct DisplayState {
     std::unique_ptr<host::Display> display;  // absent while closed
@@ -41,6 +40,10 @@ void close_display(Viewer& viewer);
 // Closes the display, lets the user pick a mode and size with the screen-mode
 // requester, and opens the display again.
 Status choose_display(Viewer& viewer);
+
+// Frame buffers back to black and the depth buffer empty, so that a run
+// repeats exactly.
+void zero_frame_buffers(const RenderTarget& target);
 
 // Rotates the ring after an accepted change: [0] <- [1] <- [2] <- old [0].
 void rotate_scrbuf(DisplayState& display);

@@ -4,23 +4,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/viewer.h"
+#include "base/path_name.h"
 #include "base/read_file.h"
-#include "scene/prepare.h"
 #include "scene/texture.h"
 
 namespace {
 
-std::string leaf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void say(Viewer& viewer, const std::string& status, const std::string& detail) {
-    set_status(viewer.status, "%s", status.c_str());
-    std::fprintf(stderr, "%s: %s\n", viewer.program_name, detail.c_str());
-    std::fflush(stderr);
+    set_status(viewer.settings.status, "%s", status.c_str());
+    viewer.console.reason("%s: %s\n", viewer.program_name, detail.c_str());
 }
 
 // The message without its line feed, for the status line.
@@ -40,54 +35,49 @@ void replace_object(Viewer& viewer, const std::string& path) {
         say(viewer, one_line(status.message()), detail);
         return;
     }
-    viewer.scene.swap(loaded);
-    prepare_object(viewer.scene);
-    // The bands' list of triangles is the new object's (without the memory
-    // for it the passes walk the polygon stream, which draws the same).
-    (void)viewer.triangles.build(viewer.scene);
-    update_view_arrays(viewer.view, viewer.scene, viewer.target.width, viewer.target.height);
-    viewer.host.set_window_title(leaf(path) + " - Ombix");
-    set_status(viewer.status, "object %s", leaf(path).c_str());
+    // The object shown until now goes with loaded.
+    viewer.renderer.install(loaded);
+    viewer.host.set_window_title(file_name_of(path) + " - Ombix");
+    set_status(viewer.settings.status, "object %s", file_name_of(path).c_str());
 }
 
 void replace_texture(Viewer& viewer, const std::string& path, std::FILE* file) {
-    char* name = viewer.vars.envmapname;
+    char* name = viewer.settings.vars.envmapname;
     if (path.size() >= envmapname_size) {
-        std::fclose(file);
         say(viewer, "texture name too long", path + ": the texture name is longer than 275 characters");
         return;
     }
     std::memcpy(name, path.c_str(), path.size() + 1);
     viewer.console.print("envmap filename: %s\n", name);
-    read_envmap(file, viewer.texture.envmapbuf.get());
-    viewer.texture.path_in_use = path;
-    set_status(viewer.status, "new texture loaded");
+    Texture& texture = viewer.renderer.texture;
+    read_envmap(file, texture.envmapbuf.get());
+    texture.path_in_use = path;
+    set_status(viewer.settings.status, "new texture loaded");
 }
 
 }  // namespace
 
 void drop_file(Viewer& viewer, const std::string& path) {
-    std::string reason;
-    std::FILE* file = open_for_reading(path, &reason);
-    if (!file) {
-        say(viewer, "cannot open the dropped file", "cannot open '" + path + "': " + reason);
+    OpenFile file;
+    Status opened = open_for_reading(path, file);
+    if (opened.failed()) {
+        say(viewer, "cannot open the dropped file", "cannot open '" + path + "': " + opened.message());
         return;
     }
     char head[4] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
     if (got == sizeof head && std::memcmp(head, "FORM", 4) == 0) {
-        std::fclose(file);
+        file.reset();
         replace_object(viewer, path);
         return;
     }
     struct stat st;
-    const bool small = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= envmapsize;
+    const bool small = fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= envmapsize;
     if (!small) {
-        std::fclose(file);
         say(viewer, "neither an object nor a texture",
             path + " is neither a LightWave object nor a texture of at most 65536 bytes");
         return;
     }
-    std::rewind(file);
-    replace_texture(viewer, path, file);
+    std::rewind(file.get());
+    replace_texture(viewer, path, file.get());
 }

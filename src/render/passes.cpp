@@ -4,7 +4,7 @@
 #include "render/raster.h"
 #include "render/raster_scan.h"
 #include "render/triangle_list.h"
-#include "scene/cpu_features.h"
+#include "base/cpu_features.h"
 
 using raster_detail::Corners;
 
@@ -215,39 +215,62 @@ struct TexturedStyle {
 
 PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr, nullptr, 0}; }
 
-// Each pass in an AVX2 copy beside the baseline one.
-OMBIX_AVX2_CLONES void envmap_band(RenderContext& frame, const PassBand& band) {
+// The passes' bodies, inlined into a portable and a wide copy of each.
+using BandPass = void (*)(RenderContext& frame, const PassBand& band);
+
+inline __attribute__((always_inline)) void envmap_band(RenderContext& frame, const PassBand& band) {
     TexturedStyle style{frame.scene.lwopoints3, frame.scene.lwonormals3, frame.texture};
     walk_polygons(frame, style, band);
 }
 
-OMBIX_AVX2_CLONES void texturemap_band(RenderContext& frame, const PassBand& band) {
+inline __attribute__((always_inline)) void texturemap_band(RenderContext& frame, const PassBand& band) {
     TexturedStyle style{frame.scene.lwopoints3, frame.scene.lwopoints2, frame.texture};
     walk_polygons(frame, style, band);
 }
 
-OMBIX_AVX2_CLONES void lightsourced_band(RenderContext& frame, const PassBand& band) {
+inline __attribute__((always_inline)) void lightsourced_band(RenderContext& frame, const PassBand& band) {
     LightsourcedStyle style{frame.scene.lwopoints3, frame.light.light_rot};
     walk_polygons(frame, style, band);
 }
 
-OMBIX_AVX2_CLONES void phong_band(RenderContext& frame, const PassBand& band) {
+inline __attribute__((always_inline)) void phong_band(RenderContext& frame, const PassBand& band) {
     FilledPhongStyle style{frame.scene.lwopoints3, frame.scene.lwofis};
     walk_polygons(frame, style, band);
 }
 
-OMBIX_AVX2_CLONES void zlight_band(RenderContext& frame, const PassBand& band) {
+inline __attribute__((always_inline)) void zlight_band(RenderContext& frame, const PassBand& band) {
     ZlightStyle style{frame.scene.lwopoints3};
     walk_polygons(frame, style, band);
 }
 
+template <BandPass Pass>
+void portable_band(RenderContext& frame, const PassBand& band) {
+    Pass(frame, band);
+}
+
+#if OMBIX_X86_WIDE
+template <BandPass Pass>
+OMBIX_WIDE_TARGET void wide_band(RenderContext& frame, const PassBand& band) {
+    Pass(frame, band);
+}
+#endif
+
+// The pass in the form use_wide_paths() picks.
+template <BandPass Pass>
+void draw_band(RenderContext& frame, const PassBand& band) {
+#if OMBIX_X86_WIDE
+    if (use_wide_paths()) return wide_band<Pass>(frame, band);
+#endif
+    portable_band<Pass>(frame, band);
+}
+
 }  // namespace
 
-void draw_envmap(RenderContext& frame, const PassBand& band) { envmap_band(frame, band); }
-void draw_texturemap(RenderContext& frame, const PassBand& band) { texturemap_band(frame, band); }
-void draw_lightsourced(RenderContext& frame, const PassBand& band) { lightsourced_band(frame, band); }
-void draw_phong(RenderContext& frame, const PassBand& band) { phong_band(frame, band); }
-void draw_zlight(RenderContext& frame, const PassBand& band) { zlight_band(frame, band); }
+void draw_envmap(RenderContext& frame, const PassBand& band) { draw_band<envmap_band>(frame, band); }
+void draw_texturemap(RenderContext& frame, const PassBand& band) { draw_band<texturemap_band>(frame, band); }
+void draw_lightsourced(RenderContext& frame, const PassBand& band) { draw_band<lightsourced_band>(frame, band); }
+void draw_phong(RenderContext& frame, const PassBand& band) { draw_band<phong_band>(frame, band); }
+void draw_zlight(RenderContext& frame, const PassBand& band) { draw_band<zlight_band>(frame, band); }
 
 void draw_envmap(RenderContext& frame) { draw_envmap(frame, whole_frame(frame)); }
 void draw_texturemap(RenderContext& frame) { draw_texturemap(frame, whole_frame(frame)); }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/cpu_features.h"
 #include "base/types.h"
 #include "render/row_band.h"
 
@@ -43,8 +44,13 @@ void draw_zlight(RenderContext& frame, const PassBand& band);
 float face_intensity(const Float3& light_rot, const Float3& p, const Float3& q, const Float3& r);
 // The same for an object-space vertex normal.
 float vertex_intensity(const Float3& light_rot, const Float3& n);
-// vertex_intensity of normals[begin .. end - 1] into out[begin .. end - 1];
-// eight at a time where the processor allows, with the same values.
+// vertex_intensity of normals[begin .. end - 1] into out[begin .. end - 1],
+// in the form use_wide_paths() picks; the portable and the wide form give the
+// same values.
 void vertex_intensities(const Float3& light_rot, const Float3* normals, float* out, int32_t begin, int32_t end);
 void vertex_intensities_portable(const Float3& light_rot, const Float3* normals, float* out, int32_t begin,
                                  int32_t end);
+#if OMBIX_WIDE
+void vertex_intensities_wide(const Float3& light_rot, const Float3* normals, float* out, int32_t begin,
+                             int32_t end);
+#endif

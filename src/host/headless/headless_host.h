@@ -89,8 +89,8 @@ public:
     Answer choose_file(FileRequest& request) override;
     Answer choose_display_mode(DisplayMode& mode) override;
     // A PNG file, as the native viewer keeps it.
-    bool save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                         std::string& result) override;
+    Status save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                           std::string& where) override;
 
     // For the display: one change request.
     bool accept_change(const Bitmap& frame, const Palette& palette);

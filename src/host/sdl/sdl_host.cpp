@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/png/png_file.h"
 #include "host/png/screenshot_folder.h"
 #include "host/sdl/sdl_internal.h"
 
@@ -214,9 +213,9 @@ void SdlHost::set_window_title(const std::string& title) {
     if (display_ && display_->window()) SDL_SetWindowTitle(display_->window(), title_.c_str());
 }
 
-bool SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                              std::string& result) {
-    return save_new_screenshot(name, frame, palette, result);
+Status SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                                std::string& where) {
+    return save_new_screenshot(name, frame, palette, where);
 }
 
 bool SdlHost::quit_pending() {

@@ -35,8 +35,8 @@ public:
     Answer choose_file(FileRequest& request) override;
     Answer choose_display_mode(DisplayMode& mode) override;
     void set_window_title(const std::string& title) override;
-    bool save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                         std::string& result) override;
+    Status save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                           std::string& where) override;
 
     // For the display: it tells the host when it goes.
     void display_closed(SdlDisplay* display);
