@@ -10,10 +10,11 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/screen_display.h"
 
 namespace host {
 
-class HeadlessHost final : public Host {
+class HeadlessHost final : public Host, private DisplayDriver {
 public:
     // Called for every accepted change with the frame shown and its colours.
     using FrameSink = std::function<void(const Bitmap& frame, const Palette& palette)>;
@@ -96,6 +97,13 @@ public:
     bool accept_change(const Bitmap& frame, const Palette& palette);
 
 private:
+    // The steps of opening a display, each failing on demand.
+    static constexpr const char* told_to_fail = "the headless backend was told to fail";
+    Status reach_display() override;
+    Status open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) override;
+    Status open_window(ScreenDisplay& display) override;
+    bool make_buffer(ScreenDisplay& display, int index) override;
+
     struct PendingEvent {
         uint32_t drain;
         InputEvent event;
