@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-namespace m2l {
+namespace mesh_import {
 
 class CountedFiles : public Assimp::DefaultIOSystem {
 public:
@@ -17,4 +17,4 @@ private:
     std::set<std::pair<unsigned long, unsigned long>> counted_;  // device and inode of each file counted
 };
 
-}  // namespace m2l
+}  // namespace mesh_import

@@ -1,13 +1,13 @@
-#include "counted_io.h"
+#include "import/assimp/counted_io.h"
 
 #include <assimp/IOStream.hpp>
 #include <sys/stat.h>
 
 #include <cstdint>
 
-#include "memory_budget.h"
+#include "import/assimp/memory_budget.h"
 
-namespace m2l {
+namespace mesh_import {
 
 Assimp::IOStream* CountedFiles::Open(const char* file, const char* mode) {
     Assimp::IOStream* stream = DefaultIOSystem::Open(file, mode);
@@ -22,4 +22,4 @@ Assimp::IOStream* CountedFiles::Open(const char* file, const char* mode) {
     return stream;
 }
 
-}  // namespace m2l
+}  // namespace mesh_import

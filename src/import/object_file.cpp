@@ -1,0 +1,78 @@
+#include "import/object_file.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <new>
+
+#include "base/read_file.h"
+#include "scene/lwob.h"
+#include "scene/scene.h"
+
+namespace {
+
+const char* const not_an_object = "This is not a(n) LW object\n";
+
+bool default_settings(const mesh_import::Settings& settings) {
+    return settings.scale == 1.0 && settings.up == mesh_import::Up::y;
+}
+
+// The LWOB bytes of an LWOB file with the settings applied.
+mesh_import::ObjectBytes placed_lwob(const std::string& path, const mesh_import::Settings& settings,
+                                     mesh_import::Watcher& watcher) {
+    mesh_import::ObjectBytes result;
+    mesh_import::Imported read = mesh_import::read_mesh(path, settings, watcher);
+    result.outcome = read.outcome;
+    result.reason = read.reason;
+    if (read.outcome != mesh_import::Outcome::converted) return result;
+    std::string error;
+    if (!lwob::encode(read.converted.mesh, lwob::Surface{}, result.lwob, error)) {
+        result.outcome = mesh_import::Outcome::failed;
+        result.reason = path + ": " + error;
+    }
+    return result;
+}
+
+}  // namespace
+
+Status load_object_file(const std::string& path, SceneData& scene, const mesh_import::Settings& settings,
+                        mesh_import::Watcher& watcher, bool& cancelled) {
+    cancelled = false;
+    char head[12] = {};
+    std::size_t got = 0;
+    bool regular = false;
+    if (std::FILE* file = open_for_reading(path)) {
+        struct stat st;
+        regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+        if (regular) got = std::fread(head, 1, sizeof head, file);
+        std::fclose(file);
+    }
+    const bool lwob_file = mesh_import::starts_as_lwob(head, got);
+    // The reader's own path, with its own messages: objects, files that do
+    // not open, devices.
+    if (!regular || (lwob_file && default_settings(settings))) return load_object(path.c_str(), scene);
+
+    mesh_import::ObjectBytes bytes;
+    try {
+        bytes = lwob_file ? placed_lwob(path, settings, watcher)
+                          : mesh_import::foreign_object_bytes(path, settings, watcher);
+    } catch (const std::bad_alloc&) {
+        bytes = mesh_import::ObjectBytes{};
+        bytes.outcome = mesh_import::Outcome::failed;
+        bytes.reason = path + ": out of memory while converting";
+    }
+    if (bytes.outcome == mesh_import::Outcome::cancelled) {
+        cancelled = true;
+        return Status{};
+    }
+    if (bytes.outcome != mesh_import::Outcome::converted) {
+        // An LWOB file the reader refuses keeps the reader's own message.
+        if (lwob_file) return load_object(path.c_str(), scene);
+        return Status::failure(not_an_object).with_detail(bytes.reason);
+    }
+    LwobObject object;
+    LwobResult parsed = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.lwob.data()), bytes.lwob.size(), object);
+    if (!parsed.error.empty()) return Status::failure(parsed.error).with_detail(path + ": the converted object was refused");
+    bytes.lwob = std::string();
+    return install_object(object, scene);
+}
