@@ -8,7 +8,9 @@
 void* alloc_frame_buffer(int64_t width, int64_t height, int64_t bytes_per_pixel) {
     constexpr int64_t max_pixels = int64_t{host::max_frame_side} * host::max_frame_side;
     if (width <= 0 || height <= 0 || width * height > max_pixels) return nullptr;
-    return std::malloc(static_cast<std::size_t>(width * height * bytes_per_pixel));
+    // Zeroed: a new buffer starts black, never with what the memory held
+    // (after "m", a former frame or its status text).
+    return std::calloc(static_cast<std::size_t>(width * height), static_cast<std::size_t>(bytes_per_pixel));
 }
 
 void rotate_scrbuf(DisplayState& d) {

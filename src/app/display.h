@@ -45,6 +45,6 @@ Status choose_display(Viewer& viewer);
 // Rotates the ring after an accepted change: [0] <- [1] <- [2] <- old [0].
 void rotate_scrbuf(DisplayState& display);
 
-// Frame-buffer allocation in 64 bits: nullptr for a side of zero or below, or
+// Frame-buffer allocation in 64 bits, zeroed: nullptr for a side of zero or below, or
 // a frame of more than 4096 x 4096 pixels, or when memory runs out.
 void* alloc_frame_buffer(int64_t width, int64_t height, int64_t bytes_per_pixel);

@@ -80,8 +80,9 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
 
     if (viewer.status.remaining > 0.0) {
         draw_status(viewer.status, *screen);
-        viewer.status.remaining -= s.last_frame;
+        if (!viewer.status.requester_wait) viewer.status.remaining -= s.last_frame;
     }
+    viewer.status.requester_wait = false;
     if (viewer.vars.fps_counter != 0) draw_fps(viewer.fps, s, *screen);
     if (viewer.help_shown) draw_key_help(*screen);
     if (d.display->show(d.scrbuf[0], d.palette)) {

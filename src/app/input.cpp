@@ -166,12 +166,9 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
         load_palette(viewer);
         set_status(status, "loading vars from ENVARC:Ombix.vars");
         break;
-    case 't': {
-        Status reloaded = reload_envmap(viewer);
-        if (reloaded.failed()) return reloaded;
-        set_status(status, "new texture loaded");
+    case 't':
+        (void)reload_envmap(viewer);
         break;
-    }
     case '0':
         v.gamma_r = v.gamma_g = v.gamma_b = 1.0;
         load_palette(viewer);

@@ -12,6 +12,10 @@ struct StatusLine {
     char status_text[status_text_size] = {};
     double remaining = 0.0;  // seconds the text is still shown
     double duration = 2.0;   // never changed
+    // A requester was open during this iteration's input: the next frame time
+    // holds the user's wait in it and is not counted against the text, so a
+    // change made in a requester is announced for two seconds of frames.
+    bool requester_wait = false;
 };
 
 struct FpsState {

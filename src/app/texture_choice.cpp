@@ -51,6 +51,7 @@ void select_envmap(Viewer& viewer) {
     request.drawer = drawer;
     request.file = viewer.texture.last_chosen.empty() ? default_envmap_name : viewer.texture.last_chosen;
     host::Answer answer = viewer.host.choose_file(request);
+    viewer.status.requester_wait = true;
     // Without a requester the name stays; the open that follows decides.
     if (answer == host::Answer::unavailable) return;
     if (answer == host::Answer::cancel && !viewer.texture.path_in_use.empty()) {
@@ -82,11 +83,22 @@ Status load_envmap(Viewer& viewer) {
     return Status{};
 }
 
-Status reload_envmap(Viewer& viewer) {
+bool reload_envmap(Viewer& viewer) {
+    char in_use[envmapname_size];
+    std::memcpy(in_use, viewer.vars.envmapname, envmapname_size);
     select_envmap(viewer);
     std::string reason;
     std::FILE* file = open_envmap(viewer, &reason);
-    if (!file) return open_failure(viewer, reason);
+    if (!file) {
+        // The texture in use stays, and so does its name in the settings.
+        std::fprintf(stderr, "%s: cannot open texture '%s': %s\n", viewer.program_name, viewer.vars.envmapname,
+                     reason.c_str());
+        std::fflush(stderr);
+        std::memcpy(viewer.vars.envmapname, in_use, envmapname_size);
+        set_status(viewer.status, "cannot open that texture, keeping this one");
+        return false;
+    }
     read_envmap(file, viewer.texture.envmapbuf.get());
-    return Status{};
+    set_status(viewer.status, "new texture loaded");
+    return true;
 }

@@ -13,5 +13,8 @@ Status load_envmap(Viewer& viewer);
 // closes. The requester opens in the folder of the texture in use, and after
 // Cancel it names the texture in use, so Cancel reloads it.
 void select_envmap(Viewer& viewer);
-// The reload key: the requester, then the chosen file must open.
-Status reload_envmap(Viewer& viewer);
+// The reload key: the requester, then the chosen file is read and "new
+// texture loaded" announced. A file that cannot be opened is refused with a
+// status line and the reason on standard error: the texture in use and its
+// name stay, and the result is false.
+bool reload_envmap(Viewer& viewer);

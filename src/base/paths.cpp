@@ -158,3 +158,48 @@ std::FILE* open_data_file(const char* name, std::string* reason, std::string* op
     if (file && opened) *opened = in_data;
     return file;
 }
+
+std::string user_folder(const char* variable) {
+    std::string from_environment = absolute_env(variable);
+    if (!from_environment.empty()) return from_environment;
+    std::string config = absolute_env("XDG_CONFIG_HOME");
+    const std::string home = home_folder();
+    if (config.empty()) {
+        if (home.empty()) return "";
+        config = home + "/.config";
+    }
+    std::FILE* file = std::fopen((config + "/user-dirs.dirs").c_str(), "r");
+    if (!file) return "";
+    // Lines NAME="$HOME/rest" or NAME="/absolute", a backslash taking the
+    // next character as it stands; the last line for the name holds.
+    std::string found;
+    const std::size_t name_length = std::strlen(variable);
+    char line[4096];
+    while (std::fgets(line, sizeof line, file)) {
+        const char* p = line;
+        while (*p == ' ' || *p == '\t') ++p;
+        if (std::strncmp(p, variable, name_length) != 0) continue;
+        p += name_length;
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p++ != '=') continue;
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p++ != '"') continue;
+        std::string value;
+        if (std::strncmp(p, "$HOME", 5) == 0 && (p[5] == '/' || p[5] == '"')) {
+            if (home.empty()) continue;
+            value = home;
+            p += 5;
+        } else if (*p != '/') {
+            continue;
+        }
+        while (*p && *p != '"') {
+            if (*p == '\\' && p[1] != '\0') ++p;
+            value += *p++;
+        }
+        if (*p != '"') continue;
+        while (value.size() > 1 && value.back() == '/') value.pop_back();
+        found = value;
+    }
+    std::fclose(file);
+    return found;
+}

@@ -25,3 +25,9 @@ std::string data_folder();
 // reason the name did not open from the current folder in *reason; the path
 // it opened goes into *opened.
 std::FILE* open_data_file(const char* name, std::string* reason = nullptr, std::string* opened = nullptr);
+
+// The folder the desktop names by variable (for example XDG_PICTURES_DIR): its
+// absolute value in the environment, else its line in user-dirs.dirs of
+// $XDG_CONFIG_HOME (or ~/.config), read as xdg-user-dir reads it. Empty when
+// neither names one.
+std::string user_folder(const char* variable);

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "render/band_pool.h"
+#include "render/row_band.h"
 
 struct RenderTarget;
 

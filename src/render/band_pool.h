@@ -15,23 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "render/row_band.h"
+
 // The most threads a frame is drawn with.
 constexpr int32_t max_band_threads = 256;
 // One thread per processor core the system reports (1 when it does not say),
 // at most max_band_threads.
 int32_t all_cores();
-
-// Rows begin .. end - 1 of the frame.
-struct RowBand {
-    int32_t begin;
-    int32_t end;
-};
-
-// Part band of count of the items 0 .. total - 1, the parts as equal as whole
-// items allow and in order: together they hold every item once.
-inline int32_t band_start(int64_t total, int32_t band, int32_t count) {
-    return static_cast<int32_t>(total * band / count);
-}
 
 // One piece of a frame's work, run once for every band.
 class BandJob {

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "base/types.h"
-#include "render/band_pool.h"
+#include "render/row_band.h"
+
+class BandPool;
 
 struct RenderContext;
 

@@ -15,7 +15,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "render/band_pool.h"
+#include "render/row_band.h"
 #include "render/raster.h"
 #include "render/target.h"
 

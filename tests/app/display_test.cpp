@@ -199,6 +199,29 @@ TEST_F(DisplayTest, CancelInTheScreenModeRequesterKeepsTheModeAndSize) {
     EXPECT_FALSE(flags.quit);
 }
 
+// The buffers a reopened display starts with are black, whatever the memory
+// held before (a frame, the status text): nothing stale reaches the first
+// frames, which the fade and blur backgrounds build on.
+TEST_F(DisplayTest, ReopenedBuffersStartBlack) {
+    ASSERT_FALSE(open_display(viewer).failed());
+    const std::size_t pixels = 320 * 256;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::memset(viewer.target.chunkybuf1, 0x5a, pixels);
+        std::memset(viewer.target.chunkybuf2, 0x5a, pixels);
+        std::memset(viewer.target.zbuf, 0x5a, pixels * 2);
+        std::memset(viewer.display.drawing_bitmap()->pixels, 0x5a, pixels);
+        headless.push_screenmode_answer(host::DisplayMode{0, 320, 256}, false);
+        ASSERT_FALSE(choose_display(viewer).failed());
+        const std::vector<uint8_t> black(pixels * 2, 0);
+        EXPECT_EQ(std::memcmp(viewer.target.chunkybuf1, black.data(), pixels), 0);
+        EXPECT_EQ(std::memcmp(viewer.target.chunkybuf2, black.data(), pixels), 0);
+        EXPECT_EQ(std::memcmp(viewer.target.zbuf, black.data(), pixels * 2), 0);
+        for (int b = 0; b < host::screen_buffer_count; ++b)
+            EXPECT_EQ(std::memcmp(viewer.display.display->buffer(b)->pixels, black.data(), pixels), 0);
+    }
+}
+
 TEST(FrameBuffers, AllocationRefusesAbsurdSizes) {
     EXPECT_EQ(alloc_frame_buffer(0, 256, 1), nullptr);
     EXPECT_EQ(alloc_frame_buffer(320, -1, 1), nullptr);

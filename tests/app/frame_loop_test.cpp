@@ -8,6 +8,7 @@
 #include "app/display.h"
 #include "app/frame_loop.h"
 #include "app/status.h"
+#include "scene/texture.h"
 #include "support/test_support.h"
 #include "support/viewer_fixture.h"
 
@@ -147,6 +148,43 @@ TEST_F(FrameLoopTest, StatisticsOverTheSimulatedClock) {
               "number of frames: 3\n"
               "all time: 0.187500  average frametime: 0.062500\n"
               "average framerate: 16.000000 fps\n");
+}
+
+// Time spent in a requester is the user's, not the frames': what was
+// announced around it is still shown for two seconds of frames (500 frames of
+// 4 ms here), though the requester kept the clock going for half a minute.
+TEST_F(FrameLoopTest, RequesterTimeDoesNotShortenTheAnnouncement) {
+    const struct {
+        const char* keys;
+        const char* text;
+    } cases[] = {
+        {"t", "new texture loaded"},
+        {"m", "R-gamma:1.00 G-gamma:1.00 B-gamma:1.00"},  // reopening loads the palette
+    };
+    test::TempDir folder;
+    test::write_file(folder.file("sky.chunky"), std::string(100, '\x07'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        test::TestViewer run;
+        Viewer& v = run.viewer;
+        v.vars.obj_style = 7;
+        v.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+        ASSERT_FALSE(open_display(v).failed());
+        start_frame_clocks(v);
+        run.host.set_requester_time(30000000);
+        run.host.push_file_answer(folder.path(), "sky.chunky");
+        for (const char* k = c.keys; *k; ++k) run.host.push_event(2, test::key(*k));
+        LoopFlags loop;
+        for (int i = 0; i < 2; ++i) ASSERT_FALSE(frame_iteration(v, loop).failed());
+        ASSERT_STREQ(v.status.status_text, c.text);
+        int shown = 0;
+        while (v.status.remaining > 0.0 && shown < 10000) {
+            ASSERT_FALSE(frame_iteration(v, loop).failed());
+            ++shown;
+        }
+        EXPECT_GE(shown, 499);
+        EXPECT_LE(shown, 502);
+    }
 }
 
 }  // namespace

@@ -48,24 +48,23 @@ TEST(HostileTexture, EmptyAndOversizedFiles) {
     EXPECT_EQ(texture[envmapsize - 1], 2);
     test::write_file(work.file("empty.chunky"), "");
     t.host.push_file_answer(work.path(), "empty.chunky");
-    ASSERT_FALSE(reload_envmap(t.viewer).failed());
+    ASSERT_TRUE(reload_envmap(t.viewer));
     EXPECT_EQ(t.viewer.texture.envmapbuf.get(), texture);
     EXPECT_EQ(texture[0], 1);  // nothing arrived, so nothing changed
     EXPECT_EQ(texture[envmapsize - 1], 2);
 }
 
 // A requester answer naming a folder (an empty file field) is not a texture:
-// the reload fails as for any file that does not open, and says why.
+// the reload refuses it as any file that does not open, and says why.
 TEST(HostileTexture, FolderChosenInTheRequesterDoesNotOpen) {
     test::TempDir folder;
     test::TestViewer t;
     t.viewer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
     t.host.push_file_answer(folder.path(), "");
-    Status status = reload_envmap(t.viewer);
-    EXPECT_TRUE(status.failed());
-    EXPECT_EQ(status.message(), "envmap file open error\n");
-    EXPECT_EQ(status.exit_code(), 20);
-    EXPECT_EQ(status.detail(), "cannot open texture '" + folder.path() + "/': is a folder");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(reload_envmap(t.viewer));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ombix-test: cannot open texture '" + folder.path() + "/': is a folder\n");
 }
 
 }  // namespace

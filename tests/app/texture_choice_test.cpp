@@ -77,8 +77,7 @@ TEST_F(TextureChoiceTest, CancelReloadsTheTextureInUse) {
         uint8_t* buffer = fresh.viewer.texture.envmapbuf.get();
         std::memset(buffer, 0x55, envmapsize);
         fresh.host.push_file_answer(textures.path(), "other.chunky", false);
-        Status status = reload_envmap(fresh.viewer);
-        ASSERT_FALSE(status.failed()) << status.message() << status.detail();
+        ASSERT_TRUE(reload_envmap(fresh.viewer));
         EXPECT_EQ(std::string(fresh.viewer.vars.envmapname), c.in_use);
         EXPECT_EQ(fresh.printed.text(), "envmap filename: " + c.in_use + "\n");
         EXPECT_TRUE(holds_file(buffer, c.in_use));
@@ -94,12 +93,12 @@ TEST_F(TextureChoiceTest, RequesterOpensInTheFolderOfTheTextureInUse) {
     test::write_file(textures.file("b.chunky"), std::string(100, '\x04'));
     std::strcpy(viewer.vars.envmapname, textures.file("sky.chunky").c_str());
     ASSERT_FALSE(load_envmap(viewer).failed());
-    ASSERT_FALSE(reload_envmap(viewer).failed());  // shown: the texture's folder, the default name
+    ASSERT_TRUE(reload_envmap(viewer));  // shown: the texture's folder, the default name
     EXPECT_EQ(std::string(viewer.vars.envmapname), textures.file(default_envmap_name));
     EXPECT_EQ(viewer.texture.envmapbuf.get()[0], 3);
     t.host.push_file_answer(textures.path(), "b.chunky");
-    ASSERT_FALSE(reload_envmap(viewer).failed());
-    ASSERT_FALSE(reload_envmap(viewer).failed());  // shown: the name last chosen
+    ASSERT_TRUE(reload_envmap(viewer));
+    ASSERT_TRUE(reload_envmap(viewer));  // shown: the name last chosen
     EXPECT_EQ(std::string(viewer.vars.envmapname), textures.file("b.chunky"));
     EXPECT_EQ(viewer.texture.envmapbuf.get()[0], 4);
     EXPECT_EQ(t.printed.text(), "envmap filename: " + textures.file(default_envmap_name) + "\n" +

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # "t" opens the file requester in the folder of the texture in use. Cancel
-# reloads that texture and the viewer goes on; choosing the shipped texture
-# prints its name and changes the environment-mapped picture.
+# reloads that texture and the viewer goes on; a chosen file that does not
+# open is refused and the texture stays; choosing the shipped texture prints
+# its name and changes the environment-mapped picture.
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb 1024x768
@@ -28,6 +29,28 @@ viewer_window >/dev/null || fail "no viewer window after Cancel"
 sleep 2.5
 expect_same "$before" "$(shot cancelled)" "the texture after Cancel"
 
+# Return in the drawer field lists that folder; Return in the file field then
+# takes the default name, which this folder lacks: the choice is refused, the
+# viewer goes on with its texture and says why.
+empty="$E2E_TMP/empty"
+mkdir "$empty"
+keys t
+find_window '^Select Ombix_envmap.chunky file$' >/dev/null || fail "\"t\" opened no file requester"
+keys Tab Tab End
+for _ in $(seq ${#E2E_TMP}); do keys BackSpace; done
+xdotool type --delay 30 "$empty"
+keys Return
+sleep 0.5
+find_window '^Select Ombix_envmap.chunky file$' 2 >/dev/null || fail "Return in the drawer field closed the requester"
+keys Return
+wait_gone '^Select Ombix_envmap.chunky file$' || fail "the file requester stayed open"
+sleep 0.5
+kill -0 "$OMBIX_PID" 2>/dev/null || fail "a texture that does not open ended the viewer"
+grep -qx "ombix: cannot open texture '$empty/Ombix_envmap.chunky': No such file or directory" "$OMBIX_ERR" ||
+    fail "no reason on standard error for the refused texture"
+sleep 2.5
+expect_same "$before" "$(shot refused)" "the texture after a refused choice"
+
 keys t
 req=$(find_window '^Select Ombix_envmap.chunky file$') || fail "\"t\" opened no file requester"
 expect_not_blank "$(shot requester)" "file requester"
@@ -36,7 +59,7 @@ expect_not_blank "$(shot requester)" "file requester"
 keys Tab Tab End
 for _ in $(seq ${#E2E_TMP}); do keys BackSpace; done
 xdotool type --delay 30 "$E2E_SOURCE/data"
-keys Tab Return
+keys Return Return
 wait_gone '^Select Ombix_envmap.chunky file$' || fail "the file requester stayed open"
 sleep 0.5
 grep -qx "envmap filename: $E2E_SOURCE/data/Ombix_envmap.chunky" "$OMBIX_OUT" ||

@@ -198,6 +198,29 @@ TEST_F(FileRequester, TypedDrawerIsReadWhenTheFieldIsLeft) {
     EXPECT_EQ(entry_name(s, 1), "sky.chunky");
 }
 
+// Return in the drawer field lists that folder and never closes the
+// requester; Return in the file field then accepts.
+TEST_F(FileRequester, ReturnInTheDrawerFieldListsTheFolder) {
+    FileRequesterState s(dir.path(), "sky.chunky");
+    s.open();
+    s.handle(key(Key::tab));
+    s.handle(key(Key::tab));  // drawer field
+    type(s, "/textures");
+    s.handle(key(Key::enter));
+    EXPECT_EQ(s.outcome(), Outcome::open);
+    EXPECT_EQ(s.focus(), Focus::file);
+    ASSERT_EQ(s.row_count(), 2);
+    EXPECT_EQ(entry_name(s, 1), "sky.chunky");
+    s.handle(key(Key::tab, true));  // back to the drawer, unchanged: Return lists it again
+    s.handle(key(Key::enter));
+    EXPECT_EQ(s.outcome(), Outcome::open);
+    EXPECT_EQ(s.row_count(), 2);
+    s.handle(key(Key::enter));  // in the file field
+    EXPECT_EQ(s.outcome(), Outcome::ok);
+    EXPECT_EQ(s.drawer(), dir.file("textures"));
+    EXPECT_EQ(s.file(), "sky.chunky");
+}
+
 TEST_F(FileRequester, UnreadableDrawerShowsOnlyTheParentAndSaysSo) {
     FileRequesterState s(dir.file("gone"), "x");
     s.open();

@@ -13,7 +13,7 @@ root=$stage$prefix
 for file in bin/ombix bin/ombix-render bin/mesh2lwob share/ombix/Ombix_envmap.chunky \
             share/ombix/objects/torus_knot.lwo share/man/man1/ombix.1 share/man/man1/ombix-render.1 \
             share/man/man1/mesh2lwob.1 share/applications/ombix.desktop share/mime/packages/ombix-lwo.xml \
-            share/icons/hicolor/128x128/apps/ombix.png; do
+            share/icons/hicolor/128x128/apps/ombix.png share/thumbnailers/ombix.thumbnailer; do
   [ -e "$root/$file" ] || { echo "install: $file is missing" >&2; exit 1; }
 done
 version=$("$root/bin/ombix" --version)
@@ -24,6 +24,13 @@ cd "$stage"
   { echo "install: the installed ombix-render failed:" >&2; cat "$stage/err" >&2; exit 1; }
 [ -s "$stage/cube.png" ] || { echo "install: no image was written" >&2; exit 1; }
 grep -q '^MimeType=image/x-lwo;' "$root/share/applications/ombix.desktop"
+# The thumbnailer entry names the installed ombix-render in its thumbnail mode.
+thumbnailer=$root/share/thumbnailers/ombix.thumbnailer
+grep -qx "TryExec=$prefix/bin/ombix-render" "$thumbnailer"
+grep -qx "Exec=$prefix/bin/ombix-render --thumbnail %s %i %o" "$thumbnailer"
+grep -qx 'MimeType=image/x-lwo;' "$thumbnailer"
+"$root/bin/ombix-render" --thumbnail 128 "$root/share/ombix/objects/cube.lwo" "$stage/thumb.png" ||
+  { echo "install: the installed thumbnailer failed" >&2; exit 1; }
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$root/share/applications/ombix.desktop"; fi
 if command -v xmllint >/dev/null; then xmllint --noout "$root/share/mime/packages/ombix-lwo.xml"; fi
 # Installed for real (no DESTDIR) into a prefix of its own, the desktop's MIME

@@ -161,7 +161,7 @@ TEST_F(TextureFile, CancelOnReloadReloadsTheTextureInUse) {
     expect_ok(load_envmap(viewer));
     test::write_file(in_use, pattern(envmapsize, 3));  // changed on disk meanwhile
     host.push_file_answer(dir_.path(), "b.chunky", false);
-    expect_ok(reload_envmap(viewer));
+    EXPECT_TRUE(reload_envmap(viewer));
     EXPECT_STREQ(viewer.vars.envmapname, in_use.c_str());
     EXPECT_EQ(t_.printed.text(), "envmap filename: " + in_use + "\n");
     EXPECT_EQ(buffer(), pattern(envmapsize, 3));
@@ -174,7 +174,7 @@ TEST_F(TextureFile, CancelAfterTheDataFolderNamesTheFileThere) {
     set_name(default_envmap_name);
     expect_ok(load_envmap(viewer));
     host.push_file_answer("", "", false);
-    expect_ok(reload_envmap(viewer));
+    EXPECT_TRUE(reload_envmap(viewer));
     EXPECT_STREQ(viewer.vars.envmapname, (data + "/" + default_envmap_name).c_str());
 }
 
@@ -189,15 +189,15 @@ TEST_F(TextureFile, RequesterShowsTheFolderInUseAndTheLastChoice) {
     set_name(dir_.file("start.chunky"));
     expect_ok(load_envmap(viewer));
 
-    expect_ok(reload_envmap(viewer));
+    EXPECT_TRUE(reload_envmap(viewer));
     EXPECT_STREQ(viewer.vars.envmapname, dir_.file(default_envmap_name).c_str());
     EXPECT_EQ(buffer(), pattern(envmapsize, 2));
 
     host.push_file_answer(other.path(), "b.chunky");
-    expect_ok(reload_envmap(viewer));
+    EXPECT_TRUE(reload_envmap(viewer));
     EXPECT_EQ(buffer(), pattern(envmapsize, 3));
 
-    expect_ok(reload_envmap(viewer));
+    EXPECT_TRUE(reload_envmap(viewer));
     EXPECT_STREQ(viewer.vars.envmapname, other.file("b.chunky").c_str());
     EXPECT_EQ(host.counters().file_requests, 3u);
 }
@@ -218,7 +218,7 @@ TEST_F(TextureFile, ReloadReplacesOnlyWhatTheFileHolds) {
     expect_ok(load_envmap(viewer));
     // A relative choice is looked up like the start-up name.
     host.push_file_answer("", "small.chunky");
-    expect_ok(reload_envmap(viewer));
+    EXPECT_TRUE(reload_envmap(viewer));
     EXPECT_STREQ(viewer.vars.envmapname, "small.chunky");
     EXPECT_EQ(buffer(), pattern(1000, 200) + first.substr(1000));
 }
@@ -228,7 +228,7 @@ TEST_F(TextureFile, ReloadUsesTheRequesterEvenWhenTheNameOpens) {
     test::write_file(dir_.file("b.chunky"), pattern(envmapsize, 2));
     set_name("a.chunky");
     host.push_file_answer(dir_.path(), "b.chunky");
-    expect_ok(reload_envmap(viewer));
+    EXPECT_TRUE(reload_envmap(viewer));
     EXPECT_EQ(host.counters().file_requests, 1u);
     EXPECT_EQ(buffer(), pattern(envmapsize, 2));
 }
@@ -237,7 +237,7 @@ TEST_F(TextureFile, TooLongAChoiceKeepsTheName) {
     test::write_file(dir_.file("kept.chunky"), pattern(envmapsize, 9));
     set_name("kept.chunky");
     host.push_file_answer(std::string(300, 'x'), "sky.chunky");
-    expect_ok(reload_envmap(viewer));
+    EXPECT_TRUE(reload_envmap(viewer));
     EXPECT_STREQ(viewer.vars.envmapname, "kept.chunky");
     EXPECT_EQ(t_.printed.text(), "envmap filename too long, keeping kept.chunky\n");
     EXPECT_EQ(buffer(), pattern(envmapsize, 9));
@@ -247,7 +247,7 @@ TEST_F(TextureFile, NoRequesterKeepsTheName) {
     test::write_file(dir_.file("kept.chunky"), pattern(envmapsize, 4));
     set_name("kept.chunky");
     host.fail_requesters();
-    expect_ok(reload_envmap(viewer));
+    EXPECT_TRUE(reload_envmap(viewer));
     EXPECT_STREQ(viewer.vars.envmapname, "kept.chunky");
     EXPECT_EQ(t_.printed.text(), "");
     EXPECT_EQ(buffer(), pattern(envmapsize, 4));
@@ -255,45 +255,81 @@ TEST_F(TextureFile, NoRequesterKeepsTheName) {
 
 enum class Answer { missing_file, none, cancel };
 
-struct OpenFailure {
-    const char* name;
-    Status (*run)(Viewer&);
-    Answer answer;
-    const char* named;  // the name the open failed on, in the folder
-};
+// Sets up v for an open that fails after the requester: a texture in use that
+// is then removed (Cancel names it again), or a start name that does not open
+// with a requester that answers another missing file or cannot be shown.
+// Returns the path the open fails on.
+std::string prepare_failed_open(Viewer& v, host::HeadlessHost& h, const test::TempDir& dir, Answer answer,
+                                const std::string& named) {
+    v.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+    const std::string path = dir.file(named);
+    if (answer == Answer::cancel) {
+        test::write_file(path, pattern(envmapsize, 8));
+        std::strcpy(v.vars.envmapname, path.c_str());
+        EXPECT_FALSE(load_envmap(v).failed());
+        std::remove(path.c_str());
+        h.push_file_answer(dir.path(), "other.chunky", false);
+    } else {
+        std::strcpy(v.vars.envmapname, dir.file("absent.chunky").c_str());
+        if (answer == Answer::none) h.fail_requesters();
+        else h.push_file_answer(dir.path(), "also-absent.chunky");
+    }
+    return path;
+}
 
-TEST_F(TextureFile, FailedOpenAfterTheRequesterEndsTheProgram) {
-    const OpenFailure cases[] = {
-        {"start-up, requester answers a missing file", load_envmap, Answer::missing_file, "also-absent.chunky"},
-        {"start-up, no requester", load_envmap, Answer::none, "absent.chunky"},
-        {"reload, requester answers a missing file", reload_envmap, Answer::missing_file, "also-absent.chunky"},
-        {"reload, no requester", reload_envmap, Answer::none, "absent.chunky"},
-        // The texture in use was removed: Cancel names it again.
-        {"reload, cancelled, texture in use gone", reload_envmap, Answer::cancel, "gone.chunky"},
+// At start-up, with no texture yet, a texture that does not open ends the
+// program with the documented message.
+TEST_F(TextureFile, FailedOpenAtStartUpEndsTheProgram) {
+    const struct {
+        const char* name;
+        Answer answer;
+        const char* named;  // the name the open failed on, in the folder
+    } cases[] = {
+        {"requester answers a missing file", Answer::missing_file, "also-absent.chunky"},
+        {"no requester", Answer::none, "absent.chunky"},
     };
-    for (const OpenFailure& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TestViewer fresh;
         Viewer& v = fresh.viewer;
-        v.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
-        const std::string named = dir_.file(c.named);
-        if (c.answer == Answer::cancel) {
-            test::write_file(named, pattern(envmapsize, 8));
-            std::strcpy(v.vars.envmapname, named.c_str());
-            expect_ok(load_envmap(v));
-            std::remove(named.c_str());
-            fresh.host.push_file_answer(dir_.path(), "other.chunky", false);
-        } else {
-            std::strcpy(v.vars.envmapname, dir_.file("absent.chunky").c_str());
-            if (c.answer == Answer::none) fresh.host.fail_requesters();
-            else fresh.host.push_file_answer(dir_.path(), "also-absent.chunky");
-        }
-        Status status = c.run(v);
+        const std::string named = prepare_failed_open(v, fresh.host, dir_, c.answer, c.named);
+        Status status = load_envmap(v);
         ASSERT_TRUE(status.failed());
         EXPECT_EQ(status.message(), "envmap file open error\n");
         EXPECT_EQ(status.exit_code(), 20);
         EXPECT_EQ(status.detail(), "cannot open texture '" + named + "': No such file or directory");
         EXPECT_STREQ(v.vars.envmapname, named.c_str());
+    }
+}
+
+// While the viewer runs, a chosen texture that does not open is refused: the
+// texture in use and its name stay, the status line and standard error say so.
+TEST_F(TextureFile, FailedOpenOnReloadKeepsTheTextureInUse) {
+    const struct {
+        const char* name;
+        Answer answer;
+        const char* named;
+    } cases[] = {
+        {"requester answers a missing file", Answer::missing_file, "also-absent.chunky"},
+        {"no requester", Answer::none, "absent.chunky"},
+        {"cancelled, texture in use gone", Answer::cancel, "gone.chunky"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestViewer fresh;
+        Viewer& v = fresh.viewer;
+        const std::string named = prepare_failed_open(v, fresh.host, dir_, c.answer, c.named);
+        const std::string name_before = v.vars.envmapname;
+        std::memset(v.texture.envmapbuf.get(), 0x5a, envmapsize);
+        testing::internal::CaptureStderr();
+        const bool loaded = reload_envmap(v);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(said, "ombix-test: cannot open texture '" + named + "': No such file or directory\n");
+        EXPECT_STREQ(v.status.status_text, "cannot open that texture, keeping this one");
+        EXPECT_EQ(v.vars.envmapname, name_before);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.texture.envmapbuf.get()), envmapsize),
+                  std::string(envmapsize, '\x5a'));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "options.h"
 #include "out_path.h"
 #include "render_run.h"
+#include "thumbnail.h"
 
 namespace {
 
@@ -20,8 +21,13 @@ int usage_error(const std::string& error) {
 }
 
 int run(int argc, char** argv) {
-    RenderOptions options;
     std::string error;
+    if (wants_thumbnail(argc, argv)) {
+        ThumbnailRequest request;
+        if (!parse_thumbnail(argc, argv, request, error)) return usage_error(error);
+        return run_thumbnail(request);
+    }
+    RenderOptions options;
     if (!parse_options(argc, argv, options, error)) return usage_error(error);
     if (options.help) {
         std::fputs(usage_text().c_str(), stdout);

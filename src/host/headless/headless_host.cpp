@@ -115,6 +115,7 @@ TimeOfDay HeadlessHost::statistics_time() {
 Answer HeadlessHost::choose_file(FileRequest& request) {
     if (fail_requesters_) return Answer::unavailable;
     ++counters_.file_requests;
+    clock_micros_ += requester_micros_;
     if (file_answers_.empty()) return Answer::ok;
     FileAnswer answer = file_answers_.front();
     file_answers_.pop_front();
@@ -127,6 +128,7 @@ Answer HeadlessHost::choose_file(FileRequest& request) {
 Answer HeadlessHost::choose_display_mode(DisplayMode& mode) {
     if (fail_requesters_) return Answer::unavailable;
     ++counters_.screenmode_requests;
+    clock_micros_ += requester_micros_;
     if (mode_answers_.empty()) return Answer::ok;
     ModeAnswer answer = mode_answers_.front();
     mode_answers_.pop_front();

@@ -44,6 +44,9 @@ public:
     void set_change_refusal(std::function<bool(uint64_t)> refuse) { refuse_ = std::move(refuse); }
     // Each reading of time_of_day returns the current value, then advances it.
     void set_clock(uint32_t start_secs, uint32_t step_micros);
+    // Every requester keeps the simulated clock going this long while it is
+    // open, as a user choosing in it would (0, the default, takes no time).
+    void set_requester_time(uint32_t micros) { requester_micros_ = micros; }
     // The statistics measured with the real clock instead of the simulated
     // one (otherwise they see the readings of time_of_day).
     void use_real_statistics_clock() { real_statistics_ = true; }
@@ -109,6 +112,7 @@ private:
     uint64_t change_sequence_ = 0;
     uint64_t clock_micros_ = 1000000ull * 1000000ull;
     uint32_t clock_step_ = 1000;
+    uint32_t requester_micros_ = 0;
     bool real_statistics_ = false;
     const volatile std::sig_atomic_t* quit_flag_ = nullptr;
     TimeOfDay last_reading_{};

@@ -2,13 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include "base/paths.h"
 
 namespace host {
 
 std::string screenshot_path(const std::string& name) {
-    const char* pictures = std::getenv("XDG_PICTURES_DIR");
-    std::string folder = pictures && pictures[0] == '/' ? std::string(pictures) + "/" : std::string();
+    const std::string pictures = user_folder("XDG_PICTURES_DIR");
+    std::string folder = pictures.empty() ? std::string() : pictures + "/";
     std::size_t dot = name.rfind('.');
     std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     std::string extension = dot == std::string::npos ? "" : name.substr(dot);

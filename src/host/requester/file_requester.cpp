@@ -176,6 +176,13 @@ bool FileRequesterState::handle_key(const Event& event) {
             outcome_ = Outcome::cancel;
             return true;
         case Key::enter: {
+            // Return in the drawer field lists the folder typed there (as
+            // leaving the field does); the file field is next.
+            if (focus_ == Focus::drawer) {
+                read_drawer();
+                set_focus(Focus::file);
+                return true;
+            }
             RowKind kind = focus_ == Focus::list ? row_kind(list_.selected()) : RowKind::none;
             if (kind == RowKind::parent || kind == RowKind::folder) {
                 activate_row(list_.selected());
