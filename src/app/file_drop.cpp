@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "app/browse.h"
+#include "app/object_loading.h"
 #include "app/viewer.h"
 #include "base/read_file.h"
+#include "import/file_kind.h"
 #include "scene/prepare.h"
 #include "scene/texture.h"
 
@@ -30,26 +34,6 @@ std::string one_line(const std::string& message) {
     return line;
 }
 
-void replace_object(Viewer& viewer, const std::string& path) {
-    SceneData loaded;
-    Status status = load_object(path.c_str(), loaded);
-    if (!status.failed()) status = alloc_work_arrays(loaded);
-    if (status.failed()) {
-        std::string detail = path + ": " + one_line(status.message());
-        if (!status.detail().empty()) detail += " (" + status.detail() + ")";
-        say(viewer, one_line(status.message()), detail);
-        return;
-    }
-    viewer.scene.swap(loaded);
-    prepare_object(viewer.scene);
-    // The bands' list of triangles is the new object's (without the memory
-    // for it the passes walk the polygon stream, which draws the same).
-    (void)viewer.triangles.build(viewer.scene);
-    rotate_project_points(viewer.view, viewer.scene, viewer.target.width, viewer.target.height);
-    viewer.host.set_window_title(leaf(path) + " - Ombix");
-    set_status(viewer.status, "object %s", leaf(path).c_str());
-}
-
 void replace_texture(Viewer& viewer, const std::string& path, std::FILE* file) {
     char* name = viewer.vars.envmapname;
     if (path.size() >= envmapname_size) {
@@ -64,24 +48,84 @@ void replace_texture(Viewer& viewer, const std::string& path, std::FILE* file) {
     set_status(viewer.status, "new texture loaded");
 }
 
+void drop_object(Viewer& viewer, const std::string& path) {
+    std::string status_text, why;
+    const ObjectChange change = replace_object(viewer, path, object_title(path), status_text, why);
+    if (change == ObjectChange::refused) say(viewer, status_text, why);
+    // The next browsing step lists the dropped object's folder.
+    if (change == ObjectChange::shown) {
+        viewer.browsing.object_path = path;
+        viewer.browsing.folder.clear();
+        viewer.browsing.names.clear();
+        viewer.browsing.index = -1;
+    }
+}
+
 }  // namespace
 
+std::string object_title(const std::string& path) { return leaf(path) + " - Ombix"; }
+
+ObjectChange replace_object(Viewer& viewer, const std::string& path, const std::string& title,
+                            std::string& status_text, std::string& why) {
+    SceneData loaded;
+    bool cancelled = false;
+    Status status = load_viewer_object(viewer, path, loaded, cancelled);
+    if (cancelled) return ObjectChange::cancelled;
+    if (!status.failed()) status = alloc_work_arrays(loaded);
+    if (status.failed()) {
+        status_text = one_line(status.message());
+        why = path + ": " + status_text;
+        if (!status.detail().empty()) why += " (" + status.detail() + ")";
+        return ObjectChange::refused;
+    }
+    viewer.scene.swap(loaded);
+    prepare_object(viewer.scene);
+    // The bands' list of triangles is the new object's (without the memory
+    // for it the passes walk the polygon stream, which draws the same).
+    (void)viewer.triangles.build(viewer.scene);
+    rotate_project_points(viewer.view, viewer.scene, viewer.target.width, viewer.target.height);
+    viewer.host.set_window_title(title);
+    set_status(viewer.status, "object %s", leaf(path).c_str());
+    return ObjectChange::shown;
+}
+
 void drop_file(Viewer& viewer, const std::string& path) {
+    // Only what stat says is a regular file is opened: opening a device can
+    // have effects of its own, and a read of one can wait for ever.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        say(viewer, "cannot open the dropped file", "cannot open '" + path + "': " + std::strerror(errno));
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        browse_folder(viewer, path);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        say(viewer, "not a regular file", path + " is not a regular file (a device, FIFO or socket); not read");
+        return;
+    }
     std::string reason;
     std::FILE* file = open_for_reading(path, &reason);
     if (!file) {
         say(viewer, "cannot open the dropped file", "cannot open '" + path + "': " + reason);
         return;
     }
-    char head[4] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
-    if (got == sizeof head && std::memcmp(head, "FORM", 4) == 0) {
+    // Replaced by something else since the look: refused all the same.
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
         std::fclose(file);
-        replace_object(viewer, path);
+        say(viewer, "not a regular file", path + " is not a regular file (a device, FIFO or socket); not read");
         return;
     }
-    struct stat st;
-    const bool small = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= envmapsize;
+    std::string head(mesh_import::kind_head_bytes, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    const mesh_import::FileKind kind = mesh_import::file_kind(head, path);
+    const bool small = st.st_size <= envmapsize;
+    if (kind.lwob || kind.mesh) {
+        std::fclose(file);
+        drop_object(viewer, path);
+        return;
+    }
     if (!small) {
         std::fclose(file);
         say(viewer, "neither an object nor a texture",

@@ -29,6 +29,8 @@ const KeyHelp key_help[] = {
     {"w / W", "load settings ENV:/ENVARC:"},
     {"R", "reset the settings"},
     {"F12, Print", "save a screenshot"},
+    {"PgDn, PgUp", "next/previous object"},
+    {"Home, End", "first/last object"},
     {"F1, h, ?", "this help"},
 };
 

@@ -6,20 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "app/browse.h"
 #include "app/release.h"
 #include "app/texture_choice.h"
 #include "app/viewer.h"
 #include "scene/prepare.h"
 
 namespace {
-
-// "torus_knot.lwo - Ombix": the window names the object it shows.
-std::string window_title(const char* object_file) {
-    std::string name = object_file;
-    std::size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    return name + " - Ombix";
-}
 
 // The threads a frame is drawn with: OMBIX_THREADS (1 to 256; 1 draws on the
 // program's own thread and starts none), all cores without it. A value that
@@ -57,6 +50,7 @@ Status start_and_run(Viewer& viewer, int argc, char** argv) {
         viewer.console.print("Usage: %s <lwobj filename>\n", argc > 0 ? argv[0] : "ombix");
         return Status{};
     }
+    viewer.browsing.start_folders = true;
     status = load_scene(viewer, argv[1]);
     if (status.failed()) return status;
     if (viewer.host.quit_pending()) return Status{};
@@ -76,9 +70,12 @@ Status start_and_run(Viewer& viewer, int argc, char** argv) {
 }  // namespace
 
 Status load_scene(Viewer& viewer, const char* object_file) {
-    Status status = load_object(object_file, viewer.scene);
+    bool cancelled = false;
+    Status status = load_start_object(viewer, object_file, cancelled);
     if (status.failed()) return status;
-    viewer.host.set_window_title(window_title(object_file));
+    // A quit during a long import ends the run at once with nothing to say
+    // and exit code 0, as a quit during start-up does.
+    if (cancelled) return Status::failure("", exit_ok);
     status = alloc_work_arrays(viewer.scene);
     if (status.failed()) return status;
     status = load_envmap(viewer);

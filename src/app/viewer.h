@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/browse.h"
 #include "app/display.h"
 #include "app/frame_loop.h"
 #include "app/libraries.h"
@@ -13,6 +14,7 @@
 #include "base/console.h"
 #include "base/vars.h"
 #include "host/host.h"
+#include "import/import.h"
 #include "render/band_pool.h"
 #include "render/context.h"
 #include "render/triangle_list.h"
@@ -48,6 +50,9 @@ struct Viewer {
     const char* program_name;  // before the reason lines on standard error
 
     ViewerVars vars = builtin_vars;
+    // How meshes of other formats are placed (ombix-render's --scale, --up).
+    mesh_import::Settings import_settings;
+    Browsing browsing;  // the object's file and where it is in its folder
     Libraries libraries;
     SceneData scene;
     Texture texture;

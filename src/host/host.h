@@ -96,6 +96,12 @@ constexpr uint16_t raw_f1 = 0x50;
 constexpr uint16_t raw_help = 0x5F;
 // The Print Screen key (and F12): a code no key of the old keyboards had.
 constexpr uint16_t raw_print = 0x6D;
+// Browsing the object's folder: Page Up / Page Down, Home / End (codes of
+// no key the viewer had).
+constexpr uint16_t raw_page_up = 0x6E;
+constexpr uint16_t raw_page_down = 0x6F;
+constexpr uint16_t raw_home = 0x70;
+constexpr uint16_t raw_end = 0x71;
 constexpr uint16_t raw_release = 0x80;
 
 struct TimeOfDay {

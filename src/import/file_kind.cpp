@@ -33,7 +33,7 @@ constexpr Ending mesh_endings[] = {
     {"md2", "MD2"},   {"md3", "MD3"},     {"md5mesh", "MD5"},      {"ac", "AC3D"},  {"ase", "ASE"},
     {"blend", "Blender"},                 {"dxf", "DXF"},          {"b3d", "Blitz3D"},
     {"3mf", "3MF"},   {"amf", "AMF"},     {"x3d", "X3D"},          {"smd", "SMD"},  {"irrmesh", "Irrlicht"},
-    {"nff", "NFF"},   {"raw", "RAW"},     {"cob", "COB"},          {"q3o", "Quick3D"},
+    {"nff", "NFF"},   {"cob", "COB"},          {"q3o", "Quick3D"},
 };
 
 }  // namespace

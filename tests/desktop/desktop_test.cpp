@@ -114,7 +114,7 @@ TEST_F(DesktopTest, ADroppedFileThatIsNoObjectLeavesTheObjectAndSaysWhy) {
     EXPECT_TRUE(saw_status("Polygon names a point that does not exist"));
     EXPECT_TRUE(saw_status("neither an object nor a texture"));
     EXPECT_TRUE(saw_status("cannot open the dropped file"));
-    EXPECT_NE(err.find(lwo2 + " is a LightWave 6+ (LWO2) object: convert it with mesh2lwob"), std::string::npos) << err;
+    EXPECT_NE(err.find(lwo2 + ": This is not a(n) LW object (cannot read " + lwo2 + ": "), std::string::npos) << err;
     EXPECT_NE(err.find("cannot open '" + dir.file("gone.lwo") + "': No such file or directory"), std::string::npos)
         << err;
     // The run ended as any run does.

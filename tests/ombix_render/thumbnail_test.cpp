@@ -254,7 +254,8 @@ TEST(ThumbnailTool, AFileItCannotReadGivesOneLineAnExitCodeAndNoOutput) {
         const char* says;
     } cases[] = {
         {"missing.lwo", "cannot open 'missing.lwo'"},
-        {"text.lwo", "text.lwo: This is not a(n) LW object"},
+        // Neither an object nor a mesh: the importer's reason names it.
+        {"text.lwo", "text.lwo: "},
         {"new.lwo", "new.lwo"},
         {"cut.lwo", "cut.lwo: "},
         {"folder.lwo", "cannot open 'folder.lwo'"},

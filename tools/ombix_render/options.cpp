@@ -66,6 +66,8 @@ constexpr ValueOption value_options[] = {
     {"--input", "a file name"},
     {"--out", "a file name"},
     {"--threads", ""},
+    {"--scale", "a positive finite number"},
+    {"--up", "an axis: y, -y, z or -z"},
 };
 
 // What an option accepts, in the words of the error messages; the ranges of
@@ -101,6 +103,10 @@ bool apply_value(std::string_view name, const std::string& value, RenderOptions&
     } else if (name == "--threads") {
         if (!to_integer(value, 1, max_band_threads, n)) return false;
         o.threads = static_cast<int32_t>(n);
+    } else if (name == "--scale") {
+        if (!mesh_import::parse_scale(value, o.import.scale)) return false;
+    } else if (name == "--up") {
+        if (!mesh_import::parse_up(value, o.import.up)) return false;
     } else if (name == "--frames") {
         if (!to_integer(value, 1, max_frames, n)) return false;
         o.frames = static_cast<uint32_t>(n);
@@ -241,7 +247,9 @@ std::string usage_text() {
                           (background.number == builtin_vars.clear_style ? " (default)" : ""));
     }
     return "Usage: ombix-render [options] OBJECT\n"
-           "Renders a LightWave object (FORM LWOB) with the Ombix renderer, without a display.\n"
+           "Renders a LightWave object (FORM LWOB), or a mesh of another format the import\n"
+           "reads (LWO2, OBJ, PLY, 3DS, STL, glTF, ...), with the Ombix renderer, without a\n"
+           "display; a mesh gives the frames of its conversion by mesh2lwob.\n"
            "\n"
            "  --style N        render style: " + numbered_list(styles, 33) +
            "  --background N   " + numbered_list(grounds, 19) +
@@ -263,6 +271,8 @@ std::string usage_text() {
            "  --threads N      threads that draw each frame, 1.." + std::to_string(max_band_threads) +
            " (default: all cores, " + std::to_string(all_cores()) + " here);\n"
            "                   every count gives the same frames\n"
+           "  --scale FACTOR   scale a mesh as mesh2lwob --scale does (default 1)\n"
+           "  --up AXIS        the mesh's up axis, y, -y, z or -z, as mesh2lwob --up\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"

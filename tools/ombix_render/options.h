@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "import/import.h"
+
 struct RenderOptions {
     std::optional<int32_t> style;
     std::optional<int32_t> background;
@@ -23,6 +25,8 @@ struct RenderOptions {
     std::optional<std::string> out;
     // Threads the frames are drawn with; without --threads all cores.
     std::optional<int32_t> threads;
+    // How a mesh of another format is placed, as mesh2lwob's --scale and --up.
+    mesh_import::Settings import;
     std::string object;
     bool help = false;
     bool version = false;

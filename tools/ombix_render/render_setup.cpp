@@ -20,6 +20,7 @@ void apply_render_options(const RenderOptions& o, Viewer& viewer) {
     if (o.gamma[0]) v.gamma_r = *o.gamma[0];
     if (o.gamma[1]) v.gamma_g = *o.gamma[1];
     if (o.gamma[2]) v.gamma_b = *o.gamma[2];
+    viewer.import_settings = o.import;
 }
 
 void add_render_mouse(const RenderOptions& o, Viewer& viewer) {
