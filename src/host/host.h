@@ -164,6 +164,16 @@ public:
     // ignore it).
     virtual void set_window_title(const std::string& title) { (void)title; }
 
+    // The failure a run ends with (its message, and why in the user's terms)
+    // shown to a user who may not see the program's output, where the host
+    // has a way: called after everything is released and the message
+    // printed; returns once the user has closed it. The SDL backend shows a
+    // message box when standard output is not a terminal (as when started
+    // from the desktop); the others show nothing.
+    virtual void report_failure(const std::string& message, const std::string& detail) {
+        (void)message, (void)detail;
+    }
+
     // Keeps a picture of a frame as the user would expect on this host (a
     // file called name in the user's pictures folder, a download in a
     // browser). true with where it went in result, or false with the reason.

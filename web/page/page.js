@@ -107,21 +107,34 @@
     return cleaned === '' || cleaned === '.' || cleaned === '..' ? 'file' : cleaned;
   }
 
+  // Objects are viewed, meshes of other formats refused with what they are
+  // (the page has no importer), anything else kept as a texture.
   async function takeFiles(files) {
     let object = null;
     const textures = [];
+    const refused = [];
     for (const file of files) {
       const name = safeName(file.name);
+      const path = folder + '/' + name;
       const bytes = new Uint8Array(await file.arrayBuffer());
-      Module.FS.writeFile(folder + '/' + name, bytes);
-      if (isLightWaveObject(bytes)) object = name; else textures.push(name);
+      Module.FS.writeFile(path, bytes);
+      if (isLightWaveObject(bytes)) {
+        object = name;
+        continue;
+      }
+      const refusal = Module.ccall('ombix_web_refusal', 'string', ['string', 'string'], [path, name]);
+      if (refusal) {
+        Module.FS.unlink(path);
+        refused.push(refusal + '.');
+      } else {
+        textures.push(name);
+      }
     }
     fillObjectChoice();
-    if (object) {
-      view(object);
-    } else if (textures.length) {
-      notice(textures.join(', ') + ' added: press t and pick it in the file requester.');
-    }
+    if (object) view(object);
+    const said = refused.slice();
+    if (!object && textures.length) said.push(textures.join(', ') + ' added: press t and pick it in the file requester.');
+    if (said.length) notice(said.join(' '));
   }
 
   function acceptDrops() {
