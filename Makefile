@@ -19,18 +19,18 @@ deps:
 	@bash tools/ensure_deps.sh build
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build "$(BUILD)" -j $(JOBS)
 
 # Only what the picture needs: the viewer and its libraries.
 run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target ombix
-	./$(BUILD)/ombix $(SAMPLE)
+	cmake --build "$(BUILD)" -j $(JOBS) --target ombix
+	"./$(BUILD)/ombix" "$(SAMPLE)"
 
 install: build
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBIX_SANITIZE=ON -DOMBIX_BENCH=OFF

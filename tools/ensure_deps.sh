@@ -5,7 +5,7 @@
 set -euo pipefail
 step=${1:-build}
 build_pkgs=(g++ cmake make pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libgif-dev libassimp-dev)
-test_pkgs=(xvfb xdotool imagemagick x11-utils glmark2-data)
+test_pkgs=(xvfb xdotool imagemagick x11-utils glmark2-data bubblewrap tumbler dbus-daemon dbus-bin libglib2.0-bin valgrind)
 fuzz_pkgs=(clang libclang-rt-dev)
 # Node.js and npm come with the machine (a nodesource build that Debian's npm
 # package would conflict with).

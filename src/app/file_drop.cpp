@@ -74,8 +74,8 @@ ObjectChange replace_object(Viewer& viewer, const std::string& path, const std::
     if (!status.failed()) status = alloc_work_arrays(loaded);
     if (status.failed()) {
         status_text = one_line(status.message());
-        why = path + ": " + status_text;
-        if (!status.detail().empty()) why += " (" + status.detail() + ")";
+        // The reason names the file; a failure without one gets its message.
+        why = status.detail().empty() ? path + ": " + status_text : status.detail();
         return ObjectChange::refused;
     }
     viewer.scene.swap(loaded);
@@ -83,7 +83,7 @@ ObjectChange replace_object(Viewer& viewer, const std::string& path, const std::
     // The bands' list of triangles is the new object's (without the memory
     // for it the passes walk the polygon stream, which draws the same).
     (void)viewer.triangles.build(viewer.scene);
-    rotate_project_points(viewer.view, viewer.scene, viewer.target.width, viewer.target.height);
+    update_view_arrays(viewer.view, viewer.scene, viewer.target.width, viewer.target.height);
     viewer.host.set_window_title(title);
     set_status(viewer.status, "object %s", leaf(path).c_str());
     return ObjectChange::shown;

@@ -84,7 +84,7 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
     }
     viewer.status.requester_wait = false;
     if (viewer.vars.fps_counter != 0) draw_fps(viewer.fps, s, *screen);
-    if (viewer.help_shown) draw_key_help(*screen);
+    if (viewer.help_shown) draw_key_help(*screen, viewer.help_page);
     if (d.display->show(d.scrbuf[0], d.palette)) {
         d.last_shown = d.scrbuf[0];
         rotate_scrbuf(d);

@@ -2,6 +2,7 @@
 
 #include "app/browse.h"
 #include "app/file_drop.h"
+#include "app/key_help.h"
 #include "app/palette.h"
 #include "app/screenshot.h"
 #include "app/texture_choice.h"
@@ -12,6 +13,8 @@
 namespace {
 
 void toggle(int32_t& flag) { flag = flag == 0 ? 1 : 0; }
+
+constexpr const char* pointer_held_text = "pointer held: g lets it go";
 
 // A bounded step: add first, then replace a result beyond the bound by it.
 // The sum is formed in 64 bits: an edited vars file can bring any 32-bit value,
@@ -46,7 +49,12 @@ void handle_button(Viewer& viewer, const host::InputEvent& event, LoopFlags& fla
     if (!event.pressed) return;
     ViewerVars& v = viewer.vars;
     if (event.button == host::MouseButton::left) {
-        flags.quit = true;
+        // A click on a window whose pointer was let go takes it back.
+        if (!viewer.host.pointer_held() && viewer.host.hold_pointer(true)) {
+            set_status(viewer.status, "%s", pointer_held_text);
+        } else {
+            flags.quit = true;
+        }
     } else if (event.button == host::MouseButton::right) {
         v.obj_style = cycle_next(v.obj_style, first_cycled_style, style_count - 1);
         if (const RenderStyle* style = find_style(v.obj_style)) set_status(viewer.status, "%s", style->status_text);
@@ -80,6 +88,7 @@ void handle_rawkey(Viewer& viewer, uint16_t code) {
     case host::raw_f1:
     case host::raw_help:
         viewer.help_shown = true;
+        viewer.help_page = 0;
         break;
     case host::raw_print:
         take_screenshot(viewer);
@@ -101,6 +110,17 @@ void handle_rawkey(Viewer& viewer, uint16_t code) {
     }
 }
 
+// A key while the help is shown: a help key turns to its next page, any
+// other key (or a help key on the last page) takes the help away.
+void next_help_page(Viewer& viewer, bool help_key) {
+    const int pages = key_help_pages(viewer.target.width, viewer.target.height);
+    if (help_key && viewer.help_page + 1 < pages) {
+        ++viewer.help_page;
+    } else {
+        viewer.help_shown = false;
+    }
+}
+
 Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
     ViewerVars& v = viewer.vars;
     StatusLine& status = viewer.status;
@@ -116,6 +136,16 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
     case 'h':
     case '?':
         viewer.help_shown = true;
+        viewer.help_page = 0;
+        break;
+    case 'g':
+        // The pointer out of the window and back (where the host holds one).
+        if (viewer.host.pointer_held()) {
+            viewer.host.hold_pointer(false);
+            set_status(status, "pointer free: g or a click takes it");
+        } else if (viewer.host.hold_pointer(true)) {
+            set_status(status, "%s", pointer_held_text);
+        }
         break;
     case 'p':
         toggle(v.dots);
@@ -233,16 +263,17 @@ Status handle_event(Viewer& viewer, const host::InputEvent& event, LoopFlags& fl
         break;
     case host::InputKind::raw_key:
         // The help stays over the frame until the next key, which only
-        // takes it away.
+        // takes it away (a help key turns to its next page first, where the
+        // frame needs several).
         if (viewer.help_shown && (event.code & host::raw_release) == 0) {
-            viewer.help_shown = false;
+            next_help_page(viewer, event.code == host::raw_f1 || event.code == host::raw_help);
             break;
         }
         handle_rawkey(viewer, event.code);
         break;
     case host::InputKind::character:
         if (viewer.help_shown) {
-            viewer.help_shown = false;
+            next_help_page(viewer, event.code == 'h' || event.code == '?');
             break;
         }
         return handle_character(viewer, event.code, flags);

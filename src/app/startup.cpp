@@ -10,6 +10,7 @@
 #include "app/release.h"
 #include "app/texture_choice.h"
 #include "app/viewer.h"
+#include "render/thread_count.h"
 #include "scene/prepare.h"
 
 namespace {
@@ -20,11 +21,8 @@ namespace {
 int32_t thread_setting(const Viewer& viewer) {
     const char* text = std::getenv("OMBIX_THREADS");
     if (!text || !*text) return all_cores();
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno == 0 && *end == '\0' && text[0] >= '0' && text[0] <= '9' && value >= 1 && value <= max_band_threads)
-        return static_cast<int32_t>(value);
+    int32_t count = 0;
+    if (parse_thread_count(text, count)) return count;
     const int32_t cores = all_cores();
     std::fprintf(stderr, "%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with %d\n",
                  viewer.program_name, text, max_band_threads, cores);
@@ -91,8 +89,8 @@ Status load_scene(Viewer& viewer, const char* object_file) {
     (void)viewer.triangles.build(viewer.scene);
     // The first projection, at the size the display has or will open with.
     const bool open = viewer.display.is_open();
-    rotate_project_points(viewer.view, viewer.scene, open ? viewer.target.width : viewer.vars.width,
-                          open ? viewer.target.height : viewer.vars.height);
+    update_view_arrays(viewer.view, viewer.scene, open ? viewer.target.width : viewer.vars.width,
+                       open ? viewer.target.height : viewer.vars.height);
     rotate_light(viewer.view, viewer.light);
     return Status{};
 }

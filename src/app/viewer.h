@@ -69,6 +69,7 @@ struct Viewer {
     FpsState fps;
     FrameStats stats;
     bool help_shown = false;  // the key table over the frame, until the next key
+    int help_page = 0;        // the page of it shown, where the frame needs several
 
     // The threads that draw a frame's bands, started once before the first
     // frame (none until then: one band on this thread), and the list of the

@@ -160,6 +160,17 @@ public:
     // (after OK) or leaves what it showed (after Cancel).
     virtual Answer choose_display_mode(DisplayMode& mode) = 0;
 
+    // The pointer: a display that takes it holds it from its opening (its
+    // movements arrive as deltas, it is hidden and kept in the window), until
+    // hold_pointer(false) lets it go; hold_pointer(true) takes it again. The
+    // result, and pointer_held, say whether it is held now. A host without a
+    // pointer to hold (headless, a browser page) says false.
+    virtual bool hold_pointer(bool hold) {
+        (void)hold;
+        return false;
+    }
+    virtual bool pointer_held() const { return false; }
+
     // The title of the display's window from now on (hosts without one
     // ignore it).
     virtual void set_window_title(const std::string& title) { (void)title; }

@@ -73,6 +73,7 @@ FileKind file_kind(const std::string& head, const std::string& path) {
         if (ext == e.ext) {
             kind.format = e.format;
             kind.mesh = true;
+            kind.by_name = true;
             return kind;
         }
     return kind;

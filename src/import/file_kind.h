@@ -13,6 +13,7 @@ struct FileKind {
     std::string format;  // "LWOB", "LWO2", "OBJ", "PLY", "ILBM", ...; empty when unknown
     bool lwob = false;   // a LightWave object the viewer reads itself
     bool mesh = false;   // a mesh of another format (an importer may read it)
+    bool by_name = false;  // known by the name's ending only, not by its bytes
 };
 
 // head: the file's first bytes (up to kind_head_bytes); path: its name. The

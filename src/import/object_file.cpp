@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/read_file.h"
+#include "import/file_kind.h"
 #include "scene/lwob.h"
 #include "scene/scene.h"
 
@@ -38,16 +39,18 @@ mesh_import::ObjectBytes placed_lwob(const std::string& path, const mesh_import:
 Status load_object_file(const std::string& path, SceneData& scene, const mesh_import::Settings& settings,
                         mesh_import::Watcher& watcher, bool& cancelled) {
     cancelled = false;
-    char head[12] = {};
-    std::size_t got = 0;
+    std::string head;
     bool regular = false;
     if (std::FILE* file = open_for_reading(path)) {
         struct stat st;
         regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
-        if (regular) got = std::fread(head, 1, sizeof head, file);
+        if (regular) {
+            head.resize(mesh_import::kind_head_bytes);
+            head.resize(std::fread(head.data(), 1, head.size(), file));
+        }
         std::fclose(file);
     }
-    const bool lwob_file = mesh_import::starts_as_lwob(head, got);
+    const bool lwob_file = mesh_import::starts_as_lwob(head.data(), head.size());
     // The reader's own path, with its own messages: objects, files that do
     // not open, devices.
     if (!regular || (lwob_file && default_settings(settings))) return load_object(path.c_str(), scene);
@@ -66,8 +69,14 @@ Status load_object_file(const std::string& path, SceneData& scene, const mesh_im
         return Status{};
     }
     if (bytes.outcome != mesh_import::Outcome::converted) {
-        // An LWOB file the reader refuses keeps the reader's own message.
-        if (lwob_file) return load_object(path.c_str(), scene);
+        // An LWOB file the reader refuses keeps the reader's own message; so
+        // does a file that nothing marks as a mesh and the importer does not
+        // read (a text, a picture, a cut file): the reader's reason says what
+        // it is. A mesh the importer could not turn into an object says why.
+        const mesh_import::FileKind kind = mesh_import::file_kind(head, path);
+        const bool mesh = kind.mesh && !kind.by_name;
+        if (lwob_file || (bytes.outcome == mesh_import::Outcome::unreadable && !mesh))
+            return load_object(path.c_str(), scene);
         return Status::failure(not_an_object).with_detail(bytes.reason);
     }
     LwobObject object;

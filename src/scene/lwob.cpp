@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -31,7 +33,42 @@ float be_float(const uint8_t* p) {
     return value;
 }
 
-LwobResult fail(const char* message) { return LwobResult{message}; }
+LwobResult fail(const char* message, std::string reason = {}) { return LwobResult{message, std::move(reason)}; }
+
+// Bytes of a file as a quoted text: printable characters as they are, any
+// other byte (and the quote and backslash) escaped, so that nothing of the
+// file reaches the terminal as a control character.
+std::string quoted(const uint8_t* data, std::size_t count) {
+    static const char hex[] = "0123456789abcdef";
+    std::string text = "\"";
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint8_t c = data[i];
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+            text += static_cast<char>(c);
+        } else {
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 15];
+        }
+    }
+    return text + "\"";
+}
+
+// Why a file does not start as a LightWave object does.
+std::string header_reason(const uint8_t* data, std::size_t size) {
+    if (size == 0) return "the file is empty";
+    if (size < 4 || std::memcmp(data, "FORM", 4) != 0)
+        return "not an IFF file (starts with " + quoted(data, size < 4 ? size : 4) + ")";
+    if (size < header_size) return "cut short inside its IFF header (" + std::to_string(size) + " bytes)";
+    return "an IFF file of type " + quoted(data + 8, 4) + ", not a LightWave object (LWOB)";
+}
+
+// Which of the two chunks an object without polygons to draw lacks.
+std::string missing_chunks_reason(const LwobObject& object) {
+    if (object.pntssize != 0) return "has points but no polygons";
+    if (object.polssize != 0) return "has polygons but no points";
+    return "has neither points nor polygons";
+}
 
 // Whole points only: trailing bytes of a length that is not a multiple of 12
 // belong to no point.
@@ -91,7 +128,7 @@ LwobResult scan(const uint8_t* data, std::size_t size, LwobObject& out) {
     uint8_t header[header_size] = {};
     if (size > 0) std::memcpy(header, data, size < header_size ? size : header_size);
     if (std::memcmp(header, "FORM", 4) != 0 || std::memcmp(header + 8, "LWOB", 4) != 0)
-        return fail("This is not a(n) LW object\n");
+        return fail("This is not a(n) LW object\n", header_reason(data, size));
 
     std::size_t pos = header_size;
     int counter = 0;
@@ -122,7 +159,7 @@ LwobResult scan(const uint8_t* data, std::size_t size, LwobObject& out) {
         if (counter > max_chunk_counter) break;
     }
 
-    if (out.pntssize == 0 || out.polssize == 0) return fail("nincs polygon az objektben!\n");
+    if (out.pntssize == 0 || out.polssize == 0) return fail("nincs polygon az objektben!\n", missing_chunks_reason(out));
     if (out.points.empty()) return fail("PNTS chunk holds no whole point\n");
     if (!all_finite(out.points)) return fail("PNTS chunk holds a coordinate that is not a finite number\n");
     if (const char* message = check_polygons(out)) return fail(message);

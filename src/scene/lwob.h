@@ -17,6 +17,9 @@ struct LwobObject {
 // (ending in a line feed) that the program prints before exiting with code 20.
 struct LwobResult {
     std::string error;
+    // Why, in the user's terms, where the message does not say (for example
+    // "has points but no polygons"); empty otherwise.
+    std::string reason;
 };
 
 LwobResult parse_lwob(const uint8_t* data, std::size_t size, LwobObject& out);

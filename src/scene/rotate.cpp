@@ -157,6 +157,11 @@ void rotate_normals(const ViewAngles& view, SceneData& scene) {
     rotate_normal_range(object_rotation(view), scene.lwonormals2, scene.lwonormals3, 0, scene.vertex_count());
 }
 
+void update_view_arrays(const ViewAngles& view, SceneData& scene, int32_t width, int32_t height) {
+    rotate_project_points(view, scene, width, height);
+    rotate_normals(view, scene);
+}
+
 void rotate_light(const ViewAngles& view, LightState& light) {
     double angles[3];
     light_angles(view, angles);

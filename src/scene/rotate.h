@@ -66,6 +66,11 @@ void rotate_normal_range(const Rotation& rotation, const Float3* source, Float3*
                          int32_t begin, int32_t end);
 void rotate_normal_range_portable(const Rotation& rotation, const Float3* source, Float3* destination,
                                   int32_t begin, int32_t end);
+// The view arrays of an object just prepared or replaced, for a frame of
+// width x height: lwopoints3 projected and lwonormals3 rotated. The styles
+// that turn the light keep the object as it was last updated and read both,
+// so they must hold this object's values before the first frame.
+void update_view_arrays(const ViewAngles& view, SceneData& scene, int32_t width, int32_t height);
 // light turned by the light angles into light_rot.
 void rotate_light(const ViewAngles& view, LightState& light);
 // Both light vectors point the other way.

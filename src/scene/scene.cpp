@@ -32,13 +32,18 @@ Status read_object_bytes(std::FILE* file, const char* filename, std::string& byt
     return Status{};
 }
 
-// Why a file the reader refused is not an object the viewer shows, when the
-// header tells more than the message does.
-std::string refusal_detail(const char* filename, const std::string& bytes) {
+// Why a file the reader refused is not an object the viewer shows, for the
+// reason line on standard error.
+std::string refusal_detail(const char* filename, const std::string& bytes, const LwobResult& result) {
     if (bytes.size() >= 12 && std::memcmp(bytes.data(), "FORM", 4) == 0 &&
         std::memcmp(bytes.data() + 8, "LWO2", 4) == 0)
         return std::string(filename) + " is a LightWave 6+ (LWO2) object: convert it with mesh2lwob";
-    return "";
+    std::string reason = result.reason;
+    if (reason.empty()) {
+        reason = result.error;
+        while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    }
+    return std::string(filename) + ": " + reason;
 }
 
 // size bytes (at least one, so that malloc never answers a zero-size request
@@ -90,7 +95,8 @@ Status load_object(const char* filename, SceneData& scene) {
 
     LwobObject object;
     LwobResult result = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), object);
-    if (!result.error.empty()) return Status::failure(result.error).with_detail(refusal_detail(filename, bytes));
+    if (!result.error.empty())
+        return Status::failure(result.error).with_detail(refusal_detail(filename, bytes, result));
     bytes = std::string();
     return install_object(object, scene);
 }

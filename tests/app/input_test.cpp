@@ -72,6 +72,41 @@ TEST_F(InputTest, ToggleTable) {
     EXPECT_FALSE(flags.quit);
 }
 
+// "g" lets the pointer go and takes it again; with the pointer let go a left
+// click takes it back instead of quitting. Without a pointer to hold both
+// keep their ordinary meaning: "g" does nothing, the click quits.
+TEST(PointerKey, LetsThePointerGoAndTakesItBack) {
+    test::TestViewer t;
+    t.host.simulate_pointer();
+    ASSERT_FALSE(open_display(t.viewer).failed());
+    LoopFlags flags;
+    auto press = [&](const host::InputEvent& event) {
+        t.viewer.status.status_text[0] = '\0';
+        EXPECT_FALSE(handle_event(t.viewer, event, flags).failed());
+        return std::string(t.viewer.status.status_text);
+    };
+    EXPECT_TRUE(t.host.pointer_held());
+    EXPECT_EQ(press(key('g')), "pointer free: g or a click takes it");
+    EXPECT_FALSE(t.host.pointer_held());
+    EXPECT_EQ(press(key('g')), "pointer held: g lets it go");
+    EXPECT_TRUE(t.host.pointer_held());
+    press(key('g'));
+    EXPECT_EQ(press(test::button(left, true)), "pointer held: g lets it go");
+    EXPECT_TRUE(t.host.pointer_held());
+    EXPECT_FALSE(flags.quit);
+    press(test::button(left, true));
+    EXPECT_TRUE(flags.quit);
+
+    test::TestViewer plain;
+    ASSERT_FALSE(open_display(plain.viewer).failed());
+    LoopFlags plain_flags;
+    plain.viewer.status.status_text[0] = '\0';
+    ASSERT_FALSE(handle_event(plain.viewer, key('g'), plain_flags).failed());
+    EXPECT_STREQ(plain.viewer.status.status_text, "");
+    ASSERT_FALSE(handle_event(plain.viewer, test::button(left, true), plain_flags).failed());
+    EXPECT_TRUE(plain_flags.quit);
+}
+
 TEST_F(InputTest, FlipTwiceRestoresTheLight) {
     LightState& light = viewer.light;
     rotate_light(viewer.view, light);

@@ -145,6 +145,40 @@ TEST_F(StartupTest, ObjectFailureAfterVarsReadOpensNoDisplay) {
     EXPECT_EQ(r.err, "ombix-headless: cannot open '" + work.file("missing.lwo") + "': No such file or directory\n");
 }
 
+// Every refused object: the documented message on standard output as it
+// stands, and one line on standard error that says why.
+TEST_F(StartupTest, RefusedObjectsSayWhyOnStandardError) {
+    const std::string not_object = "This is not a(n) LW object\n";
+    const std::string no_polygons = "nincs polygon az objektben!\n";
+    const std::string points = test::pnts({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    const std::string polygons = test::pols({{0, 1, 2}});
+    const struct {
+        std::string bytes;
+        std::string message;
+        std::string reason;
+    } cases[] = {
+        {"", not_object, "the file is empty"},
+        {std::string("PK\x03\x04\x14\0\0\0", 8), not_object, "not an IFF file (starts with \"PK\\x03\\x04\")"},
+        {"\x1b[2J", not_object, "not an IFF file (starts with \"\\x1b[2J\")"},
+        {std::string("FORM\0\0", 6), not_object, "cut short inside its IFF header (6 bytes)"},
+        {std::string("FORM\0\0\0\x04ILBM", 12), not_object,
+         "an IFF file of type \"ILBM\", not a LightWave object (LWOB)"},
+        {test::lwob(points), no_polygons, "has points but no polygons"},
+        {test::lwob(polygons), no_polygons, "has polygons but no points"},
+        {test::lwob(""), no_polygons, "has neither points nor polygons"},
+        {test::lwob(points + test::pols({{0, 1, 9}})), "Polygon names a point that does not exist\n",
+         "Polygon names a point that does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        test::write_file(work.file("x.lwo"), c.bytes);
+        auto r = test::run_child({headless_bin(), "x.lwo"}, environment(true), work.path());
+        EXPECT_EQ(r.exit_code, 20);
+        EXPECT_EQ(r.out, std::string(close_nothing) + c.message);
+        EXPECT_EQ(r.err, "ombix-headless: x.lwo: " + c.reason + "\n");
+    }
+}
+
 TEST_F(StartupTest, NewerLightWaveObjectIsNamedOnStandardError) {
     std::string chunks = test::chunk("TAGS", std::string(4, '\0'));
     std::string form = "FORM";

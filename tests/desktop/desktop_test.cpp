@@ -6,12 +6,15 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/browse.h"
 #include "app/startup.h"
+#include "scene/rotate.h"
+#include "scene/scene.h"
 #include "support/test_support.h"
 #include "support/viewer_fixture.h"
 
@@ -70,10 +73,29 @@ protected:
             for (int y = 16; y < 24 && y < frame.height; ++y)
                 for (int x = 0; x < frame.width; ++x) white += frame.pixels[y * frame.width + x] == 255;
             help_pixels_seen.push_back(white);
+            normals_current_seen.push_back(normals_are_current());
         });
         std::string name = object;
         char* argv[] = {const_cast<char*>("ombix"), name.data()};
         return run_viewer(t.viewer, 2, argv);
+    }
+
+    // Whether lwonormals3 holds the object's normals turned by the view, as
+    // the styles that keep the object still read them.
+    bool normals_are_current() {
+        const SceneData& scene = t.viewer.scene;
+        if (scene.vertex_count() == 0) return true;
+        std::vector<Float3> expected(static_cast<std::size_t>(scene.vertex_count()));
+        rotate_normal_range(object_rotation(t.viewer.view), scene.lwonormals2, expected.data(), 0,
+                            scene.vertex_count());
+        return std::memcmp(expected.data(), scene.lwonormals3, expected.size() * sizeof(Float3)) == 0;
+    }
+
+    void use_style(int style) {
+        std::string vars = test::read_file(dir.path() + "/ombix/Ombix.vars");
+        const std::string from = "obj style: 1\n";
+        vars.replace(vars.find(from), from.size(), "obj style: " + std::to_string(style) + "\n");
+        test::write_file(dir.path() + "/ombix/Ombix.vars", vars);
     }
 
     bool saw_status(const std::string& text) const {
@@ -88,6 +110,7 @@ protected:
     std::vector<std::string> status_seen;
     std::vector<int32_t> vertices_seen;
     std::vector<int> help_pixels_seen;
+    std::vector<bool> normals_current_seen;
 };
 
 TEST_F(DesktopTest, ADroppedObjectReplacesTheOneShown) {
@@ -98,6 +121,27 @@ TEST_F(DesktopTest, ADroppedObjectReplacesTheOneShown) {
     ASSERT_GE(vertices_seen.size(), 4u);
     EXPECT_GT(vertices_seen.front(), 1000);
     EXPECT_EQ(vertices_seen[vertices_seen.size() - 2], 8);
+}
+
+// With the light turning, styles 3 and 4 draw the object as it was last
+// updated: a new object, or a style that reads the normals after one that did
+// not, must find them filled for this object and view.
+TEST_F(DesktopTest, TheLightTurningStyleReadsNormalsOfADroppedObject) {
+    use_style(4);
+    ASSERT_EQ(run(sample("torus_knot.lwo"), {character('l'), drop(sample("cube.lwo")), character('p')}), 0);
+    ASSERT_TRUE(saw_status("object cube.lwo"));
+    for (std::size_t i = 0; i < normals_current_seen.size(); ++i) EXPECT_TRUE(normals_current_seen[i]) << i;
+}
+
+TEST_F(DesktopTest, TheLightTurningStyleReadsNormalsAfterAStyleThatKeptThemStill) {
+    use_style(3);
+    host::InputEvent right;
+    right.kind = host::InputKind::mouse_button;
+    right.button = host::MouseButton::right;
+    right.pressed = true;
+    ASSERT_EQ(run(sample("cube.lwo"), {character('l'), right, character('p')}), 0);
+    ASSERT_EQ(t.viewer.vars.obj_style, 4);
+    for (std::size_t i = 0; i < normals_current_seen.size(); ++i) EXPECT_TRUE(normals_current_seen[i]) << i;
 }
 
 TEST_F(DesktopTest, ADroppedFileThatIsNoObjectLeavesTheObjectAndSaysWhy) {
@@ -115,7 +159,8 @@ TEST_F(DesktopTest, ADroppedFileThatIsNoObjectLeavesTheObjectAndSaysWhy) {
     EXPECT_TRUE(saw_status("Polygon names a point that does not exist"));
     EXPECT_TRUE(saw_status("neither an object nor a texture"));
     EXPECT_TRUE(saw_status("cannot open the dropped file"));
-    EXPECT_NE(err.find(lwo2 + ": This is not a(n) LW object (cannot read " + lwo2 + ": "), std::string::npos) << err;
+    // An LWO2 object the importer finds nothing in: the importer's reason.
+    EXPECT_NE(err.find("cannot read " + lwo2 + ": "), std::string::npos) << err;
     EXPECT_NE(err.find("cannot open '" + dir.file("gone.lwo") + "': No such file or directory"), std::string::npos)
         << err;
     // The run ended as any run does.

@@ -44,4 +44,15 @@ if command -v xdg-mime >/dev/null && command -v update-mime-database >/dev/null;
   handler=$(xdg-mime query default image/x-lwo 2>/dev/null)
   [ "$handler" = "ombix.desktop" ] || { echo "install: image/x-lwo opens with '$handler'" >&2; exit 1; }
 fi
+# make install passes PREFIX and DESTDIR whole, blanks and all (the build
+# itself is the one above, so it is not made again).
+src=$(cd "$(dirname "$0")/../.." && pwd)
+odd_stage="$stage/stage echo" odd_prefix="/opt/ombix test"
+make -s -C "$src" -o build install BUILD="$build" PREFIX="$odd_prefix" DESTDIR="$odd_stage" >/dev/null
+[ -x "$odd_stage$odd_prefix/bin/ombix" ] ||
+  { echo "install: make install with DESTDIR='$odd_stage' PREFIX='$odd_prefix' installed nothing there" >&2; exit 1; }
+# And a new build tree takes such a PREFIX whole as the installed data folder.
+make -s -C "$src" -o deps configure BUILD="$stage/tree with blank" PREFIX="$odd_prefix" >/dev/null
+grep -qx "CMAKE_INSTALL_PREFIX:PATH=$odd_prefix" "$stage/tree with blank/CMakeCache.txt" ||
+  { echo "install: make configure did not take PREFIX='$odd_prefix' whole" >&2; exit 1; }
 echo "install: the installed viewer and ombix-render work from $prefix"

@@ -194,8 +194,11 @@ TEST(RenderToolFrames, ViewerFailuresKeepTheirMessageAndExitCode20) {
         std::string object;
         std::string message;
     } cases[] = {
-        {std::string("FORM\0\0\0\x04LWOX", 12), "This is not a(n) LW object\n"},
-        {polygons_only, "nincs polygon az objektben!\n"},
+        // The message, then the reason line.
+        {std::string("FORM\0\0\0\x04LWOX", 12),
+         "This is not a(n) LW object\n"
+         "ombix-render: bad.lwo: an IFF file of type \"LWOX\", not a LightWave object (LWOB)\n"},
+        {polygons_only, "nincs polygon az objektben!\nombix-render: bad.lwo: has polygons but no points\n"},
     };
     for (const Case& c : cases) {
         test::write_file(scene.file("bad.lwo"), c.object);

@@ -1,6 +1,6 @@
 // Meshes of other formats opened directly: their frames are the frames of
-// mesh2lwob's conversion, byte for byte, and a file that is no mesh keeps the
-// viewer's refusal with the importer's reason.
+// mesh2lwob's conversion, byte for byte, and a file that neither the reader
+// nor the importer reads keeps the viewer's refusal, with the reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -196,7 +196,10 @@ TEST(ImportFrames, AFileNeitherReadsKeepsTheRefusal) {
         std::string reason;  // the start of the line on standard error
     };
     const std::vector<Case> cases = {
-        {"notes.txt", "nothing to see here\n", "ombix-render: " + scene.file("notes.txt") + ": unsupported format"},
+        // Nothing marks it as a mesh: the reader's reason says what it is.
+        {"notes.txt", "nothing to see here\n", "ombix-render: " + scene.file("notes.txt") + ": not an IFF file"},
+        // A mesh by its bytes that the importer finds nothing in: its reason.
+        {"empty.ply", "ply\nformat ascii 1.0\nend_header\n", "ombix-render: cannot read " + scene.file("empty.ply") + ": "},
         {"few.ply", "ply\nformat ascii 1.0\nelement vertex 1000000000\nproperty float x\nend_header\n",
          "ombix-render: " + scene.file("few.ply") + ": the header declares 1000000000 vertices"},
         {"flat.obj", "v 0 0 0\nv 1 0 0\nl 1 2\n", "ombix-render: " + scene.file("flat.obj") + " holds no polygons"},

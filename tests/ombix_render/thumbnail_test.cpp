@@ -297,6 +297,28 @@ TEST(ThumbnailTool, BadCommandLinesAreRefusedWithExitCode2) {
     }
 }
 
+TEST(ThumbnailTool, AnOutputFileThatExistsIsWrittenInPlaceForTheReaderThatHoldsItOpen) {
+    // The thumbnail service makes the file, keeps it open and reads the
+    // picture through its own descriptor.
+    test::TempDir dir;
+    const std::string out = dir.file("tumbler-ABC.png");
+    test::write_file(out, "");
+    std::FILE* held = std::fopen(out.c_str(), "rb");
+    ASSERT_NE(held, nullptr);
+    test::ChildResult r = thumbnail({"--thumbnail", "64", sample("cube.lwo"), out}, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string through_descriptor;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, held)) > 0;) through_descriptor.append(buffer, n);
+    std::fclose(held);
+    EXPECT_EQ(through_descriptor, test::read_file(out));
+    EXPECT_EQ(through_descriptor.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    // A file that cannot be read leaves the output as it was.
+    test::write_file(out, "old");
+    EXPECT_NE(thumbnail({"--thumbnail", "64", "missing.lwo", out}, dir.path()).exit_code, 0);
+    EXPECT_EQ(test::read_file(out), "old");
+}
+
 TEST(ThumbnailTool, AnOutputThatCannotBeWrittenIsNamed) {
     test::TempDir dir;
     test::ChildResult r =

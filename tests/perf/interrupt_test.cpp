@@ -123,7 +123,8 @@ TEST(Interrupt, ThreadsOptionTakesOneTo256AndHelpNamesIt) {
     test::TempDir dir;
     const std::string object = dir.file("sphere.lwo");
     test::write_file(object, perf::sphere_object(6, 8));
-    for (const char* bad : {"0", "257", "x", "-3", ""}) {
+    // The same texts as OMBIX_THREADS takes: plain digits, no sign or blank.
+    for (const char* bad : {"0", "257", "x", "-3", "", "+4", " 4", "0x10", "4.0"}) {
         test::ChildResult r = test::run_child({render_tool(), "--threads", bad, object});
         EXPECT_EQ(r.exit_code, 2) << bad;
         EXPECT_EQ(r.err.rfind(std::string("ombix-render: bad value '") + bad +
@@ -132,7 +133,7 @@ TEST(Interrupt, ThreadsOptionTakesOneTo256AndHelpNamesIt) {
                   0u)
             << r.err;
     }
-    for (const char* good : {"1", "256"}) {
+    for (const char* good : {"1", "256", "007"}) {
         test::ChildResult r = test::run_child({render_tool(), "--threads", good, "--texture",
                                                test::source_dir() + "/data/Ombix_envmap.chunky", object});
         EXPECT_EQ(r.exit_code, 0) << good << ": " << r.err;
@@ -161,7 +162,7 @@ TEST(Interrupt, ViewerThreadSettingFromTheEnvironment) {
     EXPECT_EQ(one.err, "");
     EXPECT_EQ(many.err, "");
     // A value that is not a thread count is named, and the run goes on.
-    for (const char* bad : {"0", "many", "300", "4x"}) {
+    for (const char* bad : {"0", "many", "300", "4x", "+4", " 4", "-1"}) {
         test::ChildResult r = test::run_child({driver, object}, with(bad), test::source_dir() + "/data");
         EXPECT_EQ(r.exit_code, 0) << bad << ": " << r.err;
         EXPECT_NE(r.err.find(std::string("ombix-headless: OMBIX_THREADS=") + bad +

@@ -284,19 +284,20 @@ struct FailingFile {
     const char* name;
     std::string bytes;
     std::string message;
-    std::string detail;  // after the path of the file; empty: no detail line
+    std::string detail;  // the reason line, after the path of the file
 };
 
 TEST_F(LoadObject, RefusedFilesGiveTheirMessageAndExitCode20) {
     std::string lwo2 = test::lwob(triangle_pnts() + triangle_pols());
     std::memcpy(&lwo2[8], "LWO2", 4);
     const std::vector<FailingFile> cases = {
-        {"not an object", std::string("FORM\0\0\0\4ILBM", 12), not_lwob, ""},
-        {"no polygons", test::lwob(triangle_pnts()), no_polygon, ""},
+        {"not an object", std::string("FORM\0\0\0\4ILBM", 12), not_lwob,
+         ": an IFF file of type \"ILBM\", not a LightWave object (LWOB)"},
+        {"no polygons", test::lwob(triangle_pnts()), no_polygon, ": has points but no polygons"},
         {"bad index", test::lwob(triangle_pnts() + test::pols({{0, 1, 9}})),
-         "Polygon names a point that does not exist\n", ""},
+         "Polygon names a point that does not exist\n", ": Polygon names a point that does not exist"},
         {"huge PNTS", test::lwob(raw_chunk("PNTS", 0x7FFFFFFF, "")),
-         "PNTS chunk cut short by the end of the file\n", ""},
+         "PNTS chunk cut short by the end of the file\n", ": PNTS chunk cut short by the end of the file"},
         {"LightWave 6 object", lwo2, not_lwob,
          " is a LightWave 6+ (LWO2) object: convert it with mesh2lwob"},
     };
@@ -309,7 +310,7 @@ TEST_F(LoadObject, RefusedFilesGiveTheirMessageAndExitCode20) {
         ASSERT_TRUE(status.failed());
         EXPECT_EQ(status.message(), c.message);
         EXPECT_EQ(status.exit_code(), 20);
-        EXPECT_EQ(status.detail(), c.detail.empty() ? "" : path + c.detail);
+        EXPECT_EQ(status.detail(), path + c.detail);
         // Nothing is installed from a refused file.
         EXPECT_EQ(record.lwopoints, nullptr);
         EXPECT_EQ(record.lwopolys, nullptr);

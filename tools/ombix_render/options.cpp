@@ -11,6 +11,7 @@
 #include "render/background.h"
 #include "render/band_pool.h"
 #include "render/compose.h"
+#include "render/thread_count.h"
 
 namespace {
 
@@ -101,8 +102,9 @@ bool apply_value(std::string_view name, const std::string& value, RenderOptions&
         o.width = static_cast<int32_t>(w);
         o.height = static_cast<int32_t>(h);
     } else if (name == "--threads") {
-        if (!to_integer(value, 1, max_band_threads, n)) return false;
-        o.threads = static_cast<int32_t>(n);
+        int32_t count = 0;
+        if (!parse_thread_count(value.c_str(), count)) return false;
+        o.threads = count;
     } else if (name == "--scale") {
         if (!mesh_import::parse_scale(value, o.import.scale)) return false;
     } else if (name == "--up") {

@@ -1,5 +1,9 @@
 #include "thumbnail.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +125,44 @@ std::string format_name(const std::string& bytes, const std::string& input) {
     for (char& c : extension)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return extension;
+}
+
+// The thumbnail services create the output file themselves and read the
+// picture through the descriptor they keep open (tumbler does), so a file
+// renamed over that name would never be seen: an output that already exists
+// as a regular file of its own (not a link) is written in place. Any other
+// name is written as the file writer writes, complete or not at all.
+bool write_thumbnail_file(const std::string& path, int32_t size, const uint8_t* rgba, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        std::FILE* file = ::fdopen(fd, "wb");
+        bool written = file && ::ftruncate(fd, 0) == 0 && write_rgba_png(file, size, size, rgba, error);
+        if (!file) error = std::strerror(errno);
+        if (!written && file) {
+            std::fflush(file);
+            (void)::ftruncate(fd, 0);
+        }
+        if (file && std::fclose(file) != 0 && written) {
+            error = std::strerror(errno);
+            written = false;
+        }
+        if (!file) ::close(fd);
+        if (!written) error = "cannot write " + path + ": " + error;
+        return written;
+    }
+    if (fd >= 0) ::close(fd);
+    FileWriter writer(path);
+    bool written = writer.open(error);
+    if (written && !write_rgba_png(writer.stream(), size, size, rgba, error)) {
+        error = "cannot write " + path + ": " + error;
+        written = false;
+    }
+    if (!written || !writer.commit(error)) {
+        writer.discard();
+        return false;
+    }
+    return true;
 }
 
 int failure_line(const ThumbnailRequest& request, const Status& status) {
@@ -245,15 +287,8 @@ int run_thumbnail(const ThumbnailRequest& request) {
     const ThumbnailSquare square = fit_square(box, request.size, padding);
     const std::vector<uint8_t> rgba = reduce_square(covered, square, request.size, palette.rgb);
 
-    FileWriter writer(request.output);
     std::string error;
-    bool written = writer.open(error);
-    if (written && !write_rgba_png(writer.stream(), request.size, request.size, rgba.data(), error)) {
-        error = "cannot write " + request.output + ": " + error;
-        written = false;
-    }
-    if (!written || !writer.commit(error)) {
-        writer.discard();
+    if (!write_thumbnail_file(request.output, request.size, rgba.data(), error)) {
         std::fprintf(stderr, "ombix-render: %s\n", error.c_str());
         return 1;
     }

@@ -60,6 +60,7 @@ std::unique_ptr<Display> HeadlessHost::open_display(const DisplayMode& mode, Dis
     auto display = std::make_unique<HeadlessDisplay>(*this, mode.width, mode.height);
     opening.screen = true;
     ++counters_.displays_opened;
+    pointer_held_ = has_pointer_;
     if (fail_window_) {
         opening.reason = "the headless backend was told to fail";
         for (int i = 0; i < screen_buffer_count; ++i) display->drop_buffer(i);

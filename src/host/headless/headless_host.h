@@ -47,6 +47,9 @@ public:
     // Every requester keeps the simulated clock going this long while it is
     // open, as a user choosing in it would (0, the default, takes no time).
     void set_requester_time(uint32_t micros) { requester_micros_ = micros; }
+    // Displays hold a pointer from their opening, as a desktop window does
+    // (otherwise there is none to hold).
+    void simulate_pointer() { has_pointer_ = true; }
     // The statistics measured with the real clock instead of the simulated
     // one (otherwise they see the readings of time_of_day).
     void use_real_statistics_clock() { real_statistics_ = true; }
@@ -75,6 +78,11 @@ public:
     std::unique_ptr<Display> open_display(const DisplayMode& mode, DisplayOpening& opening) override;
     bool next_event(InputEvent& event) override;
     bool quit_pending() override { return quit_flag_ && *quit_flag_ != 0; }
+    bool hold_pointer(bool hold) override {
+        pointer_held_ = has_pointer_ && hold;
+        return pointer_held_;
+    }
+    bool pointer_held() const override { return pointer_held_; }
     TimeOfDay time_of_day() override;
     TimeOfDay statistics_time() override;
     void wait_refresh() override { ++counters_.wait_refresh; }
@@ -117,6 +125,8 @@ private:
     uint64_t clock_micros_ = 1000000ull * 1000000ull;
     uint32_t clock_step_ = 1000;
     uint32_t requester_micros_ = 0;
+    bool has_pointer_ = false;
+    bool pointer_held_ = false;
     bool real_statistics_ = false;
     const volatile std::sig_atomic_t* quit_flag_ = nullptr;
     TimeOfDay last_reading_{};

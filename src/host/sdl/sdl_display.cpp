@@ -100,9 +100,22 @@ bool SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title, 
     int window_h = 0;
     window_size(shape, width_, height_, &window_w, &window_h);
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
-    if (shape.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w, window_h,
-                               flags);
+    int window_x = SDL_WINDOWPOS_CENTERED;
+    int window_y = SDL_WINDOWPOS_CENTERED;
+    if (shape.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Full screen is the window manager's to grant; where there is none to
+        // ask (a bare X server, a kiosk) the window itself covers the
+        // desktop, so it is made at the desktop's place and size.
+        SDL_Rect desktop{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+            window_x = desktop.x;
+            window_y = desktop.y;
+            window_w = desktop.w;
+            window_h = desktop.h;
+        }
+    }
+    window_ = SDL_CreateWindow(title.c_str(), window_x, window_y, window_w, window_h, flags);
     if (!window_) {
         reason = std::string("the window could not be made: ") + SDL_GetError();
         return false;
@@ -137,14 +150,25 @@ bool SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title, 
 void SdlDisplay::take_input() {
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
-    // Mouse movements arrive as deltas, the pointer stays inside and hidden.
-    if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) SDL_SetWindowGrab(window_, SDL_TRUE);
-    SDL_ShowCursor(SDL_DISABLE);
+    hold_pointer(true);
     SDL_StartTextInput();
     // Input meant for whatever was on screen before (a requester) stays there.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
     input_taken_ = true;
+}
+
+void SdlDisplay::hold_pointer(bool hold) {
+    if (hold) {
+        // Mouse movements arrive as deltas, the pointer stays inside and hidden.
+        if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) SDL_SetWindowGrab(window_, SDL_TRUE);
+        SDL_ShowCursor(SDL_DISABLE);
+    } else {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        SDL_SetWindowGrab(window_, SDL_FALSE);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+    pointer_held_ = hold;
 }
 
 void SdlDisplay::window_resized() {

@@ -191,6 +191,8 @@ bool SdlHost::next_event(InputEvent& event) {
                 sdl_quit_requested = 1;
                 continue;
             }
+            // A pointer let go moves over the window without turning anything.
+            if (sdl_event.type == SDL_MOUSEMOTION && !display_->pointer_held()) continue;
             map_sdl_event(id, sdl_event, pending_);
             if (sdl_event.type == SDL_DROPFILE) SDL_free(sdl_event.drop.file);
         }
@@ -236,10 +238,19 @@ bool SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, cons
 bool SdlHost::quit_pending() {
     if (sdl_quit_requested) return true;
     if (!display_) return false;
+    const bool held = display_->pointer_held();
     for (const InputEvent& event : pending_)
-        if (ends_viewer(event)) return true;
-    return quit_waiting(display_->window_id());
+        if (ends_viewer(event) && (held || event.kind != InputKind::mouse_button)) return true;
+    return quit_waiting(display_->window_id(), held);
 }
+
+bool SdlHost::hold_pointer(bool hold) {
+    if (!display_) return false;
+    display_->hold_pointer(hold);
+    return display_->pointer_held();
+}
+
+bool SdlHost::pointer_held() const { return display_ && display_->pointer_held(); }
 
 TimeOfDay SdlHost::time_of_day() {
     struct timespec ts {};

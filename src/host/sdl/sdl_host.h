@@ -27,6 +27,8 @@ public:
     std::unique_ptr<Display> open_display(const DisplayMode& mode, DisplayOpening& opening) override;
     bool next_event(InputEvent& event) override;
     bool quit_pending() override;
+    bool hold_pointer(bool hold) override;
+    bool pointer_held() const override;
     TimeOfDay time_of_day() override;
     TimeOfDay statistics_time() override { return time_of_day(); }
     void wait_refresh() override;

@@ -195,7 +195,7 @@ namespace {
 
 // Whether an SDL event would become an input that ends the viewer, as
 // map_sdl_event maps it (Esc as a key, q and x as text).
-bool ends_viewer(uint32_t window_id, const SDL_Event& event) {
+bool ends_viewer(uint32_t window_id, const SDL_Event& event, bool pointer_held) {
     switch (event.type) {
         case SDL_QUIT:
             return true;
@@ -209,7 +209,7 @@ bool ends_viewer(uint32_t window_id, const SDL_Event& event) {
                 if (*c == 'q' || *c == 'x') return true;
             return false;
         case SDL_MOUSEBUTTONDOWN:
-            return event.button.windowID == window_id && event.button.button == SDL_BUTTON_LEFT;
+            return pointer_held && event.button.windowID == window_id && event.button.button == SDL_BUTTON_LEFT;
         default:
             return false;
     }
@@ -217,22 +217,23 @@ bool ends_viewer(uint32_t window_id, const SDL_Event& event) {
 
 // Looks at the queued SDL events of type first .. last (at most a batch of
 // them); true when one of them ends the viewer.
-bool queued_quit(uint32_t window_id, uint32_t first, uint32_t last) {
+bool queued_quit(uint32_t window_id, bool pointer_held, uint32_t first, uint32_t last) {
     SDL_Event events[64];
     const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, first, last);
     for (int i = 0; i < count; ++i)
-        if (ends_viewer(window_id, events[i])) return true;
+        if (ends_viewer(window_id, events[i], pointer_held)) return true;
     return false;
 }
 
 }  // namespace
 
-bool quit_waiting(uint32_t window_id) {
+bool quit_waiting(uint32_t window_id, bool pointer_held) {
     SDL_PumpEvents();
     // By type, so that a flood of mouse movements hides nothing.
-    return queued_quit(window_id, SDL_QUIT, SDL_QUIT) || queued_quit(window_id, SDL_WINDOWEVENT, SDL_WINDOWEVENT) ||
-           queued_quit(window_id, SDL_KEYDOWN, SDL_KEYDOWN) || queued_quit(window_id, SDL_TEXTINPUT, SDL_TEXTINPUT) ||
-           queued_quit(window_id, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN);
+    const bool h = pointer_held;
+    return queued_quit(window_id, h, SDL_QUIT, SDL_QUIT) || queued_quit(window_id, h, SDL_WINDOWEVENT, SDL_WINDOWEVENT) ||
+           queued_quit(window_id, h, SDL_KEYDOWN, SDL_KEYDOWN) || queued_quit(window_id, h, SDL_TEXTINPUT, SDL_TEXTINPUT) ||
+           queued_quit(window_id, h, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN);
 }
 
 }  // namespace host

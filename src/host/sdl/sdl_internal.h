@@ -44,8 +44,10 @@ void map_sdl_event(uint32_t window_id, const SDL_Event& event, std::deque<InputE
 // Whether an event ends the viewer: a quit, Esc, q or x, the left button.
 bool ends_viewer(const InputEvent& event);
 // Whether SDL's queue holds such an input for the viewer's window (or a
-// quit request), looked at without taking anything out.
-bool quit_waiting(uint32_t window_id);
+// quit request), looked at without taking anything out. The left button ends
+// the viewer only while the pointer is held (a click on a window whose
+// pointer was let go takes it back).
+bool quit_waiting(uint32_t window_id, bool pointer_held);
 
 class SdlHost;
 
@@ -58,6 +60,9 @@ public:
     // The steps of opening, as DisplayOpening reports them.
     bool open_screen(const DisplayMode& mode, const std::string& title, std::string& reason);
     void take_input();
+    // Holds the pointer (relative movement, hidden, kept inside) or lets it go.
+    void hold_pointer(bool hold);
+    bool pointer_held() const { return pointer_held_; }
     bool make_buffer(int index);
 
     Bitmap* buffer(int index) override;
@@ -80,6 +85,7 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool input_taken_ = false;
+    bool pointer_held_ = false;
     std::unique_ptr<uint8_t[]> pixels_[screen_buffer_count];
     Bitmap bitmaps_[screen_buffer_count]{};
     Clock::duration refresh_{};  // one display refresh
