@@ -12,9 +12,10 @@ namespace {
 
 void print_help() {
     std::printf(
-        "Usage: ombix OBJECT.lwo\n"
+        "Usage: ombix OBJECT.lwo | MESH | FOLDER\n"
         "Shows a LightWave object (FORM LWOB) spinning in the Ombix software renderer.\n"
-        "Objects of LightWave 6 and later (LWO2) and other meshes convert with mesh2lwob.\n"
+        "Other meshes (LWO2, OBJ, PLY, 3DS, STL, glTF, ...) are converted as mesh2lwob\n"
+        "converts them; a folder shows its first object, Page Down the next.\n"
         "\n"
         "Keys and mouse:\n%s"
         "\n"

@@ -7,10 +7,8 @@
 
 #include "app/startup.h"
 #include "app/viewer.h"
-#include "base/read_file.h"
 #include "frame_run.h"
 #include "host/web/web_host.h"
-#include "import/file_kind.h"
 
 extern "C" {
 
@@ -38,23 +36,6 @@ int ombix_web_render(const char* option_lines, char* digest_out) {
     if (code != 0) digest.clear();
     std::memcpy(digest_out, digest.c_str(), digest.size() + 1);
     return code;
-}
-
-// Why the page does not take a file it was given: for a mesh of another
-// format (an LWO2 object, an OBJ mesh, ...) "NAME is an LWO2 object: only
-// LWOB objects open here (mesh2lwob converts it)"; "" for anything else (an
-// LWOB object, a texture). The text lives until the next call.
-const char* ombix_web_refusal(const char* path, const char* name) {
-    static std::string reason;
-    reason.clear();
-    std::FILE* file = open_for_reading(path);
-    if (!file) return reason.c_str();
-    std::string head(mesh_import::kind_head_bytes, '\0');
-    head.resize(std::fread(head.data(), 1, head.size(), file));
-    std::fclose(file);
-    if (mesh_import::file_kind(head, path).mesh)
-        reason = std::string(name) + " is " + mesh_import::unread_format_reason(head, path);
-    return reason.c_str();
 }
 
 }  // extern "C"

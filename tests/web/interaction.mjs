@@ -203,7 +203,8 @@ try {
   writeFileSync(newer, Buffer.concat([Buffer.from('FORM'), Buffer.from([0, 0, 0, 4]), Buffer.from('LWO2')]));
   await browser.page('DOM.setFileInputFiles', {nodeId, files: [newer]});
   await browser.waitFor("/ship.lwo is an LWO2 object: only LWOB objects open here/.test(document.getElementById('notice').textContent)",
-                        10000, 'the LWO2 object to be refused');
+                        10000, 'the LWO2 object to be refused')
+    .catch(async (e) => { throw new Error(e.message + ' (the notice says: ' + await evaluate("document.getElementById('notice').textContent") + ')'); });
   check(!(await evaluate("/added: press t/.test(document.getElementById('notice').textContent)")),
         'an LWO2 object is not offered as a texture');
 

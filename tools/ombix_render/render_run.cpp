@@ -104,6 +104,14 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
     }
 
     status = load_scene(viewer, options.object.c_str());
+    if (const int signal = stop_signal; signal && status.failed() && status.message().empty()) {
+        // The signal stopped a long import: the run ends before any frame.
+        if (output) output->abandon();
+        viewer.console.print("ombix-render: %s while reading %s; the run ends\n", signal_name(signal),
+                             options.object.c_str());
+        finish(viewer, Status{});
+        return 128 + signal;
+    }
     if (status.failed()) return finish(viewer, status);
     add_render_mouse(options, viewer);
     status = open_display(viewer);

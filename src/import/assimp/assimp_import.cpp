@@ -23,13 +23,6 @@ namespace mesh_import {
 
 namespace {
 
-// Thrown from inside the importer when the watcher asks to stop: the
-// importer catches what its readers throw and gives up the scene, as it does
-// when memory runs out.
-struct Cancelled : std::exception {
-    const char* what() const noexcept override { return "import cancelled"; }
-};
-
 // A reason that does not come from the importer: it unwinds to the driver's
 // entry, which turns it into the outcome.
 struct Refusal {
@@ -60,7 +53,7 @@ public:
     bool Update(float percentage) override {
         if (watcher_.cancelled()) {
             cancelled = true;
-            throw Cancelled();
+            throw ImportCancelled();
         }
         if (percentage >= 0.0f) watcher_.read_share(percentage);
         return true;
@@ -110,7 +103,8 @@ Converted import_scene(const std::string& path, const Settings& settings, Watche
     doing = "reading";
     ReadProgress progress(watcher);
     Assimp::Importer importer;
-    importer.SetIOHandler(new CountedFiles);  // the importer owns it
+    auto* files = new CountedFiles(watcher);
+    importer.SetIOHandler(files);  // the importer owns it
     // Handing back a null handler makes the importer let go of ours without
     // deleting it (and take a default one of its own again): done on every
     // way out, before the importer is destroyed.
@@ -123,10 +117,10 @@ Converted import_scene(const std::string& path, const Settings& settings, Watche
     const aiScene* scene = nullptr;
     try {
         scene = importer.ReadFile(path, 0);
-    } catch (const Cancelled&) {
+    } catch (const ImportCancelled&) {
         scene = nullptr;  // thrown where the importer does not catch
     }
-    if (progress.cancelled) throw Refusal{Outcome::cancelled, path + ": import cancelled"};
+    if (progress.cancelled || files->cancelled()) throw Refusal{Outcome::cancelled, path + ": import cancelled"};
     if (!scene) {
         std::string why = one_line(importer.GetErrorString());
         // The importer turns memory exhaustion into its error text.
