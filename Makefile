@@ -4,6 +4,7 @@
 # (PREFIX, DESTDIR).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+PORTABLE_BUILD ?= build-portable
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 SAMPLE     ?= data/objects/torus_knot.lwo
@@ -11,7 +12,12 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 FUZZ_SECONDS ?= 300
 
-.PHONY: all build configure deps run install test test-release test-asan asan bench fuzz soak clean
+# make's own "Entering directory" lines say nothing to someone who wants to
+# see an object; each step prints its warnings and errors and one line.
+MAKEFLAGS += --no-print-directory
+QUIET = bash tools/quiet.sh
+
+.PHONY: all build configure deps run install test test-release test-asan test-portable asan bench fuzz soak clean
 
 all: build
 
@@ -19,35 +25,58 @@ deps:
 	@bash tools/ensure_deps.sh build
 
 configure: deps
-	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	@$(QUIET) build "$(BUILD)/configure.log" "configured $(BUILD)" \
+	  cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 
 build: configure
-	cmake --build "$(BUILD)" -j $(JOBS)
+	@$(QUIET) build "$(BUILD)/build.log" "built everything in $(BUILD)" cmake --build "$(BUILD)" -j $(JOBS)
 
 # Only what the picture needs: the viewer and its libraries.
 run: configure
-	cmake --build "$(BUILD)" -j $(JOBS) --target ombix
-	"./$(BUILD)/ombix" "$(SAMPLE)"
+	@$(QUIET) build "$(BUILD)/build.log" "built $(BUILD)/ombix, showing $(SAMPLE)" \
+	  cmake --build "$(BUILD)" -j $(JOBS) --target ombix
+	@"./$(BUILD)/ombix" "$(SAMPLE)"
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
 
 asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBIX_SANITIZE=ON -DOMBIX_BENCH=OFF
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@$(QUIET) build "$(ASAN_BUILD)/configure.log" "configured $(ASAN_BUILD)" \
+	  cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBIX_SANITIZE=ON -DOMBIX_BENCH=OFF
+	@$(QUIET) build "$(ASAN_BUILD)/build.log" "built everything in $(ASAN_BUILD) (AddressSanitizer, UBSan)" \
+	  cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 test: test-release test-asan
 
 test-release: build
 	@bash tools/ensure_deps.sh test
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@echo "testing $(BUILD)"
+	@$(QUIET) test ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: asan
 	@bash tools/ensure_deps.sh test
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE nosan
+	@echo "testing $(ASAN_BUILD)"
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  $(QUIET) test ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE nosan
 
+# The portable code alone (-DOMBIX_PORTABLE=ON, no wide forms of the hot
+# loops): the golden frames are the same bytes; the wide-path tests skip.
+test-portable: deps
+	@bash tools/ensure_deps.sh test
+	@$(QUIET) build "$(PORTABLE_BUILD)/configure.log" "configured $(PORTABLE_BUILD)" \
+	  cmake -S . -B $(PORTABLE_BUILD) -DCMAKE_BUILD_TYPE=Release -DOMBIX_PORTABLE=ON -DOMBIX_BENCH=OFF
+	@$(QUIET) build "$(PORTABLE_BUILD)/build.log" "built the frame tools in $(PORTABLE_BUILD) (portable code only)" \
+	  cmake --build $(PORTABLE_BUILD) -j $(JOBS) --target ombix-render mesh2lwob test_perf
+	@echo "testing $(PORTABLE_BUILD)"
+	@./$(PORTABLE_BUILD)/tests/test_perf --gtest_filter='WidePaths.*' --gtest_brief=1
+	@bash tests/golden/frames.sh $(PORTABLE_BUILD) .
+
+# Not part of `make test`: a few minutes of timing on a quiet machine. First
+# the threads (bench/threads.sh: one thread, the default, the machine's
+# ceiling, idle and beside one busy process per core), then the compose and
+# pass benchmarks.
 bench: build
+	bash bench/threads.sh $(BUILD)
 	./$(BUILD)/bench/ombix_bench
 
 fuzz:
@@ -60,7 +89,7 @@ soak: build
 	bash tools/soak.sh $(BUILD) 100000
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PORTABLE_BUILD)
 
 # The viewer in a browser page: `make web` builds build-web/ (needs Debian's
 # emscripten), any static file server serves it; `make serve` shows it on

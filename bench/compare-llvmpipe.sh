@@ -115,11 +115,12 @@ threads_option=0
 "$render" --help 2>&1 | grep -q -- '--threads' && threads_option=1
 
 # Seconds one whole ombix-render run of $2 frames at size $1 takes; $3 the
-# thread count (passed only when this build has --threads).
+# thread count (passed only when this build has --threads), or "default" for
+# the renderer's own choice on all cores.
 time_render() {
   local size=$1 frames=$2 threads=$3 start end
   local args=(--style 4 --rotate 1 --size "$size" --frames "$frames" --texture "$texture")
-  [ "$threads_option" -eq 1 ] && args+=(--threads "$threads")
+  [ "$threads_option" -eq 1 ] && [ "$threads" != default ] && args+=(--threads "$threads")
   start=$(now)
   if ! "$render" "${args[@]}" "$bunny" >/dev/null 2>"$work/render.log"; then
     cat "$work/render.log" >&2
@@ -158,18 +159,22 @@ max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b) ? a : b }'; }
 
 small=320x256
 large=1280x1024
+full=1920x1080
 f2_small=$(render_f2 "$small" 1)
-f2_large=$(render_f2 "$large" "$cores")
+f2_large=$(render_f2 "$large" default)
+f2_full=$(render_f2 "$full" default)
 
 # The four measurements are interleaved in every round, so a change of load
 # on the machine during the script touches both renderers alike.
-gl_small=0 gl_large=0 ours_small=0 ours_large=0
+gl_small=0 gl_large=0 gl_full=0 ours_small=0 ours_large=0 ours_full=0
 for round in $(seq "$repeats"); do
   note "round $round of $repeats"
   fps=$(glmark2_fps "$small" 1);                   gl_small=$(max "$gl_small" "$fps")
   fps=$(render_fps "$small" 1 "$f2_small");        ours_small=$(max "$ours_small" "$fps")
   fps=$(glmark2_fps "$large" "$cores");            gl_large=$(max "$gl_large" "$fps")
-  fps=$(render_fps "$large" "$cores" "$f2_large"); ours_large=$(max "$ours_large" "$fps")
+  fps=$(render_fps "$large" default "$f2_large"); ours_large=$(max "$ours_large" "$fps")
+  fps=$(glmark2_fps "$full" "$cores");             gl_full=$(max "$gl_full" "$fps")
+  fps=$(render_fps "$full" default "$f2_full");    ours_full=$(max "$ours_full" "$fps")
 done
 
 renderer=$(sed -n 's/.*GL_RENDERER: *//p' "$gl_log" | head -n1)
@@ -188,6 +193,7 @@ cat <<EOF
 |---|---|---|---|---|
 | 320 x 256: ours with 1 thread against llvmpipe with 1 thread | $(fps_cell "$gl_small") | $(fps_cell "$ours_small") | $(ratio "$ours_small" "$gl_small") | at least 5x |
 | 1280 x 1024: ours with all cores against llvmpipe with all cores | $(fps_cell "$gl_large") | $(fps_cell "$ours_large")$large_note | $(ratio "$ours_large" "$gl_large") | at least 4x |
+| 1920 x 1080: ours with all cores against llvmpipe with all cores | $(fps_cell "$gl_full") | $(fps_cell "$ours_full")$large_note | $(ratio "$ours_full" "$gl_full") | at least 8x |
 
 Measured $(date +%Y-%m-%d) on $cores cores ($cpu), ${mesa:-Mesa (version unknown)}, $renderer, glmark2 ${glmark2_version:-?}; best of $repeats rounds of runs of about $seconds s each; reproduce with \`bash bench/compare-llvmpipe.sh $build\`.
 EOF

@@ -6,27 +6,33 @@
 #include "app/key_help.h"
 #include "app/startup.h"
 #include "app/viewer.h"
+#include "base/temporary_files.h"
 #include "host/sdl/sdl_host.h"
 
 namespace {
 
 void print_help() {
     std::printf(
-        "Usage: ombix OBJECT.lwo | MESH | FOLDER\n"
+        "Usage: ombix OBJECT.lwo\n"
         "Shows a LightWave object (FORM LWOB) spinning in the Ombix software renderer.\n"
-        "Other meshes (LWO2, OBJ, PLY, 3DS, STL, glTF, ...) are converted as mesh2lwob\n"
-        "converts them; a folder shows its first object, Page Down the next.\n"
+        "OBJECT may also be another mesh (LWO2, OBJ, PLY, 3DS, STL, glTF, ...), converted\n"
+        "as mesh2lwob converts it, or a folder: its first object, Page Down the next.\n"
         "\n"
         "Keys and mouse:\n%s"
         "\n"
-        "The display mode and frame size are chosen the first time and kept with the\n"
-        "other settings in ENV:Ombix.vars ($XDG_RUNTIME_DIR/ombix); key m chooses anew.\n",
+        "Without a settings file the screen-mode requester asks for the display mode\n"
+        "and frame size; key m chooses anew. They are kept only when the settings are\n"
+        "saved: s saves them to ENV:Ombix.vars ($XDG_RUNTIME_DIR/ombix, until the\n"
+        "session ends), S also to ENVARC:Ombix.vars (~/.config/ombix, for good).\n",
         key_help_text().c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No signal leaves a temporary file; a closed pipe or a full file-size
+    // limit is a write error.
+    guard_temporaries_against_signals();
     // Help and version need neither the display nor the settings, so they are
     // answered before start-up.
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

@@ -2,8 +2,9 @@
 # Builds the viewer's page with Debian's Emscripten.
 #   web/build.sh TREE [SITE]
 # TREE is the CMake build folder; the page is assembled in TREE/site, and
-# copied to SITE (replacing it) when one is given. Exit code 3 when
-# Emscripten is not installed.
+# copied to SITE (replacing it) when one is given. OMBIX_PORTABLE=ON builds
+# the portable code alone (no WebAssembly SIMD). Exit code 3 when Emscripten
+# is not installed.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 tree=${1:?usage: web/build.sh TREE [SITE]}
@@ -17,7 +18,7 @@ fi
 if [ -d /usr/share/nodejs ]; then
   export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 fi
-emcmake cmake -S "$source_dir/web" -B "$tree" -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S "$source_dir/web" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DOMBIX_PORTABLE="${OMBIX_PORTABLE:-OFF}" >/dev/null
 cmake --build "$tree" -j "$(nproc 2>/dev/null || echo 2)"
 if [ -n "$site" ]; then
   rm -rf "$site"

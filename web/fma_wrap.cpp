@@ -1,6 +1,7 @@
 // WebAssembly has no fused multiply-add instruction: the link (wasm-ld
-// --wrap=fma) sends every call of the C library's fma here, and the C
-// library's own exact emulation stays the fallback for the extreme operands.
+// --wrap=fma, --wrap=fmaf) sends every call of the C library's fma and fmaf
+// here. For doubles the C library's own exact emulation stays the fallback
+// for the extreme operands; the float form is exact for every operand.
 #include "fused_multiply_add.h"
 
 extern "C" double __real_fma(double a, double b, double c);
@@ -12,3 +13,5 @@ extern "C" double __wrap_fma(double a, double b, double c) {
     double result;
     return fused_multiply_add(a, b, c, result) ? result : __real_fma(a, b, c);
 }
+
+extern "C" float __wrap_fmaf(float a, float b, float c) { return fused_multiply_add(a, b, c); }

@@ -6,6 +6,8 @@
 #include "app/release.h"
 #include "app/startup.h"
 #include "app/viewer.h"
+#include "host/web/web_bridge.h"
+#include "host/web/web_display.h"
 #include "host/web/web_host.h"
 #include "options.h"
 #include "render_setup.h"
@@ -51,14 +53,26 @@ int run_frames(const std::vector<std::string>& arguments, std::string& digest) {
     // which iteration k + 1 shows.
     start_frame_clocks(viewer);
     LoopFlags flags;
+    std::vector<uint8_t> last_frame;
+    int32_t width = 0, height = 0;
     for (uint32_t iteration = 1; iteration <= options.frames + 1; ++iteration) {
         status = frame_iteration(viewer, flags);
         if (status.failed()) return finish(viewer, status);
         if (iteration == options.frames) {
             const RenderTarget& t = viewer.target;
             digest = sha256_hex(t.chunkybuf2, static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height));
+            last_frame.assign(t.chunkybuf2, t.chunkybuf2 + static_cast<std::size_t>(t.width) * t.height);
+            width = t.width;
+            height = t.height;
         }
     }
     print_statistics(viewer);
-    return finish(viewer, Status{});
+    const Palette palette = viewer.display.palette;
+    const int code = finish(viewer, Status{});
+    // The canvas keeps the last frame (closing the display shows its first
+    // buffer, a frame from the start of the run).
+    std::vector<uint32_t> rgba;
+    host::bitmap_to_rgba(Bitmap{width, height, last_frame.data()}, palette.rgb, rgba);
+    ombix_web_present(reinterpret_cast<const uint8_t*>(rgba.data()), width, height);
+    return code;
 }

@@ -83,3 +83,32 @@ bool fused_multiply_add(double a, double b, double c, double& result) {
     result = sum_high + add_rounded_to_odd(sum_low, product_low);
     return true;
 }
+
+float fused_multiply_add(float a, float b, float c) {
+    // The product of two floats is exact in a double (48 significant bits),
+    // and the sum rounded to a double is off by less than half a unit of its
+    // last place, 2^-29 of a float's. Rounding that sum to a float gives the
+    // exact result's rounding unless the sum lies exactly half-way between
+    // two floats (then the exact result may lie on either side): a sum whose
+    // low 29 significand bits are 1 followed by zeros. Below the floats'
+    // normal range the half-way points lie elsewhere; infinities and NaNs
+    // round as they are.
+    const double product = static_cast<double>(a) * static_cast<double>(b);
+    double sum = product + static_cast<double>(c);
+    const uint64_t bits = bits_of(sum);
+    const uint64_t magnitude = bits & ~(uint64_t{1} << 63);
+    constexpr uint64_t least_normal_float = uint64_t{1023 - 126} << 52;
+    constexpr uint64_t infinity = uint64_t{0x7FF} << 52;
+    const bool half_way = (bits & 0x1FFFFFFF) == 0x10000000;
+    if ((!half_way && magnitude >= least_normal_float) || magnitude >= infinity) return static_cast<float>(sum);
+    // The sum rounded to odd instead, from its exact error (the sum is never
+    // below the doubles' normal range unless it is zero, and then exact):
+    // rounding to a float from there is the exact result's rounding.
+    double rounded, error;
+    two_sum(product, static_cast<double>(c), rounded, error);
+    if (error != 0.0 && (bits & 1) == 0) {
+        const bool away_from_zero = (error > 0.0) == (sum > 0.0);
+        sum = from_bits(away_from_zero ? bits + 1 : bits - 1);
+    }
+    return static_cast<float>(sum);
+}

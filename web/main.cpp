@@ -1,5 +1,7 @@
 // The viewer's page: the two runs the page starts, called from its
 // JavaScript (page.js) as exported functions of the WebAssembly module.
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -9,19 +11,53 @@
 #include "app/viewer.h"
 #include "frame_run.h"
 #include "host/web/web_host.h"
+#include "options.h"
+#include "render_setup.h"
 
 extern "C" {
 
 // The viewer on an object file, as `ombix OBJECT` runs it: the settings from
 // ENV:, the requesters, the page's input, until a quit. pacing 1 runs one
-// iteration per animation frame, 0 flat out. Returns the exit code.
-int ombix_web_view(const char* object, int pacing) {
+// iteration per animation frame, 0 flat out. option_lines holds
+// ombix-render's options from the page's URL, one to a line, which set the
+// start over the settings (style, background, dots, size, rotate, mouse,
+// gamma); a bad one ends the run with its message and exit code 2.
+// display[3] is the display mode, width and height the user chose in an
+// earlier run (a width of 0: none yet), which the run starts with instead of
+// asking; it receives those of this run when it ends. Returns the exit code.
+int ombix_web_view(const char* object, int pacing, const char* option_lines, int32_t* display) {
+    std::vector<std::string> words{"ombix"};
+    std::istringstream lines(option_lines);
+    for (std::string line; std::getline(lines, line);) words.push_back(line);
+    words.push_back(object);
+    std::vector<char*> arguments;
+    for (std::string& word : words) arguments.push_back(word.data());
+    RenderOptions options;
+    std::string error;
+    if (!parse_options(static_cast<int>(arguments.size()), arguments.data(), options, error)) {
+        std::fprintf(stderr, "ombix: %s\n", error.c_str());
+        return 2;
+    }
+
     host::WebHost host(pacing == 1 ? host::WebPacing::animation_frame : host::WebPacing::flat, true);
     Viewer viewer(host, Console(stdout), "ombix");
+    auto start_settings = [&](Viewer& v) {
+        apply_render_options(options, v);
+        add_render_mouse(options, v);
+        if (display[1] <= 0) return false;
+        v.vars.mode_id = static_cast<uint32_t>(display[0]);
+        v.vars.width = display[1];
+        v.vars.height = display[2];
+        return true;
+    };
     std::string name = object;
     char program[] = "ombix";
     char* argv[] = {program, name.data(), nullptr};
-    return run_viewer(viewer, 2, argv);
+    const int code = run_viewer(viewer, 2, argv, start_settings);
+    display[0] = static_cast<int32_t>(viewer.vars.mode_id);
+    display[1] = viewer.vars.width;
+    display[2] = viewer.vars.height;
+    return code;
 }
 
 // A fixed run with ombix-render's options, one to a line. Writes the last

@@ -16,28 +16,31 @@
 namespace {
 
 // The threads a frame is drawn with: OMBIX_THREADS (1 to 256; 1 draws on the
-// program's own thread and starts none), all cores without it. A value that
-// is not such a count is named on standard error and the default used.
+// program's own thread and starts none), or 0 without it: as many as the
+// frames' times show to pay, up to the processors the program may use. A
+// value that is not such a count is named on standard error and the default
+// used.
 int32_t thread_setting(const Viewer& viewer) {
     const char* text = std::getenv("OMBIX_THREADS");
-    if (!text || !*text) return all_cores();
+    if (!text || !*text) return 0;
     int32_t count = 0;
     if (parse_thread_count(text, count)) return count;
-    const int32_t cores = all_cores();
-    std::fprintf(stderr, "%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with %d\n",
-                 viewer.program_name, text, max_band_threads, cores);
+    std::fprintf(stderr, "%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with up to %d\n",
+                 viewer.program_name, text, max_band_threads, thread_ceiling(max_band_threads));
     std::fflush(stderr);
-    return cores;
+    return 0;
 }
 
 // Everything up to the end statistics; the usage case is no failure.
-Status start_and_run(Viewer& viewer, int argc, char** argv) {
+Status start_and_run(Viewer& viewer, int argc, char** argv, const StartSettings& start_settings) {
     // Before the settings are read, so a settings file can replace it.
     std::strcpy(viewer.vars.envmapname, default_envmap_name);
     Status status = open_libraries(viewer.host, viewer.libraries);
     if (status.failed()) return status;
     // Without a settings file the display is chosen first.
-    if (load_vars(env_vars_path, viewer.vars) == 0) {
+    const bool settings_read = load_vars(env_vars_path, viewer.vars) != 0;
+    const bool display_given = start_settings && start_settings(viewer);
+    if (!settings_read && !display_given) {
         status = choose_display(viewer);
         if (status.failed()) return status;
     }
@@ -57,7 +60,11 @@ Status start_and_run(Viewer& viewer, int argc, char** argv) {
         if (status.failed()) return status;
     }
     set_status(viewer.status, "Ombix");
-    viewer.bands.start(thread_setting(viewer));
+    if (const int32_t forced = thread_setting(viewer)) {
+        viewer.bands.start(forced);
+    } else {
+        viewer.bands.start_measured(thread_ceiling(max_band_threads));
+    }
     start_frame_clocks(viewer);
     status = frame_loop(viewer);
     if (status.failed()) return status;
@@ -95,7 +102,7 @@ Status load_scene(Viewer& viewer, const char* object_file) {
     return Status{};
 }
 
-int run_viewer(Viewer& viewer, int argc, char** argv) {
-    Status status = start_and_run(viewer, argc, argv);
+int run_viewer(Viewer& viewer, int argc, char** argv, const StartSettings& start_settings) {
+    Status status = start_and_run(viewer, argc, argv, start_settings);
     return finish(viewer, status);
 }

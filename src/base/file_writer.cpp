@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/temporary_files.h"
+
 namespace {
+
+constexpr int write_flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
 
 std::string reason(const std::string& name, int error) {
     return "cannot write " + name + ": " + std::strerror(error);
@@ -19,6 +23,18 @@ std::string folder_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The kernel's rule for links in shared folders (fs.protected_symlinks): in
+// a sticky folder that everyone can write, a link is followed only when it
+// belongs to the one following it or to the folder's owner. The writer
+// follows links itself (to write beside the file they lead to), so the
+// kernel never gets to apply the rule: it is applied here.
+bool may_follow(const std::string& link, const struct stat& link_status) {
+    struct stat folder;
+    if (::stat(folder_of(link).c_str(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || link_status.st_uid == geteuid() || link_status.st_uid == folder.st_uid;
 }
 
 // Follows symbolic links from path to the name they finally lead to, also when
@@ -31,6 +47,10 @@ bool follow_links(const std::string& path, std::string& out, int& error) {
         if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             out = at;
             return true;
+        }
+        if (!may_follow(at, st)) {
+            error = EACCES;
+            return false;
         }
         char buffer[PATH_MAX];
         ssize_t length = ::readlink(at.c_str(), buffer, sizeof buffer - 1);
@@ -45,79 +65,191 @@ bool follow_links(const std::string& path, std::string& out, int& error) {
     return false;
 }
 
+// All of length bytes at offset, whatever a signal interrupts.
+bool write_all(int fd, const char* bytes, std::size_t length, off_t offset) {
+    while (length > 0) {
+        ssize_t wrote = ::pwrite(fd, bytes, length, offset);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += wrote;
+        length -= static_cast<std::size_t>(wrote);
+        offset += wrote;
+    }
+    return true;
+}
+
 }  // namespace
 
 FileWriter::~FileWriter() { discard(); }
 
+bool FileWriter::fail(int error, std::string& message) {
+    error_number_ = error;
+    message = reason(target_, error);
+    return false;
+}
+
 bool FileWriter::open(std::string& error) {
     discard();
-    struct stat st;
-    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) {
-            error = reason(target_, EISDIR);
-            return false;
-        }
-        // A device or FIFO: written where it is. Without a reader a FIFO
-        // either waits for one or, opened without blocking, fails at once
-        // (ENXIO); the writes themselves then block as usual.
-        const bool nonblocking = S_ISFIFO(st.st_mode) && fifo_ == FifoWait::never;
-        int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (nonblocking ? O_NONBLOCK : 0));
-        if (fd < 0) {
-            error = reason(target_, errno == ENXIO ? EPIPE : errno);
-            return false;
-        }
-        if (nonblocking) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    error_number_ = 0;
+    if (replace_ == Replace::never) {
+        // The final name itself, made here or not at all: an existing name of
+        // any kind (a file, a link, a FIFO) answers EEXIST.
+        int fd = ::open(target_.c_str(), write_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd < 0) return fail(errno, error);
+        final_path_ = target_;
+        created_ = true;
+        remember_temporary(target_);
         file_ = fdopen(fd, "wb");
         if (!file_) {
-            error = reason(target_, errno);
+            const int saved = errno;
             ::close(fd);
-            return false;
+            discard();
+            return fail(saved, error);
         }
-        final_path_ = target_;
         return true;
     }
 
     int link_error = 0;
-    if (!follow_links(target_, final_path_, link_error)) {
-        error = reason(target_, link_error);
-        return false;
+    if (!follow_links(target_, final_path_, link_error)) return fail(link_error, error);
+    // Opened without waiting, so that whatever is there now (a file, a FIFO
+    // put there since, a device) shows in fstat before anything is decided;
+    // a file we could not open for writing is left as it is, although the
+    // folder might let us replace it.
+    int fd = ::open(final_path_.c_str(), write_flags | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == ENXIO) {
+        // A FIFO without a reader: fails at once, or waits for one as a
+        // shell's redirection does. The wait ends with EINTR when a handled
+        // signal arrives (the programs' stop handlers do not restart it).
+        if (fifo_ == FifoWait::never) return fail(EPIPE, error);
+        fd = ::open(final_path_.c_str(), write_flags | O_NOFOLLOW);
     }
-    bool exists = ::stat(final_path_.c_str(), &st) == 0;
-    // A file we could not open for writing is left as it is, although the
-    // folder would let us replace it.
-    if (exists && ::access(final_path_.c_str(), W_OK) != 0) {
-        error = reason(target_, errno);
-        return false;
-    }
-    std::string pattern = final_path_ + ".XXXXXX";
-    int fd = mkstemp(pattern.data());
     if (fd < 0) {
-        error = reason(target_, errno);
-        return false;
+        if (errno == ENOENT) return open_temporary(false, error);
+        return fail(errno, error);
     }
-    // mkstemp makes the file private: an existing file keeps its mode, a new
-    // one gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    return open_existing(fd, error);
+}
+
+bool FileWriter::open_existing(int fd, std::string& error) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        return fail(saved, error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A device or FIFO: written where it is; its writes wait as usual.
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        file_ = fdopen(fd, "wb");
+        if (!file_) {
+            const int saved = errno;
+            ::close(fd);
+            return fail(saved, error);
+        }
+        return true;
+    }
+    in_place_fd_ = fd;
+    in_place_mode_ = st.st_mode;
+    // After a rename another name of the same file would keep the old
+    // content: such a file is written in place.
+    bool in_place = st.st_nlink > 1;
+    if (!in_place) {
+        if (!open_temporary(true, error)) {
+            // A file we may write in a folder we may not: in place as well.
+            if (error_number_ != EACCES && error_number_ != EPERM) return false;
+            in_place = true;
+        } else {
+            const int made = fileno(file_);
+            struct stat mine;
+            // The owner and group stay; when they cannot (another user's
+            // file, for anyone but root) the file is written in place.
+            if (fstat(made, &mine) == 0 && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
+                fchown(made, st.st_uid, st.st_gid) != 0)
+                in_place = true;
+            // The permissions stay, without set-ID bits: new content is not
+            // what they were given for.
+            if (!in_place) fchmod(made, st.st_mode & 0777);
+        }
+    }
+    if (!in_place) {
+        ::close(in_place_fd_);
+        in_place_fd_ = -1;
+        return true;
+    }
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+        forget_temporary(temporary_);
+        temporary_.clear();
+    }
+    // The content is complete in a file without a name before any byte of
+    // the target changes.
+    file_ = std::tmpfile();
+    if (!file_) {
+        const int saved = errno;
+        discard();
+        return fail(saved, error);
+    }
+    return true;
+}
+
+bool FileWriter::open_temporary(bool exists, std::string& error) {
+    // A short name of its own in the target's folder, whatever the length of
+    // the target's name.
+    std::string pattern = folder_of(final_path_) + "/.ombix-XXXXXX";
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return fail(errno, error);
+    remember_temporary(pattern);
+    temporary_ = pattern;
+    if (!exists) {
+        // mkstemp makes the file private: a new one gets the usual permissions.
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     file_ = fdopen(fd, "wb");
     if (!file_) {
-        error = reason(target_, errno);
+        const int saved = errno;
         ::close(fd);
-        unlink(pattern.c_str());
-        return false;
+        discard();
+        return fail(saved, error);
     }
-    temporary_ = pattern;
+    return true;
+}
+
+bool FileWriter::write_in_place(std::string& error) {
+    std::rewind(file_);
+    char buffer[65536];
+    off_t length = 0;
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file_)) > 0) {
+        if (!write_all(in_place_fd_, buffer, got, length)) return fail(errno, error);
+        length += static_cast<off_t>(got);
+    }
+    if (std::ferror(file_)) return fail(EIO, error);
+    if (ftruncate(in_place_fd_, length) != 0) return fail(errno, error);
+    if ((in_place_mode_ & (S_ISUID | S_ISGID)) != 0 && fchmod(in_place_fd_, in_place_mode_ & 0777) != 0)
+        return fail(errno, error);
+    const int fd = in_place_fd_;
+    in_place_fd_ = -1;
+    if (::close(fd) != 0) return fail(errno, error);
     return true;
 }
 
 bool FileWriter::commit(std::string& error) {
-    if (!file_) {
-        error = reason(target_, EBADF);
-        return false;
-    }
+    if (!file_) return fail(EBADF, error);
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     int saved = ok ? 0 : (errno != 0 ? errno : EIO);
+    if (ok && in_place_fd_ >= 0 && !write_in_place(error)) {
+        ok = false;
+        saved = error_number_;
+    }
     if (std::fclose(file_) != 0 && ok) {
         ok = false;
         saved = errno;
@@ -128,12 +260,13 @@ bool FileWriter::commit(std::string& error) {
         saved = errno;
     }
     if (!ok) {
-        if (!temporary_.empty()) unlink(temporary_.c_str());
-        temporary_.clear();
-        error = reason(target_, saved);
-        return false;
+        discard();
+        return fail(saved, error);
     }
+    if (!temporary_.empty()) forget_temporary(temporary_);
     temporary_.clear();
+    if (created_) forget_temporary(target_);
+    created_ = false;
     return true;
 }
 
@@ -142,11 +275,23 @@ void FileWriter::discard() {
         std::fclose(file_);
         file_ = nullptr;
     }
+    if (in_place_fd_ >= 0) {
+        ::close(in_place_fd_);
+        in_place_fd_ = -1;
+    }
     if (!temporary_.empty()) {
         unlink(temporary_.c_str());
+        forget_temporary(temporary_);
         temporary_.clear();
     }
+    if (created_) {
+        unlink(target_.c_str());
+        forget_temporary(target_);
+        created_ = false;
+    }
 }
+
+std::string write_error_reason() { return errno != 0 ? std::strerror(errno) : "write error"; }
 
 bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error, FifoWait fifo) {
     FileWriter writer(path, fifo);

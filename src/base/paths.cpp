@@ -49,14 +49,13 @@ std::string envarc_folder() {
 }
 
 // True when path is a real folder (not a symbolic link) owned by this user
-// that no one else can write. Such a folder of ours that others could write
-// is made private first: through it another user could plant a link that a
-// save would follow.
+// that no one else can write. One that others could write is refused, not
+// made private: another user could have planted a link in it already, which
+// a save would then follow.
 bool is_private_folder(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
-    if ((st.st_mode & 077) == 0) return true;
-    return ::chmod(path.c_str(), 0700) == 0;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // Copies the regular files of ENVARC: into a newly created ENV: folder, as the

@@ -34,6 +34,17 @@ mesh_import::ObjectBytes placed_lwob(const std::string& path, const mesh_import:
     return result;
 }
 
+// Why a mesh could not be read: for a LightWave 6+ object, what it is and
+// then the importer's words (without the file's name a second time).
+std::string mesh_reason(const std::string& path, const mesh_import::FileKind& kind,
+                        const mesh_import::ObjectBytes& bytes) {
+    if (kind.format != "LWO2" || bytes.outcome != mesh_import::Outcome::unreadable) return bytes.reason;
+    std::string why = bytes.reason;
+    const std::string named = "cannot read " + path + ": ";
+    if (why.rfind(named, 0) == 0) why = why.substr(named.size());
+    return path + " is a LightWave 6+ (LWO2) object the import cannot read: " + why;
+}
+
 }  // namespace
 
 Status load_object_file(const std::string& path, SceneData& scene, const mesh_import::Settings& settings,
@@ -77,7 +88,7 @@ Status load_object_file(const std::string& path, SceneData& scene, const mesh_im
         const bool mesh = kind.mesh && !kind.by_name;
         if (lwob_file || (bytes.outcome == mesh_import::Outcome::unreadable && !mesh))
             return load_object(path.c_str(), scene);
-        return Status::failure(not_an_object).with_detail(bytes.reason);
+        return Status::failure(not_an_object).with_detail(mesh_reason(path, kind, bytes));
     }
     LwobObject object;
     LwobResult parsed = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.lwob.data()), bytes.lwob.size(), object);

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include "base/cpu_features.h"
+
+#if OMBIX_X86_WIDE
 #include <immintrin.h>
 #endif
 
@@ -16,7 +18,9 @@ inline int32_t clamp_low(int32_t v) { return v & ~(v >> 31); }
 
 // The fade on count bytes: p - (p >> 4) - 1, at least 0. The lanes compute
 // t = p - (p >> 4), which is never negative, and then t - 1 where t > 0.
-OMBIX_AVX2_CLONES void fade_bytes(const uint8_t* __restrict src, uint8_t* __restrict dst, int64_t count) {
+// Inlined into each form, which gives the lanes that form's instructions.
+inline __attribute__((always_inline)) void fade_loop(const uint8_t* __restrict src, uint8_t* __restrict dst,
+                                                     int64_t count) {
     int64_t k = 0;
     for (; count - k >= lanes::pixel_lanes; k += lanes::pixel_lanes) {
         lanes::Bytes p;
@@ -37,8 +41,8 @@ OMBIX_AVX2_CLONES void fade_bytes(const uint8_t* __restrict src, uint8_t* __rest
 // (s >> 2) - (s >> 6) - 1, at least 0. The lanes do the even and the odd bytes
 // in the low and high halves of 16-bit lanes, where the sum (at most 1020)
 // fits; (s >> 2) - (s >> 6) is never negative.
-OMBIX_AVX2_CLONES void blur_bytes(const uint8_t* __restrict src, uint8_t* __restrict dst, int64_t count,
-                                  int32_t width) {
+inline __attribute__((always_inline)) void blur_loop(const uint8_t* __restrict src, uint8_t* __restrict dst,
+                                                     int64_t count, int32_t width) {
     int64_t k = 0;
     const lanes::Words low_byte = lanes::Words{} + 0x00FF;
     for (; count - k >= lanes::pixel_lanes; k += lanes::pixel_lanes) {
@@ -61,16 +65,28 @@ OMBIX_AVX2_CLONES void blur_bytes(const uint8_t* __restrict src, uint8_t* __rest
     }
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+}  // namespace
+
+void fade_bytes_portable(const uint8_t* src, uint8_t* dst, int64_t count) { fade_loop(src, dst, count); }
+
+void blur_bytes_portable(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width) {
+    blur_loop(src, dst, count, width);
+}
+
+#if OMBIX_X86_WIDE
+OMBIX_WIDE_TARGET void fade_bytes_wide(const uint8_t* src, uint8_t* dst, int64_t count) { fade_loop(src, dst, count); }
+
+namespace {
+
 // The blur with AVX2 byte averages, 32 pixels at a time and the same values
-// as blur_bytes. With s = a + b + c + d, (s >> 2) - (s >> 6) - 1 is the fade
+// as blur_loop. With s = a + b + c + d, (s >> 2) - (s >> 6) - 1 is the fade
 // of f = floor(s / 4), since s >> 6 = f >> 4. And f comes from the rounding-up
 // byte average avg(x, y) = (x + y + 1) >> 1: with p = avg(a, b),
 // q = avg(c, d) and r = avg(p, q), r is f or f + 1, and it is f exactly when
 // a + b and c + d are both even and so is p + q:
 //     f = r - ((a ^ b | c ^ d | p ^ q) & 1)
 // (checked for all 2^32 values of a, b, c and d).
-__attribute__((target("avx2"))) inline __m256i blur32(const uint8_t* p, int32_t width) {
+OMBIX_WIDE_TARGET inline __m256i blur32(const uint8_t* p, int32_t width) {
     const __m256i one = _mm256_set1_epi8(1);
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
@@ -86,13 +102,15 @@ __attribute__((target("avx2"))) inline __m256i blur32(const uint8_t* p, int32_t 
     return _mm256_subs_epu8(_mm256_sub_epi8(quarter, sixteenth), one);
 }
 
+}  // namespace
+
 // Each result is stored only after the next one's bytes are loaded: the two
 // frames' buffers often lie at the same offset within a 4 KiB page, and a load
 // of the byte left of a pixel right after the store of that pixel's
 // neighbour in the other buffer would wait on it (the processor compares only
 // the low 12 bits of the addresses).
-__attribute__((target("avx2"))) void blur_bytes_avx2(const uint8_t* __restrict src, uint8_t* __restrict dst,
-                                                     int64_t count, int32_t width) {
+
+OMBIX_WIDE_TARGET void blur_bytes_wide(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width) {
     int64_t k = 0;
     if (count >= 32) {
         __m256i done = blur32(src, width);
@@ -103,17 +121,25 @@ __attribute__((target("avx2"))) void blur_bytes_avx2(const uint8_t* __restrict s
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k - 32), done);
     }
-    blur_bytes(src + k, dst + k, count - k, width);
+    blur_loop(src + k, dst + k, count - k, width);
 }
 #endif
 
-// The blur by the fastest form the processor has.
-void blur(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width) {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return blur_bytes_avx2(src, dst, count, width);
+namespace {
+
+// The fade and the blur in the form use_wide_paths() picks.
+void fade_bytes(const uint8_t* src, uint8_t* dst, int64_t count) {
+#if OMBIX_X86_WIDE
+    if (use_wide_paths()) return fade_bytes_wide(src, dst, count);
 #endif
-    blur_bytes(src, dst, count, width);
+    fade_bytes_portable(src, dst, count);
+}
+
+void blur(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width) {
+#if OMBIX_X86_WIDE
+    if (use_wide_paths()) return blur_bytes_wide(src, dst, count, width);
+#endif
+    blur_bytes_portable(src, dst, count, width);
 }
 
 // Rows first .. end - 1 of the band's rows that lie in first .. end - 1.

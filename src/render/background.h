@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/cpu_features.h"
 #include "render/row_band.h"
 
 struct RenderTarget;
@@ -39,3 +40,14 @@ void clear_blocks(void* buffer, int32_t length);
 void fade_frame(const RenderTarget& target, const uint8_t* source, uint8_t* destination);
 // Each pixel of rows 2 .. height - 3 from its four neighbours, dimmed.
 void blur_frame(const RenderTarget& target, const uint8_t* source, uint8_t* destination);
+
+// The byte loops of the fade (count bytes) and the blur (count bytes from
+// rows width bytes long, their neighbours read around them) in the portable
+// form and, where the build has it, the wide one; the backgrounds take the
+// form use_wide_paths() picks. The tests compare the two.
+void fade_bytes_portable(const uint8_t* src, uint8_t* dst, int64_t count);
+void blur_bytes_portable(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width);
+#if OMBIX_X86_WIDE
+void fade_bytes_wide(const uint8_t* src, uint8_t* dst, int64_t count);
+void blur_bytes_wide(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width);
+#endif

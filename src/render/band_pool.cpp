@@ -1,8 +1,22 @@
 #include "render/band_pool.h"
 
+#include <climits>
 #include <system_error>
 
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t nanoseconds_since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+}
 
 // A hint to the processor inside a waiting loop.
 inline void spin_pause() {
@@ -11,17 +25,53 @@ inline void spin_pause() {
 #endif
 }
 
-// Spins until done() or spin_time has passed; true when done.
+// A waiting thread spins this long before it lets others have its core
+// between looks (a sched_yield each time round).
+constexpr int64_t pure_spin_nanoseconds = 20000;
+// Inside a job a thread waits for bands that others are drawing: it spins
+// this long at most before it sleeps.
+constexpr int64_t stage_spin_nanoseconds = 200000;
+// A thread asleep inside a job looks again after this long at the latest
+// (the calling thread then also asks the poll when it is due).
+constexpr int64_t sleep_bound_nanoseconds = 1000000;
+
+// Spins until done() or budget has passed; true when done.
 template <class Done>
-bool spin_until(Done done, std::chrono::microseconds spin_time) {
-    const auto until = std::chrono::steady_clock::now() + spin_time;
+bool spin_until(Done done, int64_t budget) {
+    if (done()) return true;
+    const Clock::time_point start = Clock::now();
     for (;;) {
-        for (int i = 0; i < 64; ++i) {
+        for (int i = 0; i < 32; ++i) {
             if (done()) return true;
             spin_pause();
         }
-        if (std::chrono::steady_clock::now() >= until) return done();
+        const int64_t spent = nanoseconds_since(start);
+        if (spent >= budget) return done();
+        if (spent >= pure_spin_nanoseconds) std::this_thread::yield();
     }
+}
+
+// Sleeps while word holds value, at most timeout (negative: no bound);
+// returns at once when it holds another.
+void sleep_while(std::atomic<uint32_t>& word, uint32_t value, int64_t timeout) {
+#if defined(__linux__)
+    timespec bound{static_cast<time_t>(timeout / 1000000000), static_cast<long>(timeout % 1000000000)};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, timeout < 0 ? nullptr : &bound,
+            nullptr, 0);
+#else
+    // No futex: look again after a short sleep.
+    const int64_t nap = timeout < 0 || timeout > 100000 ? 100000 : timeout;
+    if (word.load() == value) std::this_thread::sleep_for(std::chrono::nanoseconds(nap));
+#endif
+}
+
+void wake_sleepers(std::atomic<uint32_t>& word, int count) {
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+#else
+    (void)word;
+    (void)count;
+#endif
 }
 
 }  // namespace
@@ -36,28 +86,21 @@ thread_local BandPool* BandPool::polling_thread_ = nullptr;
 
 BandPool::~BandPool() {
     quit_.store(true);
-    publish(jobs_run_ + 1);
+    const int32_t workers = static_cast<int32_t>(workers_.size());
+    const uint32_t generation = ++jobs_run_;
+    for (int32_t worker = 0; worker < workers; ++worker) wake(worker, generation);
     for (std::thread& worker : workers_) worker.join();
-}
-
-// A new job for the workers: those spinning see it at once, those asleep
-// are woken. (Sequentially consistent: either a worker about to sleep sees
-// the new generation, or this sees it counted among the sleepers.)
-void BandPool::publish(uint32_t generation) {
-    generation_.store(generation);
-    if (sleepers_.load() > 0) {
-        { std::lock_guard<std::mutex> lock(sleep_mutex_); }
-        wake_.notify_all();
-    }
 }
 
 int32_t BandPool::start(int32_t threads) {
     if (!workers_.empty()) return thread_count();
     if (threads > max_band_threads) threads = max_band_threads;
-    workers_.reserve(threads > 1 ? static_cast<std::size_t>(threads - 1) : 0);
-    for (int32_t worker = 1; worker < threads; ++worker) {
+    const std::size_t wanted = threads > 1 ? static_cast<std::size_t>(threads - 1) : 0;
+    slots_.reset(wanted ? new Slot[wanted] : nullptr);
+    workers_.reserve(wanted);
+    for (std::size_t worker = 0; worker < wanted; ++worker) {
         try {
-            workers_.emplace_back([this] { work(); });
+            workers_.emplace_back([this, worker] { work(static_cast<int32_t>(worker)); });
         } catch (const std::system_error&) {
             break;  // no more threads to be had: draw with those made
         }
@@ -65,73 +108,161 @@ int32_t BandPool::start(int32_t threads) {
     return thread_count();
 }
 
-void BandPool::run(BandJob& job, int32_t bands) {
+int32_t BandPool::start_measured(int32_t ceiling) {
+    const int32_t threads = start(ceiling);
+    measured_ = threads > 1;
+    tuner_.reset(threads);
+    return threads;
+}
+
+int32_t BandPool::threads_for(uint64_t kind, int64_t work) {
+    if (!measured_) return job_threads_ = thread_count();
+    if (kind != kind_) {
+        kind_ = kind;
+        tuner_.forget();
+    }
+    const int64_t limit = 1 + (work > 0 ? work : 0) / work_per_thread;
+    return job_threads_ = tuner_.next(limit > max_band_threads ? max_band_threads : static_cast<int32_t>(limit));
+}
+
+// A new job for a worker: its generation is raised (never lowered: a late
+// waker may still carry an older one) and, if it sleeps, it is woken.
+// (Sequentially consistent: either a worker about to sleep sees the new
+// generation, or this sees it asleep.)
+void BandPool::wake(int32_t worker, uint32_t generation) {
+    Slot& slot = slots_[worker];
+    uint32_t old = slot.generation.load();
+    do {
+        if (static_cast<int32_t>(generation - old) <= 0) return;
+    } while (!slot.generation.compare_exchange_weak(old, generation));
+    if (slot.sleeping.load()) wake_sleepers(slot.generation, 1);
+}
+
+// The workers are woken as a tree: the calling thread (node -1) wakes
+// workers 0 and 1, worker i wakes 2i + 2 and 2i + 3, so no thread makes more
+// than two wake-up calls before it draws.
+void BandPool::wake_helpers_of(int32_t node, uint32_t generation) {
+    const int32_t helpers = helpers_.load(std::memory_order_relaxed);
+    for (int32_t child = 2 * node + 2; child <= 2 * node + 3; ++child)
+        if (child < helpers) wake(child, generation);
+}
+
+void BandPool::run(const BandStage* stages, int32_t count) {
+    const int32_t threads = job_threads_ > 0 ? job_threads_ : thread_count();
+    job_threads_ = 0;
+    const Clock::time_point start = Clock::now();
+    if (last_end_ != Clock::time_point{}) {
+        const int64_t gap = std::chrono::duration_cast<std::chrono::nanoseconds>(start - last_end_).count();
+        gap_nanoseconds_.store((3 * gap_nanoseconds_.load(std::memory_order_relaxed) + gap) / 4,
+                               std::memory_order_relaxed);
+    }
     budget_ = work_per_clock;
-    next_poll_ = Clock::now() + poll_interval;
-    const int32_t count = bands < 1 ? 1 : bands > max_bands ? max_bands : bands;
+    next_poll_ = start + poll_interval;
+
+    if (count > max_stages) count = max_stages;
+    int32_t total = 0;
+    stage_count_ = 0;
+    for (int32_t s = 0; s < count; ++s) {
+        int32_t bands = stages[s].bands < 1 ? 1 : stages[s].bands > 0xFFFF ? 0xFFFF : stages[s].bands;
+        if (total + bands > max_total) bands = max_total - total;
+        if (bands < 1) break;
+        stages_[stage_count_] = BandStage{stages[s].job, bands};
+        stage_first_[stage_count_++] = total;
+        total += bands;
+    }
+    stage_first_[stage_count_] = total;
+    if (total == 0) return;
+
     const uint32_t generation = ++jobs_run_;
-    job_ = &job;
-    bands_ = count;
     bands_done_.store(0, std::memory_order_relaxed);
-    ticket_.store(static_cast<uint64_t>(generation) << 32 | static_cast<uint64_t>(count) << 16,
+    ticket_.store(static_cast<uint64_t>(generation & generation_mask) << 40 | static_cast<uint64_t>(total) << 20,
                   std::memory_order_release);
-    if (!workers_.empty() && count > 1) publish(generation);
+    const int32_t workers = static_cast<int32_t>(workers_.size());
+    const int32_t helpers = total > 1 ? (threads - 1 < workers ? threads - 1 : workers) : 0;
+    helpers_.store(helpers, std::memory_order_relaxed);
+    if (helpers > 0) wake_helpers_of(-1, generation);
+
     polling_thread_ = poll_ ? this : nullptr;
     take_bands(generation);
-    polling_thread_ = nullptr;
     wait_for_bands();
-    job_ = nullptr;
+    polling_thread_ = nullptr;
+
+    last_end_ = Clock::now();
+    if (measured_)
+        tuner_.frame_done(threads, std::chrono::duration_cast<std::chrono::nanoseconds>(last_end_ - start).count());
 }
 
 void BandPool::take_bands(uint32_t generation) {
     uint64_t ticket = ticket_.load(std::memory_order_acquire);
     for (;;) {
-        if (static_cast<uint32_t>(ticket >> 32) != generation) return;
-        const int32_t count = static_cast<int32_t>((ticket >> 16) & 0xFFFFu);
-        const int32_t band = static_cast<int32_t>(ticket & 0xFFFFu);
-        if (band >= count) return;
+        if (static_cast<uint32_t>(ticket >> 40) != (generation & generation_mask)) return;
+        const int32_t total = static_cast<int32_t>((ticket >> 20) & max_total);
+        const int32_t band = static_cast<int32_t>(ticket & max_total);
+        if (band >= total) return;
         if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
                                            std::memory_order_acquire))
             continue;
         // The job stays until its last band is done, and this one is not.
-        job_->run(band, count);
-        if (bands_done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
-            // The last band done wakes the caller, should it sleep.
-            std::lock_guard<std::mutex> lock(done_mutex_);
-            done_.notify_one();
-        }
+        int32_t stage = 0;
+        while (band >= stage_first_[stage + 1]) ++stage;
+        const int32_t first = stage_first_[stage];
+        // Read before the band is counted: once the job's last band is done,
+        // the calling thread may set up the next job.
+        const uint32_t stage_end = static_cast<uint32_t>(stage_first_[stage + 1]);
+        if (stage > 0) wait_for_stage(first);
+        if (stage == 0 || !stopped()) stages_[stage].job->run(band - first, stages_[stage].bands);
+        // The band that ends its stage wakes those asleep waiting for it.
+        if (bands_done_.fetch_add(1) + 1 == stage_end && done_sleepers_.load() > 0)
+            wake_sleepers(bands_done_, INT_MAX);
         ticket = ticket_.load(std::memory_order_acquire);
     }
 }
 
-void BandPool::wait_for_bands() {
-    const auto finished = [this] { return bands_done_.load(std::memory_order_acquire) == bands_; };
-    if (finished() || spin_until(finished, spin_time)) return;
-    // A long job: sleep, asking the poll every poll_interval meanwhile.
-    std::unique_lock<std::mutex> lock(done_mutex_);
-    while (!done_.wait_for(lock, poll_interval, finished)) {
-        lock.unlock();
-        poll_now();
-        lock.lock();
+// Until every band before first_band is done. Those bands have all been
+// taken already (bands are taken in order), so the wait is for work under
+// way.
+void BandPool::wait_for_stage(int32_t first_band) {
+    const uint32_t target = static_cast<uint32_t>(first_band);
+    const auto reached = [&] { return bands_done_.load(std::memory_order_acquire) >= target; };
+    if (spin_until(reached, stage_spin_nanoseconds)) return;
+    const bool polling = polling_thread_ == this;
+    for (;;) {
+        const uint32_t seen = bands_done_.load();
+        if (seen >= target) return;
+        done_sleepers_.fetch_add(1);
+        if (bands_done_.load() == seen) sleep_while(bands_done_, seen, sleep_bound_nanoseconds);
+        done_sleepers_.fetch_sub(1);
+        if (polling && poll_ && Clock::now() >= next_poll_) {
+            next_poll_ = Clock::now() + poll_interval;
+            poll_now();
+        }
     }
 }
 
-void BandPool::work() {
+void BandPool::wait_for_bands() { wait_for_stage(stage_first_[stage_count_]); }
+
+void BandPool::work(int32_t index) {
+    Slot& slot = slots_[index];
     uint32_t seen = 0;
     for (;;) {
-        const auto changed = [&] { return generation_.load() != seen; };
-        if (!spin_until(changed, spin_time)) {
-            std::unique_lock<std::mutex> lock(sleep_mutex_);
-            sleepers_.fetch_add(1);
-            wake_.wait(lock, changed);
-            sleepers_.fetch_sub(1);
+        const auto changed = [&] { return slot.generation.load(std::memory_order_acquire) != seen; };
+        // Spin across the gap between jobs when it is short; sleep otherwise.
+        const int64_t gap = gap_nanoseconds_.load(std::memory_order_relaxed);
+        const int64_t spin = gap < most_spin_nanoseconds ? 2 * gap + pure_spin_nanoseconds : pure_spin_nanoseconds;
+        if (!spin_until(changed, spin < most_spin_nanoseconds ? spin : most_spin_nanoseconds)) {
+            while (!changed()) {
+                slot.sleeping.store(1);
+                if (slot.generation.load() == seen) sleep_while(slot.generation, seen, -1);
+                slot.sleeping.store(0);
+            }
         }
         // The generation first, then the quit flag: the pool's end stores the
         // flag before its own generation, so a worker that takes that
         // generation also sees the flag (taken the other way round, it could
         // take the end's generation for a job and sleep on it for ever).
-        seen = generation_.load();
+        seen = slot.generation.load(std::memory_order_acquire);
         if (quit_.load()) return;
+        wake_helpers_of(index, seen);
         take_bands(seen);
     }
 }

@@ -6,16 +6,29 @@
 // frame drawn in any number of bands is bit for bit the frame drawn in one.
 // The pool is made once, before the first frame; running a job allocates
 // nothing.
+//
+// A job is one or more stages run in order: the bands of a stage are taken
+// one at a time by whichever thread is free (the calling thread too), and a
+// stage's bands begin once every band of the stage before is done. A thread
+// that finds a later stage's band waits only for bands other threads have
+// already taken, never for one nobody has started. The workers are woken once
+// per job, each waking the next two, so the calling thread starts on its
+// bands at once.
+//
+// How many threads a job uses is forced (start) or chosen from the measured
+// times of the jobs before it (start_measured, see ThreadTuner): more threads
+// than pay are then not used, on an idle machine as on a busy one.
 #pragma once
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "render/row_band.h"
+#include "render/thread_ceiling.h"
+#include "render/thread_tuner.h"
 
 // The most threads a frame is drawn with.
 constexpr int32_t max_band_threads = 256;
@@ -32,6 +45,12 @@ protected:
     ~BandJob() = default;
 };
 
+// A stage of a job: job.run(b, bands) for every band b.
+struct BandStage {
+    BandJob* job;
+    int32_t bands;
+};
+
 class BandPool {
 public:
     // Asked during a long frame whether the user wants to quit; true ends the
@@ -44,11 +63,23 @@ public:
     BandPool(const BandPool&) = delete;
     BandPool& operator=(const BandPool&) = delete;
 
-    // Bands drawn by that many threads: the calling thread and threads - 1
-    // workers (1: no worker at all). Returns the number of threads, fewer
-    // when the system lets fewer be made. Only before the first job.
+    // Every job drawn by exactly that many threads: the calling thread and
+    // threads - 1 workers (1: no worker at all). Returns the number of
+    // threads, fewer when the system lets fewer be made. Only before the
+    // first job.
     int32_t start(int32_t threads);
+    // Up to ceiling threads, each job using as many as the times of the jobs
+    // before it show to be fastest (ThreadTuner). Returns the ceiling made.
+    int32_t start_measured(int32_t ceiling);
     int32_t thread_count() const { return static_cast<int32_t>(workers_.size()) + 1; }
+    bool measured() const { return measured_; }
+
+    // The threads the next job is to use, for a job of roughly work units
+    // (work_per_thread of them keep a thread busy long enough to pay for
+    // it) of the given kind: a new kind (another style, size or object)
+    // starts the measuring afresh. Forced pools give their count.
+    int32_t threads_for(uint64_t kind, int64_t work);
+    static constexpr int64_t work_per_thread = 32768;
 
     // Between frames only.
     void set_poll(Poll poll, void* context) {
@@ -58,10 +89,17 @@ public:
 
     // Lowers the stop flag: called before each frame.
     void begin_frame() { stop_.store(false, std::memory_order_relaxed); }
-    // job.run(b, bands) for every band b of bands (1 .. 65535), each band
-    // taken by the next thread free; returns when all are done. While the
-    // bands are drawn the poll is asked every poll_interval.
-    void run(BandJob& job, int32_t bands);
+    // The stages in order, with the thread count threads_for last gave (all
+    // threads when it was not asked); returns when all are done. Each stage
+    // has 1 .. 65535 bands, at most max_stages stages. While the bands are
+    // drawn the poll is asked every poll_interval. Once the frame is to be
+    // abandoned the bands of later stages are not run.
+    void run(const BandStage* stages, int32_t count);
+    void run(BandJob& job, int32_t bands) {
+        const BandStage stage{&job, bands};
+        run(&stage, 1);
+    }
+    static constexpr int32_t max_stages = 4;
     // True once the frame is to be abandoned.
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
 
@@ -82,9 +120,18 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void work();
-    void publish(uint32_t generation);
+    // What a worker waits on: the generation of the latest job it is to
+    // help with, and whether it sleeps (and must be woken).
+    struct alignas(64) Slot {
+        std::atomic<uint32_t> generation{0};
+        std::atomic<uint32_t> sleeping{0};
+    };
+
+    void work(int32_t index);
+    void wake(int32_t worker, uint32_t generation);
+    void wake_helpers_of(int32_t node, uint32_t generation);
     void take_bands(uint32_t generation);
+    void wait_for_stage(int32_t first_band);
     void wait_for_bands();
     bool poll_when_due();
     void poll_now();
@@ -100,29 +147,35 @@ private:
     int32_t budget_ = 0;
     Clock::time_point next_poll_{};
 
-    // How long a thread that has nothing to do keeps looking for more before
-    // it sleeps: long enough to span the gap between two jobs of a frame and
-    // between frames drawn one after the other.
-    static constexpr std::chrono::microseconds spin_time{200};
-
     std::vector<std::thread> workers_;
-    // The job being run: its bands are taken one at a time through ticket_,
-    // which holds the job's generation (bits 32 .. 63), its band count (16 ..
-    // 31) and the next band to be taken (0 .. 15), all changed at once, so a
-    // thread that comes late for a finished job takes nothing.
-    static constexpr int32_t max_bands = 0xFFFF;
-    BandJob* job_ = nullptr;
-    int32_t bands_ = 0;
+    std::unique_ptr<Slot[]> slots_;
+    bool measured_ = false;
+    ThreadTuner tuner_;
+    uint64_t kind_ = 0;
+    int32_t job_threads_ = 0;  // for the next job; 0: every thread
+
+    // The job being run. Its bands, stage after stage, are numbered 0 ..
+    // total - 1 and taken one at a time through ticket_, which holds the
+    // job's generation (bits 40 .. 63), its band total (20 .. 39) and the
+    // next band to be taken (0 .. 19), all changed at once, so a thread that
+    // comes late for a finished job takes nothing.
+    static constexpr uint32_t generation_mask = 0xFFFFFF;
+    static constexpr int32_t max_total = 0xFFFFF;
+    BandStage stages_[max_stages] = {};
+    int32_t stage_first_[max_stages + 1] = {};  // the first band of each stage; the total at the end
+    int32_t stage_count_ = 0;
+    std::atomic<int32_t> helpers_{0};  // workers taking part in the job
     uint32_t jobs_run_ = 0;
     std::atomic<uint64_t> ticket_{0};
-    std::atomic<uint32_t> generation_{0};  // the latest job's; idle workers look for a new one
-    std::atomic<int32_t> bands_done_{0};
+    // Bands done; the calling thread sleeps on it at the end of a long job,
+    // a thread at a stage's start while the one before ends.
+    std::atomic<uint32_t> bands_done_{0};
+    std::atomic<uint32_t> done_sleepers_{0};
     std::atomic<bool> quit_{false};
-    // Workers that found no new job for spin_time sleep until one comes.
-    std::mutex sleep_mutex_;
-    std::condition_variable wake_;
-    std::atomic<int32_t> sleepers_{0};
-    // The caller's sleep while the workers finish a long job.
-    std::mutex done_mutex_;
-    std::condition_variable done_;
+
+    // How long a worker that has run out of bands keeps looking for the next
+    // job before it sleeps: the gap between jobs as last measured, bounded.
+    std::atomic<int64_t> gap_nanoseconds_{0};
+    Clock::time_point last_end_{};
+    static constexpr int64_t most_spin_nanoseconds = 500000;
 };

@@ -92,22 +92,16 @@ FramePlan plan_dots(RenderContext&) {
     return plan;
 }
 
-// The first half of a frame: the background, the depth buffer and the vertex
-// work, all independent of each other. Band b of n takes the b-th part of the
-// rows and of the vertices.
-class PrepareJob final : public BandJob {
+// The vertex work of a frame: the view update of the vertices and the
+// Gouraud style's intensities, band b of n taking the b-th part of them.
+class VertexJob final : public BandJob {
 public:
-    PrepareJob(RenderContext& frame, const FramePlan& plan) : frame_(frame), plan_(plan) {
+    VertexJob(RenderContext& frame, const FramePlan& plan) : frame_(frame), plan_(plan) {
         if (plan.project || plan.normals) rotation_ = object_rotation(frame.view);
         projection_ = projection_for(frame.target.width, frame.target.height);
     }
 
     void run(int32_t band, int32_t count) override {
-        RenderTarget& target = frame_.target;
-        const RowBand rows{band_start(target.height, band, count), band_start(target.height, band + 1, count)};
-        prepare_background(frame_.vars.clear_style, target, rows);
-        if (plan_.clear_depth) clear_zbuf(target, rows);
-
         SceneData& scene = frame_.scene;
         const int32_t vertices = scene.vertex_count();
         const int32_t first = band_start(vertices, band, count);
@@ -126,33 +120,31 @@ private:
     Projection projection_{};
 };
 
-// Then the list of the triangles the pass draws, a part of the polygons per
-// band.
+// Then the list of the triangles the pass draws, sorted into the bands'
+// bins, a part of the polygons per band.
 class ListJob final : public BandJob {
 public:
-    ListJob(RenderContext& frame, TriangleList& list) : frame_(frame), list_(list) {}
-    void run(int32_t band, int32_t) override { list_.list(frame_, band); }
+    ListJob(RenderContext& frame, TriangleList* list) : frame_(frame), list_(list) {}
+    void run(int32_t part, int32_t) override { list_->list(frame_, part); }
 
 private:
     RenderContext& frame_;
-    TriangleList& list_;
+    TriangleList* list_;
 };
 
-// The second half: the pass and the dots, each band drawing its rows. The
-// rows a pass can draw (6 .. height - 6) are shared out; the first and the
-// last band also take the rows above and below them.
+// Last, each band's rows: the background, the depth buffer, the pass and the
+// dots, one after the other while the rows are in the cache.
 class DrawJob final : public BandJob {
 public:
     DrawJob(RenderContext& frame, const FramePlan& plan, const TriangleList* listed)
         : frame_(frame), plan_(plan), listed_(listed) {}
 
     void run(int32_t band, int32_t count) override {
-        const int32_t height = frame_.target.height;
-        const int32_t drawn = height > 11 ? height - 11 : 0;
-        RowBand rows{6 + band_start(drawn, band, count), 6 + band_start(drawn, band + 1, count)};
-        if (band == 0) rows.begin = 0;
-        if (band == count - 1) rows.end = height;
-        if (plan_.pass) plan_.pass(frame_, PassBand{rows, frame_.bands, listed_});
+        RenderTarget& target = frame_.target;
+        const RowBand rows = DrawBands{target.height, count}.rows(band);
+        prepare_background(frame_.vars.clear_style, target, rows);
+        if (plan_.clear_depth) clear_zbuf(target, rows);
+        if (plan_.pass) plan_.pass(frame_, PassBand{rows, frame_.bands, listed_, band});
         if (plan_.vertex_dots) draw_vertex_dots(frame_, rows);
         if (plan_.dot_effect) draw_dot_effect(frame_, rows);
     }
@@ -163,41 +155,74 @@ private:
     const TriangleList* listed_;
 };
 
-// Bands per thread in the drawing half: more than one, since the rows are not
-// equally busy (the object fills the middle of the frame) and a thread the
-// system holds up leaves its bands to the others; few, since every band looks
-// through the frame's whole list of triangles.
-constexpr int32_t draw_bands_per_thread = 2;
+// Bands per thread in the drawing: several, since the rows are not equally
+// busy (the object fills the middle of the frame) and a thread the system
+// holds up leaves its bands to the others; not too many, since a triangle
+// that reaches several bands is set up in each, and a band has at least
+// rows_per_band rows.
+constexpr int32_t draw_bands_per_thread = 4;
+constexpr int32_t rows_per_band = 8;
 
-void run_bands(RenderContext& frame, BandJob& job, int32_t bands) {
-    if (frame.bands) {
-        frame.bands->run(job, bands);
-    } else {
-        job.run(0, 1);
-    }
+// What tells frames apart for the choice of their thread count: the style,
+// the background, the dots, the size and the object.
+uint64_t frame_kind(const RenderContext& frame) {
+    const ViewerVars& vars = frame.vars;
+    uint64_t kind = static_cast<uint64_t>(vars.obj_style & 0xF) | static_cast<uint64_t>(vars.clear_style & 0x7) << 4 |
+                    static_cast<uint64_t>(vars.dots != 0) << 7 |
+                    static_cast<uint64_t>(frame.target.width & 0x1FFF) << 8 |
+                    static_cast<uint64_t>(frame.target.height & 0x1FFF) << 21;
+    kind ^= static_cast<uint64_t>(frame.scene.polygon_word_count()) << 34;
+    return kind ^ static_cast<uint64_t>(frame.scene.vertex_count()) << 48;
 }
 
-bool stopped(const RenderContext& frame) { return frame.bands && frame.bands->stopped(); }
+// The work of a frame in the pool's units: its pixels and its triangles.
+int64_t frame_work(const RenderContext& frame, const FramePlan& plan) {
+    int64_t work = static_cast<int64_t>(frame.target.width) * frame.target.height;
+    if (plan.pass) work += 16 * frame.scene.polygon_word_count();
+    if (plan.project || plan.vertex_dots) work += 4 * static_cast<int64_t>(frame.scene.vertex_count());
+    return work;
+}
 
 using Planner = FramePlan (*)(RenderContext& frame);
 
+// A frame is one job of the pool in up to three stages, so the threads
+// meet only where one stage needs all of the one before: the vertex work,
+// the list of triangles (which needs every vertex projected), and the bands'
+// rows (which need every triangle listed).
 void compose(RenderContext& frame, Planner planner) {
     const FramePlan plan = planner(frame);
-    const int32_t threads = frame.bands ? frame.bands->thread_count() : 1;
-    PrepareJob prepare(frame, plan);
-    run_bands(frame, prepare, threads);
-    if (stopped(frame)) return;
+    BandPool* const pool = frame.bands;
+    const int32_t threads = pool ? pool->threads_for(frame_kind(frame), frame_work(frame, plan)) : 1;
+
+    VertexJob vertices(frame, plan);
+    BandStage stages[3];
+    int32_t stage_count = 0;
+    if (plan.project || plan.normals || plan.intensities) stages[stage_count++] = BandStage{&vertices, threads};
+
+    const int32_t height = frame.target.height;
+    int32_t bands = threads > 1 ? threads * draw_bands_per_thread : 1;
+    const int32_t most_bands = DrawBands{height, 1}.drawn() / rows_per_band;
+    if (bands > most_bands) bands = most_bands > 1 ? most_bands : 1;
+    if (bands > TriangleList::max_bands) bands = TriangleList::max_bands;
+
     // With one thread the list would only add work: the pass walks the
     // polygon stream itself.
-    TriangleList* list = plan.pass && threads > 1 && frame.triangles && frame.triangles->built() ? frame.triangles
-                                                                                                : nullptr;
+    TriangleList* list = plan.pass && bands > 1 && frame.triangles && frame.triangles->built() ? frame.triangles
+                                                                                              : nullptr;
+    ListJob listing(frame, list);
     if (list) {
-        list->begin_frame(threads);
-        ListJob listing(frame, *list);
-        run_bands(frame, listing, list->parts());
+        list->begin_frame(threads, DrawBands{height, bands});
+        stages[stage_count++] = BandStage{&listing, list->parts()};
     }
     DrawJob draw(frame, plan, list);
-    run_bands(frame, draw, threads > 1 ? threads * draw_bands_per_thread : 1);
+    stages[stage_count++] = BandStage{&draw, bands};
+
+    if (pool) {
+        pool->run(stages, stage_count);
+    } else {
+        for (int32_t s = 0; s < stage_count; ++s)
+            for (int32_t b = 0; b < stages[s].bands; ++b) stages[s].job->run(b, stages[s].bands);
+    }
 }
 
 void style_effect(RenderContext& frame) { compose(frame, plan_effect); }

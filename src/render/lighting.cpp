@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "render/passes.h"
-#include "scene/cpu_features.h"
-#include "scene/float3_lanes.h"
+#include "base/cpu_features.h"
+#include "base/float3_lanes.h"
 
 namespace {
 
@@ -45,8 +45,6 @@ void vertex_intensities_portable(const Float3& light, const Float3* normals, flo
 
 #if OMBIX_X86_WIDE
 
-namespace {
-
 // lit() on eight normals against one light vector m: the same operations in
 // the same order, eight lanes at a time in single precision and four in double.
 OMBIX_WIDE_TARGET void vertex_intensities_wide(const Float3& light, const Float3* normals, float* out,
@@ -78,13 +76,11 @@ OMBIX_WIDE_TARGET void vertex_intensities_wide(const Float3& light, const Float3
     for (; i < end; ++i) out[i] = vertex_intensity(light, normals[i]);
 }
 
-}  // namespace
-
 #endif
 
 void vertex_intensities(const Float3& light, const Float3* normals, float* out, int32_t begin, int32_t end) {
 #if OMBIX_X86_WIDE
-    if (cpu_has_avx2_fma()) return vertex_intensities_wide(light, normals, out, begin, end);
+    if (use_wide_paths()) return vertex_intensities_wide(light, normals, out, begin, end);
 #endif
     vertex_intensities_portable(light, normals, out, begin, end);
 }

@@ -4,7 +4,7 @@
 #include "render/raster.h"
 #include "render/raster_scan.h"
 #include "render/triangle_list.h"
-#include "scene/cpu_features.h"
+#include "base/cpu_features.h"
 
 using raster_detail::Corners;
 
@@ -30,7 +30,8 @@ constexpr int32_t work_between_checks = 512;
 
 // A band of a pass drawn from the frame's list of the triangles drawn
 // (walk_polygons below, when the frame has one): faced and sorted already, in
-// stream order, and only those that reach the band's rows are looked at.
+// stream order, and only those in the band's bin, the ones that reach its
+// rows, are looked at.
 template <class Style>
 inline __attribute__((always_inline)) void draw_listed(const RenderContext& frame, Style& style,
                                                        const PassBand& band, RowBand rows) {
@@ -40,7 +41,7 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
     BandPool* const checks = band.pool;
     uint32_t polygon = UINT32_MAX;
     int32_t work = 0;
-    list.for_each(rows, [&](const ListedTriangle& t) {
+    list.for_each(band.band, rows, [&](const ListedTriangle& t) {
         if (t.polygon != polygon) {
             polygon = t.polygon;
             style.polygon(list.polygon_words(polys, polygon) + 1);
@@ -212,41 +213,64 @@ struct TexturedStyle {
     raster_detail::TextureRule rule() const { return {texels}; }
 };
 
-PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr, nullptr}; }
+PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr, nullptr, 0}; }
 
-// Each pass in an AVX2 copy beside the baseline one.
-OMBIX_AVX2_CLONES void envmap_band(RenderContext& frame, const PassBand& band) {
+// The passes' bodies, inlined into a portable and a wide copy of each.
+using BandPass = void (*)(RenderContext& frame, const PassBand& band);
+
+inline __attribute__((always_inline)) void envmap_band(RenderContext& frame, const PassBand& band) {
     TexturedStyle style{frame.scene.lwopoints3, frame.scene.lwonormals3, frame.texture};
     walk_polygons(frame, style, band);
 }
 
-OMBIX_AVX2_CLONES void texturemap_band(RenderContext& frame, const PassBand& band) {
+inline __attribute__((always_inline)) void texturemap_band(RenderContext& frame, const PassBand& band) {
     TexturedStyle style{frame.scene.lwopoints3, frame.scene.lwopoints2, frame.texture};
     walk_polygons(frame, style, band);
 }
 
-OMBIX_AVX2_CLONES void lightsourced_band(RenderContext& frame, const PassBand& band) {
+inline __attribute__((always_inline)) void lightsourced_band(RenderContext& frame, const PassBand& band) {
     LightsourcedStyle style{frame.scene.lwopoints3, frame.light.light_rot};
     walk_polygons(frame, style, band);
 }
 
-OMBIX_AVX2_CLONES void phong_band(RenderContext& frame, const PassBand& band) {
+inline __attribute__((always_inline)) void phong_band(RenderContext& frame, const PassBand& band) {
     FilledPhongStyle style{frame.scene.lwopoints3, frame.scene.lwofis};
     walk_polygons(frame, style, band);
 }
 
-OMBIX_AVX2_CLONES void zlight_band(RenderContext& frame, const PassBand& band) {
+inline __attribute__((always_inline)) void zlight_band(RenderContext& frame, const PassBand& band) {
     ZlightStyle style{frame.scene.lwopoints3};
     walk_polygons(frame, style, band);
 }
 
+template <BandPass Pass>
+void portable_band(RenderContext& frame, const PassBand& band) {
+    Pass(frame, band);
+}
+
+#if OMBIX_X86_WIDE
+template <BandPass Pass>
+OMBIX_WIDE_TARGET void wide_band(RenderContext& frame, const PassBand& band) {
+    Pass(frame, band);
+}
+#endif
+
+// The pass in the form use_wide_paths() picks.
+template <BandPass Pass>
+void draw_band(RenderContext& frame, const PassBand& band) {
+#if OMBIX_X86_WIDE
+    if (use_wide_paths()) return wide_band<Pass>(frame, band);
+#endif
+    portable_band<Pass>(frame, band);
+}
+
 }  // namespace
 
-void draw_envmap(RenderContext& frame, const PassBand& band) { envmap_band(frame, band); }
-void draw_texturemap(RenderContext& frame, const PassBand& band) { texturemap_band(frame, band); }
-void draw_lightsourced(RenderContext& frame, const PassBand& band) { lightsourced_band(frame, band); }
-void draw_phong(RenderContext& frame, const PassBand& band) { phong_band(frame, band); }
-void draw_zlight(RenderContext& frame, const PassBand& band) { zlight_band(frame, band); }
+void draw_envmap(RenderContext& frame, const PassBand& band) { draw_band<envmap_band>(frame, band); }
+void draw_texturemap(RenderContext& frame, const PassBand& band) { draw_band<texturemap_band>(frame, band); }
+void draw_lightsourced(RenderContext& frame, const PassBand& band) { draw_band<lightsourced_band>(frame, band); }
+void draw_phong(RenderContext& frame, const PassBand& band) { draw_band<phong_band>(frame, band); }
+void draw_zlight(RenderContext& frame, const PassBand& band) { draw_band<zlight_band>(frame, band); }
 
 void draw_envmap(RenderContext& frame) { draw_envmap(frame, whole_frame(frame)); }
 void draw_texturemap(RenderContext& frame) { draw_texturemap(frame, whole_frame(frame)); }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/cpu_features.h"
 #include "base/types.h"
 #include "render/row_band.h"
 
@@ -20,12 +21,14 @@ void draw_zlight(RenderContext& frame);
 class TriangleList;
 
 // One band of a pass: its rows, the pool whose check points say when the
-// frame is to be abandoned (none: never), and this frame's list of the
-// triangles drawn (none: the polygon stream is walked).
+// frame is to be abandoned (none: never), this frame's list of the
+// triangles drawn (none: the polygon stream is walked) and the band's number
+// in the list's bands.
 struct PassBand {
     RowBand rows;
     BandPool* pool;
     const TriangleList* listed;
+    int32_t band = 0;
 };
 // The same passes drawing only the rows of band; each row gets exactly what
 // the whole pass gives it, and several bands may be drawn at once. The
@@ -41,8 +44,13 @@ void draw_zlight(RenderContext& frame, const PassBand& band);
 float face_intensity(const Float3& light_rot, const Float3& p, const Float3& q, const Float3& r);
 // The same for an object-space vertex normal.
 float vertex_intensity(const Float3& light_rot, const Float3& n);
-// vertex_intensity of normals[begin .. end - 1] into out[begin .. end - 1];
-// eight at a time where the processor allows, with the same values.
+// vertex_intensity of normals[begin .. end - 1] into out[begin .. end - 1],
+// in the form use_wide_paths() picks; the portable and the wide form give the
+// same values.
 void vertex_intensities(const Float3& light_rot, const Float3* normals, float* out, int32_t begin, int32_t end);
 void vertex_intensities_portable(const Float3& light_rot, const Float3* normals, float* out, int32_t begin,
                                  int32_t end);
+#if OMBIX_X86_WIDE
+void vertex_intensities_wide(const Float3& light_rot, const Float3* normals, float* out, int32_t begin,
+                             int32_t end);
+#endif

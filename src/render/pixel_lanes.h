@@ -1,13 +1,11 @@
 // Pixels 32 at a time as generic vectors: on x86-64 the compiler makes SSE2
-// (or, in the AVX2 copy of a function, AVX2) instructions of them, elsewhere
+// (or, in the wide copy of a function, AVX2) instructions of them, elsewhere
 // (WebAssembly) whatever the target offers, down to plain integer code. The
 // lanes are split into even and odd bytes of 16-bit lanes, which assumes a
 // little-endian machine.
 #pragma once
 #include <cstdint>
 #include <cstring>
-
-#include "scene/cpu_features.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the pixel lanes take the low byte of a 16-bit lane first");
 

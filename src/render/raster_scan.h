@@ -13,6 +13,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #include "render/row_band.h"
@@ -33,6 +35,12 @@ inline FixedLanes to_fixed_sat(Lanes v) {
     const __m128 f = reinterpret_cast<__m128>(v);
     const __m128i high = _mm_castps_si128(_mm_cmpge_ps(f, _mm_set1_ps(2147483648.0f)));
     return reinterpret_cast<FixedLanes>(_mm_xor_si128(_mm_cvttps_epi32(f), high));
+#elif defined(__wasm_simd128__)
+    // The saturating conversion gives 0 for NaN, which is put right to the
+    // lowest value.
+    const v128_t f = reinterpret_cast<v128_t>(v);
+    return reinterpret_cast<FixedLanes>(
+        wasm_v128_bitselect(wasm_i32x4_splat(INT32_MIN), wasm_i32x4_trunc_sat_f32x4(f), wasm_f32x4_ne(f, f)));
 #else
     FixedLanes out;
     for (int k = 0; k < 4; ++k) out[k] = static_cast<uint32_t>(::to_fixed_sat(v[k]));

@@ -15,3 +15,28 @@ struct RowBand {
 inline int32_t band_start(int64_t total, int32_t band, int32_t count) {
     return static_cast<int32_t>(total * band / count);
 }
+
+// A frame's rows cut into count bands for drawing: the rows a pass can draw
+// (6 .. height - 6) shared out evenly, the first band also taking the rows
+// above them and the last those below. Band b holds the rows from
+// rows(b).begin to rows(b + 1).begin.
+struct DrawBands {
+    int32_t height;
+    int32_t count;
+
+    int32_t drawn() const { return height > 11 ? height - 11 : 0; }
+    RowBand rows(int32_t band) const {
+        RowBand rows{6 + band_start(drawn(), band, count), 6 + band_start(drawn(), band + 1, count)};
+        if (band == 0) rows.begin = 0;
+        if (band == count - 1) rows.end = height;
+        return rows;
+    }
+    // The band that holds row, a row from 6 to height - 6, with count at
+    // most drawn(): the last b whose start 6 + drawn * b / count (rounded
+    // down) is at most row.
+    int32_t band_of(int32_t row) const {
+        if (drawn() == 0) return 0;
+        const int64_t b = (static_cast<int64_t>(row - 5) * count - 1) / drawn();
+        return b < count - 1 ? static_cast<int32_t>(b) : count - 1;
+    }
+};

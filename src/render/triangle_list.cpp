@@ -40,11 +40,14 @@ bool TriangleList::build(const SceneData& scene) {
     }
     first_triangle_[polygon] = static_cast<uint32_t>(triangles);
     triangles_.reset(allocate_array<ListedTriangle>(triangles));
-    if (!triangles_) {
+    bin_first_.reset(allocate_array<int32_t>(static_cast<int64_t>(max_parts) * (max_bands + 1)));
+    entries_.reset(allocate_array<uint32_t>(2 * triangles + entry_spare * max_parts));
+    if (!triangles_ || !bin_first_ || !entries_) {
         release();
         return false;
     }
     polygon_count_ = static_cast<int32_t>(polygons);
+    triangle_count_ = triangles;
     return true;
 }
 
@@ -52,8 +55,22 @@ void TriangleList::release() {
     starts_.reset();
     first_triangle_.reset();
     triangles_.reset();
+    bin_first_.reset();
+    entries_.reset();
     polygon_count_ = 0;
+    triangle_count_ = 0;
     parts_ = 0;
+}
+
+void TriangleList::begin_frame(int32_t parts, DrawBands bands) {
+    parts_ = parts < 1 ? 1 : parts > max_parts ? max_parts : parts;
+    if (bands.count < 1) bands.count = 1;
+    if (bands.count > max_bands) bands.count = max_bands;
+    bands_ = bands;
+    band_table_ = bands.height <= band_table_rows;
+    if (band_table_)
+        for (int32_t row = 6; row <= bands.height - 6; ++row)
+            band_of_row_[row] = static_cast<uint8_t>(bands.band_of(row));
 }
 
 void TriangleList::list(const RenderContext& frame, int32_t part) {
@@ -71,6 +88,16 @@ void TriangleList::list(const RenderContext& frame, int32_t part) {
     const int32_t begin = part_start(part), end = part_start(part + 1);
     ListedTriangle* out = triangles_.get() + first_triangle_[begin];
     ListedTriangle* const start = out;
+    // How many triangles reach each band, counted as steps: +1 at the first
+    // band a triangle reaches, -1 after its last.
+    const DrawBands bands = bands_;
+    const bool table = band_table_;
+    const uint8_t* const band_of_row = band_of_row_;
+    const auto band_of = [&](int32_t row) {
+        return table ? band_of_row[row] : static_cast<uint8_t>(bands.band_of(row));
+    };
+    int32_t* const bin_first = bin_first_.get() + part * (max_bands + 1);
+    for (int32_t b = 0; b <= bands.count; ++b) bin_first[b] = 0;
     for (int32_t polygon = begin; polygon < end; ++polygon) {
         const uint16_t* const w = words + starts_[polygon];
         const int32_t n = w[0];
@@ -94,11 +121,37 @@ void TriangleList::list(const RenderContext& frame, int32_t part) {
             raster_detail::sort_step(v0, y0, v1, y1);
             raster_detail::sort_step(v1, y1, v2, y2);
             raster_detail::sort_step(v0, y0, v1, y1);
+            // Listed only when drawn and able to reach a row (and counted in
+            // the bins only then, without a branch either).
+            const bool listed = drawn & (top <= bottom);
+            const uint8_t first_band = listed ? band_of(top) : 0;
+            const uint8_t last_band = listed ? band_of(bottom) : 0;
             *out = ListedTriangle{{v0, v1, v2}, static_cast<int16_t>(top), static_cast<int16_t>(bottom),
-                                  static_cast<uint32_t>(polygon)};
-            // Listed only when drawn and able to reach a row.
-            out += drawn & (top <= bottom);
+                                  first_band, last_band, static_cast<uint32_t>(polygon)};
+            bin_first[first_band] += listed;
+            bin_first[last_band + 1] -= listed;
+            out += listed;
         }
     }
-    listed_[part] = static_cast<int32_t>(out - start);
+    const int32_t count = static_cast<int32_t>(out - start);
+    listed_[part] = count;
+
+    // The bins' sizes, then where each begins.
+    int64_t entries = 0;
+    for (int32_t b = 0, reaching = 0; b < bands.count; ++b) {
+        reaching += bin_first[b];
+        bin_first[b] = static_cast<int32_t>(entries);
+        entries += reaching;
+    }
+    bin_first[bands.count] = static_cast<int32_t>(entries);
+    overflowed_[part] = entries > entry_room(part);
+    if (overflowed_[part]) return;
+    // Each triangle's number into the bins of the bands it reaches, in order.
+    int32_t next[max_bands];
+    for (int32_t b = 0; b < bands.count; ++b) next[b] = bin_first[b];
+    uint32_t* const bins = entries_.get() + entry_start(part);
+    for (int32_t t = 0; t < count; ++t) {
+        const int32_t last = start[t].last_band;
+        for (int32_t b = start[t].first_band; b <= last; ++b) bins[next[b]++] = static_cast<uint32_t>(t);
+    }
 }

@@ -1,57 +1,77 @@
 // The fan triangles of the scene's polygons, and for each frame the ones it
 // draws: faced the right way, their corners sorted by row, with the rows they
-// can reach. Listed once per frame in parts at the same time, so that each
-// band of a pass finds its triangles in a short list instead of walking the
-// whole polygon stream with its facing tests.
+// can reach, and for every band of the frame's rows the ones that reach it.
+// Listed once per frame in parts at the same time, so that each band of a
+// pass finds its own triangles in a short list instead of walking the whole
+// polygon stream with its facing tests.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
-#include "render/band_pool.h"
+#include "render/row_band.h"
 
 struct RenderContext;
 struct SceneData;
 
 // A fan triangle of this frame: its corners (vertex numbers) sorted by row
-// as the fillers sort them, the rows it can draw (within 6 .. height - 6)
-// and the number of its polygon.
+// as the fillers sort them, the rows it can draw (within 6 .. height - 6),
+// the first and last band they lie in, and the number of its polygon.
 struct ListedTriangle {
     uint16_t corner[3];
     int16_t top;
     int16_t bottom;
+    uint8_t first_band;
+    uint8_t last_band;
     uint32_t polygon;
 };
 
 class TriangleList {
 public:
+    // A frame's list is made in at most this many parts, for at most this
+    // many bands.
+    static constexpr int32_t max_parts = 64;
+    static constexpr int32_t max_bands = 256;
+
     // Finds where the polygons of the scene's stream begin and how many fan
     // triangles they have. False when memory runs out: the passes then walk
     // the stream themselves, which draws the same.
     bool build(const SceneData& scene);
     void release();
     bool built() const { return polygon_count_ == 0 || starts_ != nullptr; }
+    int64_t triangle_count() const { return triangle_count_; }
 
-    // A frame's list is made in this many parts (1 .. max_band_threads);
-    // before the parts are listed.
-    void begin_frame(int32_t parts) { parts_ = parts < 1 ? 1 : parts > max_band_threads ? max_band_threads : parts; }
+    // A frame's list is made in parts (1 .. max_parts) for the bands given
+    // (1 .. max_bands of them, at most bands.drawn()); before the parts are
+    // listed.
+    void begin_frame(int32_t parts, DrawBands bands);
     int32_t parts() const { return parts_; }
     // The triangles of one part of the polygons, for the frame's projected
-    // points and facing flags; the parts of a frame may be listed at the same
-    // time, and together they list every triangle drawn, in stream order.
+    // points and facing flags, each also put in the bin of every band it
+    // reaches; the parts of a frame may be listed at the same time, and
+    // together they list every triangle drawn, in stream order.
     void list(const RenderContext& frame, int32_t part);
 
     // Calls visit for each triangle of this frame that can reach a row of
-    // rows, in stream order; stops when visit returns false.
+    // band (which holds rows), in stream order; stops when visit returns
+    // false.
     template <class Visit>
-    void for_each(RowBand rows, Visit visit) const {
+    void for_each(int32_t band, RowBand rows, Visit visit) const {
         for (int32_t part = 0; part < parts_; ++part) {
-            const ListedTriangle* t = triangles_.get() + first_triangle_.get()[part_start(part)];
-            const ListedTriangle* const end = t + listed_[part];
-            for (; t < end; ++t) {
-                if (t->bottom < rows.begin || t->top >= rows.end) continue;
-                if (!visit(*t)) return;
+            const ListedTriangle* const base = triangles_.get() + first_triangle_.get()[part_start(part)];
+            if (overflowed_[part]) {
+                // More bin entries than the part has room for: its whole list,
+                // each triangle tested against the band's rows.
+                for (const ListedTriangle *t = base, *const end = base + listed_[part]; t < end; ++t) {
+                    if (t->bottom < rows.begin || t->top >= rows.end) continue;
+                    if (!visit(*t)) return;
+                }
+                continue;
             }
+            const int32_t* const first = bin_first_.get() + part * (max_bands + 1);
+            const uint32_t* e = entries_.get() + entry_start(part) + first[band];
+            for (const uint32_t* const end = entries_.get() + entry_start(part) + first[band + 1]; e < end; ++e)
+                if (!visit(base[*e])) return;
         }
     }
 
@@ -65,11 +85,32 @@ private:
         void operator()(void* memory) const { std::free(memory); }
     };
     int32_t part_start(int32_t part) const { return band_start(polygon_count_, part, parts_); }
+    // Each part's bin entries lie in a place of their own: two for each of
+    // its triangles and entry_spare more.
+    static constexpr int64_t entry_spare = 256;
+    int64_t entry_start(int32_t part) const {
+        return 2 * static_cast<int64_t>(first_triangle_.get()[part_start(part)]) + entry_spare * part;
+    }
+    int64_t entry_room(int32_t part) const { return entry_start(part + 1) - entry_start(part); }
 
     int32_t polygon_count_ = 0;                          // polygons of three corners or more
+    int64_t triangle_count_ = 0;
     std::unique_ptr<uint32_t[], Free> starts_;           // where each begins in the stream
     std::unique_ptr<uint32_t[], Free> first_triangle_;   // its first fan triangle; one more at the end
     std::unique_ptr<ListedTriangle[], Free> triangles_;  // a place for every fan triangle
+    // Per part, the places in entries_ (after entry_start) where each band's
+    // bin begins, one more at the end: max_bands + 1 for each part.
+    std::unique_ptr<int32_t[], Free> bin_first_;
+    // The bins: for each band, the numbers of its triangles within the part
+    // (from the part's first place in triangles_), in stream order.
+    std::unique_ptr<uint32_t[], Free> entries_;
     int32_t parts_ = 0;                                  // of the latest frame
-    int32_t listed_[max_band_threads] = {};              // triangles listed by each part
+    DrawBands bands_{0, 1};
+    // The band of each row a triangle can reach, for frames of up to
+    // band_table_rows rows (taller ones work it out for each).
+    static constexpr int32_t band_table_rows = 8192;
+    bool band_table_ = false;
+    uint8_t band_of_row_[band_table_rows] = {};
+    int32_t listed_[max_parts] = {};                     // triangles listed by each part
+    bool overflowed_[max_parts] = {};                    // its bins did not fit
 };

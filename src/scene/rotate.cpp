@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "scene/cpu_features.h"
+#include "base/cpu_features.h"
 #include "scene/rotate_wide.h"
 #include "scene/scene.h"
 
@@ -59,8 +59,10 @@ Rotation rotation_for(double ax, double ay, double az) {
 namespace {
 
 // About z, then x, then y. In each new component the first product is rounded
-// on its own and the second is fused into it.
-OMBIX_FMA_CLONES void turn(const Rotation& r, const Float3& source, Float3& destination) {
+// on its own and the second is fused into it. Inlined into a portable copy and
+// a wide one, where each std::fma is the processor's instruction (the
+// library's fma computes the same, exactly).
+inline __attribute__((always_inline)) void turn(const Rotation& r, const Float3& source, Float3& destination) {
     const float sx = r.sines[0], sy = r.sines[1], sz = r.sines[2];
     const float cx = r.cosines[0], cy = r.cosines[1], cz = r.cosines[2];
     const float x = source.x, y = source.y, z = source.z;
@@ -73,7 +75,8 @@ OMBIX_FMA_CLONES void turn(const Rotation& r, const Float3& source, Float3& dest
     destination = Float3{x3, y2, z3};
 }
 
-OMBIX_FMA_CLONES void turn_d(const Rotation& r, const double source[3], double destination[3]) {
+inline __attribute__((always_inline)) void turn_d(const Rotation& r, const double source[3],
+                                                  double destination[3]) {
     const double sx = r.sines[0], sy = r.sines[1], sz = r.sines[2];
     const double cx = r.cosines[0], cy = r.cosines[1], cz = r.cosines[2];
     const double x = source[0], y = source[1], z = source[2];
@@ -88,12 +91,34 @@ OMBIX_FMA_CLONES void turn_d(const Rotation& r, const double source[3], double d
     destination[2] = z3;
 }
 
+void turn_portable(const Rotation& r, const Float3& source, Float3& destination) { turn(r, source, destination); }
+void turn_d_portable(const Rotation& r, const double source[3], double destination[3]) {
+    turn_d(r, source, destination);
+}
+
+#if OMBIX_X86_WIDE
+OMBIX_WIDE_TARGET void turn_wide(const Rotation& r, const Float3& source, Float3& destination) {
+    turn(r, source, destination);
+}
+OMBIX_WIDE_TARGET void turn_d_wide(const Rotation& r, const double source[3], double destination[3]) {
+    turn_d(r, source, destination);
+}
+#endif
+
 }  // namespace
 
-void rotate_vec(const Rotation& r, const Float3& source, Float3& destination) { turn(r, source, destination); }
+void rotate_vec(const Rotation& r, const Float3& source, Float3& destination) {
+#if OMBIX_X86_WIDE
+    if (use_wide_paths()) return turn_wide(r, source, destination);
+#endif
+    turn_portable(r, source, destination);
+}
 
 void rotate_vec_d(const Rotation& r, const double source[3], double destination[3]) {
-    turn_d(r, source, destination);
+#if OMBIX_X86_WIDE
+    if (use_wide_paths()) return turn_d_wide(r, source, destination);
+#endif
+    turn_d_portable(r, source, destination);
 }
 
 void object_angles(const ViewAngles& view, double out[3]) {
@@ -117,7 +142,7 @@ Rotation object_rotation(const ViewAngles& view) {
 void rotate_project_range(const Rotation& rotation, const Projection& frame, const Float3* source,
                           Float3* destination, int32_t begin, int32_t end) {
 #if OMBIX_X86_WIDE
-    if (cpu_has_avx2_fma()) return wide::rotate_project_range(rotation, frame, source, destination, begin, end);
+    if (use_wide_paths()) return wide::rotate_project_range(rotation, frame, source, destination, begin, end);
 #endif
     rotate_project_range_portable(rotation, frame, source, destination, begin, end);
 }
@@ -126,7 +151,7 @@ void rotate_project_range_portable(const Rotation& rotation, const Projection& f
                                    Float3* destination, int32_t begin, int32_t end) {
     for (int32_t i = begin; i < end; ++i) {
         Float3 rotated;
-        rotate_vec(rotation, source[i], rotated);
+        turn_portable(rotation, source[i], rotated);
         destination[i] = project(rotated, frame);
     }
 }
@@ -143,14 +168,14 @@ Float3 project_point(const Float3& rotated, int32_t width, int32_t height) {
 void rotate_normal_range(const Rotation& rotation, const Float3* source, Float3* destination,
                          int32_t begin, int32_t end) {
 #if OMBIX_X86_WIDE
-    if (cpu_has_avx2_fma()) return wide::rotate_normal_range(rotation, source, destination, begin, end);
+    if (use_wide_paths()) return wide::rotate_normal_range(rotation, source, destination, begin, end);
 #endif
     rotate_normal_range_portable(rotation, source, destination, begin, end);
 }
 
 void rotate_normal_range_portable(const Rotation& rotation, const Float3* source, Float3* destination,
                                   int32_t begin, int32_t end) {
-    for (int32_t i = begin; i < end; ++i) rotate_vec(rotation, source[i], destination[i]);
+    for (int32_t i = begin; i < end; ++i) turn_portable(rotation, source[i], destination[i]);
 }
 
 void rotate_normals(const ViewAngles& view, SceneData& scene) {

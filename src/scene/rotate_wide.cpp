@@ -1,6 +1,6 @@
 #include "scene/rotate_wide.h"
 
-#include "scene/float3_lanes.h"
+#include "base/float3_lanes.h"
 
 #if OMBIX_X86_WIDE
 

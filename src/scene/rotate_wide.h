@@ -1,6 +1,6 @@
-// The wide (AVX2 + FMA) forms of the per-vertex rotation loops; rotate.cpp
-// calls them when cpu_has_avx2_fma(). Each computes exactly what the portable
-// loop computes, operation for operation.
+// The wide (AVX2 + FMA) forms of the per-vertex rotation loops, in builds
+// with OMBIX_X86_WIDE; rotate.cpp calls them when use_wide_paths(). Each
+// computes exactly what the portable loop computes, operation for operation.
 #pragma once
 #include <cstdint>
 

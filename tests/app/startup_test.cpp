@@ -188,7 +188,8 @@ TEST_F(StartupTest, NewerLightWaveObjectIsNamedOnStandardError) {
     EXPECT_EQ(r.exit_code, 20);
     EXPECT_EQ(r.out, std::string(close_nothing) + "This is not a(n) LW object\n");
     // The importer read it and found nothing to show: its reason, one line.
-    EXPECT_EQ(r.err.rfind("ombix-headless: cannot read x.lwo: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("ombix-headless: x.lwo is a LightWave 6+ (LWO2) object the import cannot read: ", 0), 0u)
+        << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 

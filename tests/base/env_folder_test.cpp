@@ -37,14 +37,22 @@ TEST_F(EnvFallback, IsMadePrivateOnFirstSave) {
     EXPECT_TRUE(test::file_exists(folder + "/Ombix.vars"));
 }
 
-TEST_F(EnvFallback, AFolderOfOursThatOthersCanWriteIsMadePrivateBeforeUse) {
+TEST_F(EnvFallback, AFolderOfOursThatOthersCanWriteIsRefused) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     // Another user could have planted a link here that a save would follow.
-    EXPECT_EQ(host_path("ENV:Ombix.vars", PathUse::write), folder + "/Ombix.vars");
+    std::string elsewhere = tmp.path() + "/elsewhere.vars";
+    test::write_file(elsewhere, "obj style: 5\n");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (folder + "/Ombix.vars").c_str()), 0);
+    EXPECT_EQ(host_path("ENV:Ombix.vars", PathUse::write), "");
+    EXPECT_EQ(host_path("ENV:Ombix.vars", PathUse::read), "");
+    ViewerVars vars = builtin_vars;
+    save_vars("ENV:Ombix.vars", vars);
+    EXPECT_EQ(test::read_file(elsewhere), "obj style: 5\n");
+    EXPECT_EQ(load_vars("ENV:Ombix.vars", vars), 0);
     struct stat st;
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_mode & 0777, 0777u);
 }
 
 TEST_F(EnvFallback, ALinkInPlaceOfTheFolderIsRefused) {

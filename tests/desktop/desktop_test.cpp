@@ -160,7 +160,7 @@ TEST_F(DesktopTest, ADroppedFileThatIsNoObjectLeavesTheObjectAndSaysWhy) {
     EXPECT_TRUE(saw_status("neither an object nor a texture"));
     EXPECT_TRUE(saw_status("cannot open the dropped file"));
     // An LWO2 object the importer finds nothing in: the importer's reason.
-    EXPECT_NE(err.find("cannot read " + lwo2 + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find(lwo2 + " is a LightWave 6+ (LWO2) object the import cannot read: "), std::string::npos) << err;
     EXPECT_NE(err.find("cannot open '" + dir.file("gone.lwo") + "': No such file or directory"), std::string::npos)
         << err;
     // The run ended as any run does.

@@ -49,7 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{"*a*b*", "xxbxxaxx", false},
                       PatternCase{"plain", "plain", true},
                       PatternCase{"plain", "plainer", false},
-                      PatternCase{"#", "#", true}));  // a lone # stands for itself
+                      PatternCase{"#", "#", true}),  // a lone # stands for itself
+    // Names that stay the same from build to build: the case's number and outcome.
+    [](const ::testing::TestParamInfo<PatternCase>& info) {
+        return "Case" + std::to_string(info.index) + (info.param.matches ? "Matches" : "DoesNotMatch");
+    });
 
 std::vector<std::string> names(const std::vector<DrawerEntry>& entries) {
     std::vector<std::string> out;

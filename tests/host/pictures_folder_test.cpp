@@ -2,6 +2,10 @@
 // desktop's user-dirs.dirs names, else the current folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <string>
 
 #include "base/paths.h"
@@ -60,6 +64,38 @@ TEST_F(PicturesFolder, EnvironmentFirstThenUserDirsThenTheCurrentFolder) {
     EXPECT_EQ(host::screenshot_path("shot.png"), chosen.file("shot.png"));
     env.set("XDG_PICTURES_DIR", "relative");  // ignored, as the conventions ask
     EXPECT_EQ(host::screenshot_path("shot.png"), pictures.file("shot-2.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// A screenshot is always a new file: names taken by a file, a link or a FIFO
+// are passed over (never overwritten, written through or waited on), and
+// when every name is taken the save fails and says so.
+TEST_F(PicturesFolder, AScreenshotIsANewFileUnderTheFirstFreeName) {
+    test::TempDir pictures;
+    env.set("XDG_PICTURES_DIR", pictures.path());
+    uint8_t pixels[16 * 16] = {};
+    Bitmap frame{16, 16, pixels};
+    Palette palette{};
+    test::write_file(pictures.file("shot.png"), "an older picture");
+    ASSERT_EQ(::mkfifo(pictures.file("shot-2.png").c_str(), 0600), 0);
+    test::write_file(pictures.file("elsewhere"), "kept");
+    ASSERT_EQ(::symlink(pictures.file("elsewhere").c_str(), pictures.file("shot-3.png").c_str()), 0);
+    std::string result;
+    ASSERT_TRUE(host::save_new_screenshot("shot.png", frame, palette, result)) << result;
+    EXPECT_EQ(result, pictures.file("shot-4.png"));
+    EXPECT_EQ(test::read_file(pictures.file("shot-4.png")).substr(1, 3), "PNG");
+    EXPECT_EQ(test::read_file(pictures.file("shot.png")), "an older picture");
+    EXPECT_EQ(test::read_file(pictures.file("elsewhere")), "kept");
+
+    for (int n = 5; n <= host::max_screenshot_number; ++n)
+        test::write_file(host::screenshot_candidate("shot.png", n), "taken");
+    EXPECT_FALSE(host::save_new_screenshot("shot.png", frame, palette, result));
+    EXPECT_EQ(result, "every name from " + pictures.file("shot.png") + " to " + pictures.file("shot-999.png") +
+                          " is taken");
+    EXPECT_EQ(test::read_file(pictures.file("shot-999.png")), "taken");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ trap 'rm -rf "$stage"' EXIT
 prefix=/opt/ombix-test
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null
 root=$stage$prefix
-for file in bin/ombix bin/ombix-render bin/mesh2lwob share/ombix/Ombix_envmap.chunky \
+for file in bin/ombix bin/ombix-render bin/ombix-gallery bin/mesh2lwob share/ombix/Ombix_envmap.chunky \
             share/ombix/objects/torus_knot.lwo share/man/man1/ombix.1 share/man/man1/ombix-render.1 \
             share/man/man1/mesh2lwob.1 share/applications/ombix.desktop share/mime/packages/ombix-lwo.xml \
             share/icons/hicolor/128x128/apps/ombix.png share/thumbnailers/ombix.thumbnailer; do
@@ -24,6 +24,9 @@ cd "$stage"
   { echo "install: the installed ombix-render failed:" >&2; cat "$stage/err" >&2; exit 1; }
 [ -s "$stage/cube.png" ] || { echo "install: no image was written" >&2; exit 1; }
 grep -q '^MimeType=image/x-lwo;' "$root/share/applications/ombix.desktop"
+# The man page names the data folder of this prefix.
+grep -qx ".I $prefix/share/ombix/" "$root/share/man/man1/ombix.1" ||
+  { echo "install: ombix.1 does not name $prefix/share/ombix/" >&2; exit 1; }
 # The thumbnailer entry names the installed ombix-render in its thumbnail mode.
 thumbnailer=$root/share/thumbnailers/ombix.thumbnailer
 grep -qx "TryExec=$prefix/bin/ombix-render" "$thumbnailer"

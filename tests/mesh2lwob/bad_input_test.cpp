@@ -195,3 +195,25 @@ TEST_F(Mesh2LwobBadInputTest, SystemOutOfMemoryIsOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file-size limit below the object's size: one line with the system's
+// words, exit 1, and neither the object nor a temporary file is left.
+TEST_F(Mesh2LwobBadInputTest, AFullFileSizeLimitIsOneLineAndLeavesNothing) {
+    std::string obj;
+    for (int i = 0; i < 400; ++i)
+        obj += "v " + std::to_string(i) + " " + std::to_string(i % 7) + " " + std::to_string(i % 11) + "\n";
+    for (int i = 1; i + 2 <= 400; ++i)
+        obj += "f " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+    const std::string in = input("many.obj", obj);
+    const std::string out = dir.file("many.lwo");
+    test::ChildResult r = test::run_child(
+        {"/bin/bash", "-c", "ulimit -f 1 && exec \"$@\"", "bash", tool("mesh2lwob"), "-q", in, out}, {}, "", 120);
+    expect_one_line_failure(r, "cannot write " + out + ": File too large");
+    std::size_t names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names += entry.path() != in;
+    EXPECT_EQ(names, 0u);
+}
+
+}  // namespace

@@ -135,6 +135,84 @@ TEST(BandPool, AShortJobDoesNotPoll) {
     EXPECT_EQ(log.polls.load(), 0);
 }
 
+// A job of stages: no band of a stage starts before every band of the
+// stage before is done, and every band runs once.
+TEST(BandPool, StagesRunInOrder) {
+    struct StageJob final : BandJob {
+        std::atomic<int>* done_before = nullptr;  // the stage before's count of bands done
+        int before_bands = 0;
+        std::atomic<int> done{0};
+        std::atomic<int> early{0};
+        std::atomic<int> runs[64] = {};
+        void run(int32_t band, int32_t) override {
+            if (done_before && done_before->load() != before_bands) ++early;
+            ++runs[band];
+            ++done;
+        }
+    };
+    for (int32_t threads : {1, 3, 8}) {
+        BandPool pool;
+        pool.start(threads);
+        for (int job = 0; job < 3000; ++job) {
+            StageJob a, b, c;
+            const int32_t bands[3] = {1 + job % 5, 1 + (job * 7) % 13, 1 + (job * 3) % 40};
+            b.done_before = &a.done;
+            b.before_bands = bands[0];
+            c.done_before = &b.done;
+            c.before_bands = bands[1];
+            const BandStage stages[3] = {{&a, bands[0]}, {&b, bands[1]}, {&c, bands[2]}};
+            pool.run(stages, 3);
+            ASSERT_EQ(b.early.load() + c.early.load(), 0) << threads << " threads, job " << job;
+            StageJob* const jobs[3] = {&a, &b, &c};
+            for (int s = 0; s < 3; ++s)
+                for (int32_t band = 0; band < 64; ++band)
+                    ASSERT_EQ(jobs[s]->runs[band].load(), band < bands[s] ? 1 : 0) << "stage " << s;
+        }
+    }
+}
+
+// A pool that measures gives a job of little work one thread, and never
+// more than it has.
+TEST(BandPool, AMeasuredPoolGivesSmallJobsOneThread) {
+    BandPool pool;
+    const int32_t made = pool.start_measured(6);
+    ASSERT_EQ(made, 6);
+    EXPECT_TRUE(pool.measured());
+    EXPECT_EQ(pool.threads_for(1, 16 * 16), 1);
+    CountingJob counting;
+    counting.expected_count = 4;
+    for (int job = 0; job < 200; ++job) {
+        const int32_t threads = pool.threads_for(2, 100 * BandPool::work_per_thread);
+        ASSERT_GE(threads, 1);
+        ASSERT_LE(threads, 6);
+        pool.run(counting, 4);
+    }
+    for (int32_t band = 0; band < 4; ++band) EXPECT_EQ(counting.runs[band].load(), 200);
+    BandPool forced;
+    forced.start(3);
+    EXPECT_FALSE(forced.measured());
+    EXPECT_EQ(forced.threads_for(1, 1), 3) << "a forced count holds for any frame";
+}
+
+// The drawing bands: every row in exactly one band, the drawn rows shared
+// evenly, and band_of naming the band that holds a row.
+TEST(BandPool, DrawBandsHoldEveryRowOnceAndNameTheirRows) {
+    for (int32_t height : {12, 13, 40, 256, 1080}) {
+        for (int32_t count : {1, 2, 7, 29, 256}) {
+            const DrawBands bands{height, count};
+            if (count > bands.drawn()) continue;
+            EXPECT_EQ(bands.rows(0).begin, 0);
+            EXPECT_EQ(bands.rows(count - 1).end, height);
+            for (int32_t b = 0; b + 1 < count; ++b) EXPECT_EQ(bands.rows(b).end, bands.rows(b + 1).begin);
+            for (int32_t row = 6; row <= height - 6; ++row) {
+                const int32_t b = bands.band_of(row);
+                ASSERT_TRUE(bands.rows(b).begin <= row && row < bands.rows(b).end)
+                    << height << " rows, " << count << " bands, row " << row << " in band " << b;
+            }
+        }
+    }
+}
+
 TEST(BandPool, BandStartsShareOutEveryItemInOrder) {
     for (int64_t total : {0, 1, 5, 250, 4096, 65536}) {
         for (int32_t count : {1, 2, 7, 60, 256}) {

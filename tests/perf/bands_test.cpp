@@ -27,6 +27,22 @@ std::string awkward_object() {
     return perf::object_bytes(xyz, polygons);
 }
 
+// Long thin triangles from the top of the object to its bottom, side by
+// side: each reaches every band, more than the bins have room for, so the
+// bands fall back to the whole list.
+std::string sliver_object() {
+    std::vector<float> xyz;
+    std::vector<std::vector<uint16_t>> polygons;
+    for (int i = 0; i < 60; ++i) {
+        const float x = -1.0f + i / 30.0f;
+        xyz.insert(xyz.end(), {x, -1.2f, 0.01f * i, x + 0.02f, -1.2f, 0.0f, x + 0.01f, 1.2f, -0.01f * i});
+        const uint16_t k = static_cast<uint16_t>(3 * i);
+        polygons.push_back({k, static_cast<uint16_t>(k + 2), static_cast<uint16_t>(k + 1)});
+        polygons.push_back({k, static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 2)});
+    }
+    return perf::object_bytes(xyz, polygons);
+}
+
 void step_view(Viewer& v, int frame) {
     v.view.auto_angle += 3.0 + frame;
     v.view.mouse_x += 17 * (frame % 5) - 30;
@@ -45,7 +61,8 @@ void set_frame(Viewer& v, int32_t style, int32_t background, int frame) {
 TEST(Bands, FramesInBandsAreTheFramesOfOneThread) {
     test::TempDir dir;
     const std::pair<const char*, std::string> objects[] = {{"sphere", perf::sphere_object(14, 20)},
-                                                           {"awkward", awkward_object()}};
+                                                           {"awkward", awkward_object()},
+                                                           {"slivers", sliver_object()}};
     for (const auto& [name, bytes] : objects) {
         const std::string path = dir.file(std::string(name) + ".lwo");
         test::write_file(path, bytes);

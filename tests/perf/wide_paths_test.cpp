@@ -1,6 +1,8 @@
-// The fast forms of the per-vertex loops and of the backgrounds give exactly
+// The wide forms of the per-vertex loops and of the backgrounds give exactly
 // the values of the portable forms: bit for bit, on ordinary values and on
-// the awkward ones (signed zeros, tiny and huge values, infinities, NaN).
+// the awkward ones (signed zeros, tiny and huge values, infinities, NaN). The
+// wide forms are called by name, so the comparison holds whichever form the
+// program picks; where the build or the processor has none, those tests skip.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,13 +11,16 @@
 #include <random>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "render/background.h"
 #include "render/passes.h"
 #include "render/target.h"
 #include "scene/rotate.h"
+#include "scene/rotate_wide.h"
 
 namespace {
 
+#if OMBIX_X86_WIDE
 // Vertices of every kind, in a count that is not a multiple of eight, so
 // both the eight-wide loop and its tail run.
 std::vector<Float3> awkward_vectors(std::size_t count, uint32_t seed) {
@@ -44,6 +49,10 @@ std::vector<Float3> awkward_vectors(std::size_t count, uint32_t seed) {
     return out;
 }
 
+// Skips the calling test unless the processor runs the wide forms.
+#define SKIP_WITHOUT_WIDE_PATHS() \
+    if (!use_wide_paths()) GTEST_SKIP() << "this processor has no AVX2 and FMA: only the portable forms run here"
+
 Rotation some_rotation(int which) {
     const double angles[][3] = {{3.141592653589793, 3.141592653589793, 0.0}, {0.3, -2.1, 0.0}, {1.25, 0.5, 0.7}};
     return rotation_for(angles[which][0], angles[which][1], angles[which][2]);
@@ -64,13 +73,14 @@ void expect_same_bits(const std::vector<Float3>& a, const std::vector<Float3>& b
 }
 
 TEST(WidePaths, RotationAndProjectionMatchThePortableLoop) {
+    SKIP_WITHOUT_WIDE_PATHS();
     const std::vector<Float3> source = awkward_vectors(10007, 1);
     for (int which = 0; which < 3; ++which) {
         for (auto [width, height] : {std::pair{320, 256}, std::pair{97, 61}, std::pair{4096, 4096}}) {
             const Projection frame = projection_for(width, height);
             std::vector<Float3> fast(source.size()), portable(source.size());
-            rotate_project_range(some_rotation(which), frame, source.data(), fast.data(), 0,
-                                 static_cast<int32_t>(source.size()));
+            wide::rotate_project_range(some_rotation(which), frame, source.data(), fast.data(), 0,
+                                       static_cast<int32_t>(source.size()));
             rotate_project_range_portable(some_rotation(which), frame, source.data(), portable.data(), 0,
                                           static_cast<int32_t>(source.size()));
             expect_same_bits(fast, portable, "projected point");
@@ -79,21 +89,24 @@ TEST(WidePaths, RotationAndProjectionMatchThePortableLoop) {
 }
 
 TEST(WidePaths, RangesStartAnywhere) {
+    SKIP_WITHOUT_WIDE_PATHS();
     const std::vector<Float3> source = awkward_vectors(100, 2);
     const Projection frame = projection_for(320, 256);
     std::vector<Float3> fast(source.size()), portable(source.size());
     // A range that begins and ends off the multiples of eight.
-    rotate_project_range(some_rotation(1), frame, source.data(), fast.data(), 3, 77);
+    wide::rotate_project_range(some_rotation(1), frame, source.data(), fast.data(), 3, 77);
     rotate_project_range_portable(some_rotation(1), frame, source.data(), portable.data(), 3, 77);
     expect_same_bits(std::vector<Float3>(fast.begin() + 3, fast.begin() + 77),
                      std::vector<Float3>(portable.begin() + 3, portable.begin() + 77), "projected point");
 }
 
 TEST(WidePaths, NormalRotationMatchesThePortableLoop) {
+    SKIP_WITHOUT_WIDE_PATHS();
     const std::vector<Float3> source = awkward_vectors(4099, 3);
     for (int which = 0; which < 3; ++which) {
         std::vector<Float3> fast(source.size()), portable(source.size());
-        rotate_normal_range(some_rotation(which), source.data(), fast.data(), 0, static_cast<int32_t>(source.size()));
+        wide::rotate_normal_range(some_rotation(which), source.data(), fast.data(), 0,
+                                  static_cast<int32_t>(source.size()));
         rotate_normal_range_portable(some_rotation(which), source.data(), portable.data(), 0,
                                      static_cast<int32_t>(source.size()));
         expect_same_bits(fast, portable, "rotated normal");
@@ -101,16 +114,44 @@ TEST(WidePaths, NormalRotationMatchesThePortableLoop) {
 }
 
 TEST(WidePaths, VertexIntensitiesMatchThePortableLoop) {
+    SKIP_WITHOUT_WIDE_PATHS();
     const std::vector<Float3> normals = awkward_vectors(5003, 4);
     const Float3 lights[] = {{-1.0f, -1.0f, 3.0f}, {1.0f, 1.0f, -3.0f}, {0.0f, 0.0f, 0.0f}, {1e20f, -3.0f, 0.5f}};
     for (const Float3& light : lights) {
         std::vector<float> fast(normals.size()), portable(normals.size());
-        vertex_intensities(light, normals.data(), fast.data(), 0, static_cast<int32_t>(normals.size()));
+        vertex_intensities_wide(light, normals.data(), fast.data(), 0, static_cast<int32_t>(normals.size()));
         vertex_intensities_portable(light, normals.data(), portable.data(), 0, static_cast<int32_t>(normals.size()));
         for (std::size_t i = 0; i < normals.size(); ++i)
             ASSERT_TRUE(same_bits(fast[i], portable[i])) << "intensity of normal " << i;
     }
 }
+
+// Bytes of every value, runs of 0 and 255, and counts that leave tails of
+// every length after the 32-byte steps.
+TEST(WidePaths, FadeAndBlurLoopsMatchThePortableLoops) {
+    SKIP_WITHOUT_WIDE_PATHS();
+    std::mt19937 random(11);
+    for (int32_t width : {1, 33, 320, 1920}) {
+        std::vector<uint8_t> source(static_cast<std::size_t>(width) * 2 + 1000 + 2);
+        for (std::size_t i = 0; i < source.size(); ++i)
+            source[i] = (i / 37) % 3 == 0 ? static_cast<uint8_t>(random()) : (i / 37) % 3 == 1 ? 255 : 0;
+        const uint8_t* centre = source.data() + width + 1;
+        for (int64_t count : {0, 1, 31, 32, 33, 95, 999}) {
+            std::vector<uint8_t> wide(1000, 7), portable(1000, 7);
+            fade_bytes_wide(centre, wide.data(), count);
+            fade_bytes_portable(centre, portable.data(), count);
+            ASSERT_EQ(wide, portable) << "fade of " << count << " bytes";
+            blur_bytes_wide(centre, wide.data(), count, width);
+            blur_bytes_portable(centre, portable.data(), count, width);
+            ASSERT_EQ(wide, portable) << "blur of " << count << " bytes in rows of " << width;
+        }
+    }
+}
+#else
+TEST(WidePaths, WideFormsAgainstPortable) {
+    GTEST_SKIP() << "built without the wide forms (OMBIX_PORTABLE, or not x86): only the portable forms run";
+}
+#endif
 
 // The backgrounds written out the plain way, one pixel at a time.
 uint8_t faded(uint8_t p) {

@@ -139,4 +139,90 @@ TEST(FusedMultiplyAdd, ZerosInfinitiesNaNsAndTheEdgesOfTheRange) {
     EXPECT_TRUE(same_as_fma(std::ldexp(1.0, -537), std::ldexp(1.0, -537), -std::ldexp(1.0, -1074)));
 }
 
+// The float form against std::fma on floats, bit for bit (NaNs as NaNs).
+uint32_t float_bits(float x) {
+    uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+::testing::AssertionResult float_same_as_fma(float a, float b, float c) {
+    const float expected = std::fma(a, b, c);
+    const float actual = fused_multiply_add(a, b, c);
+    if (std::isnan(expected) ? std::isnan(actual) : float_bits(actual) == float_bits(expected))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hexfloat << "fmaf(" << a << ", " << b << ", " << c
+                                         << ") = " << expected << ", got " << actual;
+}
+
+float random_float(std::mt19937_64& random, int low, int high) {
+    std::uniform_int_distribution<int> exponent(low, high);
+    const uint32_t significand = static_cast<uint32_t>(random()) & ((1u << 23) - 1);
+    const uint32_t sign = static_cast<uint32_t>(random() & 1);
+    const uint32_t u = sign << 31 | static_cast<uint32_t>(exponent(random) + 127) << 23 | significand;
+    float x;
+    std::memcpy(&x, &u, sizeof x);
+    return x;
+}
+
+TEST(FusedMultiplyAddFloat, RandomOperandsOfEveryScale) {
+    std::mt19937_64 random(3);
+    for (int i = 0; i < 2000000; ++i) {
+        // Products and addends from far below the normal range to overflow.
+        const float a = random_float(random, -126, 127);
+        const float b = random_float(random, -126, 127);
+        const float c = random_float(random, -126, 127);
+        ASSERT_TRUE(float_same_as_fma(a, b, c));
+        ASSERT_TRUE(float_same_as_fma(a, b, -a * b));
+        const float d = random_float(random, -20, 20);
+        const float e = random_float(random, -20, 20);
+        ASSERT_TRUE(float_same_as_fma(d, e, random_float(random, -45, 45)));
+    }
+}
+
+// Sums a hair beside a half-way point between two floats, whose double
+// rounding lands on the half-way point itself: c plus (1 + k 2^-23)(1 - k 2^-23)
+// times half of c's last place, just below the half; the library's fmaf in
+// Emscripten rounds these up. Also subnormal results and their half-way points.
+TEST(FusedMultiplyAddFloat, DoubleRoundingsOntoHalfWayPoints) {
+    std::mt19937_64 random(9);
+    for (int i = 0; i < 200000; ++i) {
+        const float c = random_float(random, -100, 100);
+        const int k = static_cast<int>(random() % 360) + 1;
+        const int half_place = std::ilogb(c) - 24;
+        const float scale_a = static_cast<float>(random() % 40) - 20.0f;
+        const float a = std::ldexp(1.0f + static_cast<float>(k) * 0x1p-23f, static_cast<int>(scale_a));
+        const float b = std::ldexp(1.0f - static_cast<float>(k) * 0x1p-23f, half_place - static_cast<int>(scale_a));
+        for (float sign : {1.0f, -1.0f}) {
+            ASSERT_TRUE(float_same_as_fma(a, sign * b, c));
+            ASSERT_TRUE(float_same_as_fma(-a, sign * b, -c));
+        }
+    }
+    for (int i = 0; i < 200000; ++i) {
+        const float c = random_float(random, -149, -120);
+        ASSERT_TRUE(float_same_as_fma(random_float(random, -80, -60), random_float(random, -80, -60), c));
+        const float tiny = std::ldexp(static_cast<float>(random() % 64 + 1), -149);
+        ASSERT_TRUE(float_same_as_fma(std::ldexp(1.0f + static_cast<float>(random() % 300) * 0x1p-23f, -75),
+                                      std::ldexp(1.0f - static_cast<float>(random() % 300) * 0x1p-23f, -75), tiny));
+    }
+}
+
+TEST(FusedMultiplyAddFloat, ZerosInfinitiesNaNsAndTheEdgesOfTheRange) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 3.0f, 1e-30f, -1e30f,
+                            std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
+                            -std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(), inf, -inf, nan, 1.0f + 0x1p-23f, 0x1p-75f};
+    for (float a : values) {
+        for (float b : values) {
+            for (float c : values) ASSERT_TRUE(float_same_as_fma(a, b, c));
+        }
+    }
+    // Overflow by rounding: the largest float plus a little over half its last place.
+    EXPECT_TRUE(float_same_as_fma(std::numeric_limits<float>::max(), 1.0f, 0x1p103f));
+    EXPECT_TRUE(float_same_as_fma(std::numeric_limits<float>::max(), 1.0f, 0x1.000002p103f));
+    EXPECT_TRUE(float_same_as_fma(std::numeric_limits<float>::max(), 1.0f, 0x1.fffffep102f));
+}
+
 }  // namespace

@@ -2,8 +2,9 @@
 // prints figures, checks nothing.
 //   node rate.mjs CHROMIUM SITE OMBIX_RENDER OBJECT.lwo [FRAMES] [SECONDS]
 //
-// native       ombix-render's average framerate over FRAMES frames, the best
-//              of five runs (the machine may be busy with other work)
+// native       ombix-render's average framerate over FRAMES frames on one
+//              thread (the page has one), the best of five runs (the machine
+//              may be busy with other work)
 // page, fixed  the page's run of FRAMES frames (?frames=N): the loop with
 //              the display, the browser's turn every 50 ms; best of five,
 //              taken in turn with the native runs
@@ -39,7 +40,8 @@ writeFileSync(join(work, 'data/files.json'), JSON.stringify(manifest));
 const framerate = (text) => Number((/average framerate: ([\d.]+) fps/.exec(text) || [0, NaN])[1]);
 
 function nativeRate(style) {
-  const run = spawnSync(render, ['--style', String(style), '--size', size, '--frames', String(frames), '--rotate', '1', object],
+  const run = spawnSync(render, ['--style', String(style), '--size', size, '--frames', String(frames), '--rotate', '1',
+                                 '--threads', '1', object],
                         {encoding: 'utf8'});
   return framerate(run.stderr);
 }
@@ -82,7 +84,7 @@ const server = await serve(work);
 const browser = await Browser.launch(chromium);
 const f = (n) => Number.isFinite(n) ? n.toFixed(1).padStart(8) : '       -';
 try {
-  console.log(`${name} at ${size}, frames per second (page / native in brackets)`);
+  console.log(`${name} at ${size}, frames per second (page / native on one thread in brackets)`);
   console.log('style   native  page,fixed     page,flat loop (stats)   page,frame loop (stats)');
   for (const style of styles) {
     let native = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prints the page's frame rate for the glmark2 bunny at 320 x 256 against
-# ombix-render's on this machine (a figure to read, not a test).
+# ombix-render's on one thread, as the page draws (a figure to read, not a
+# test).
 #   rate.sh BUILD_DIR SOURCE_DIR [FRAMES] [SECONDS]
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "base/temporary_files.h"
 #include "import/import.h"
 #include "import/lwob_writer.h"
 #include "options.h"
@@ -114,6 +115,9 @@ bool convert_one(const m2l::Options& o, const std::string& input, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No signal leaves a temporary file; a closed pipe or a full file-size
+    // limit is a write error.
+    guard_temporaries_against_signals();
     m2l::Parsed parsed = m2l::parse_arguments(argc, argv);
     switch (parsed.action) {
     case m2l::Parsed::Action::help:

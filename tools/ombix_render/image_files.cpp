@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/file_writer.h"
 #include "gif_patch.h"
 #include "host/png/png_file.h"
 
@@ -11,7 +12,7 @@ bool write_pgm(std::FILE* file, const FrameView& frame, std::string& error) {
     std::fprintf(file, "P5\n%d %d\n255\n", frame.width, frame.height);
     std::size_t bytes = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
     if (std::fwrite(frame.pixels, 1, bytes, file) != bytes || std::ferror(file)) {
-        error = "write error";
+        error = write_error_reason();
         return false;
     }
     return true;
@@ -202,7 +203,7 @@ bool GifStream::finish(std::string& error) {
         return false;
     }
     if (std::ferror(s.file)) {
-        error = "write error";
+        error = write_error_reason();
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/temporary_files.h"
 #include "host/headless/input_script.h"
 #include "options.h"
 #include "out_path.h"
@@ -54,6 +55,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No signal leaves a temporary file; a closed pipe or a full file-size
+    // limit is a write error.
+    guard_temporaries_against_signals();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include "base/vars.h"
 #include "render/background.h"
 #include "render/band_pool.h"
+#include "render/thread_ceiling.h"
 #include "render/compose.h"
 #include "render/thread_count.h"
 
@@ -271,14 +272,17 @@ std::string usage_text() {
            "                   a PATH with one %d (e.g. f%04d.png): every frame, numbered from 1\n"
            "                   without --out nothing is written\n"
            "  --threads N      threads that draw each frame, 1.." + std::to_string(max_band_threads) +
-           " (default: all cores, " + std::to_string(all_cores()) + " here);\n"
+           " (default: as many as pay,\n"
+           "                   up to " + std::to_string(thread_ceiling(max_band_threads)) + " here);\n"
            "                   every count gives the same frames\n"
            "  --scale FACTOR   scale a mesh as mesh2lwob --scale does (default 1)\n"
            "  --up AXIS        the mesh's up axis, y, -y, z or -z, as mesh2lwob --up\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
-           "Progress, messages and statistics go to standard error.\n"
+           "Progress, messages and statistics go to standard error. The statistics count\n"
+           "iterations begun, as the viewer's do; a frame is shown in the iteration after\n"
+           "the one that composed it, so --frames N reports N + 1.\n"
            "Exit codes: 0 done, 1 an output file could not be written, 2 bad options or\n"
            "input files, 20 the viewer failed (bad object, missing texture, ...);\n"
            "after SIGINT, SIGTERM or SIGHUP 130, 143 or 129 (no half-written file is left).\n";

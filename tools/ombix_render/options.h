@@ -23,7 +23,7 @@ struct RenderOptions {
     std::optional<std::string> input;
     bool overlay = false;
     std::optional<std::string> out;
-    // Threads the frames are drawn with; without --threads all cores.
+    // Threads the frames are drawn with; without --threads as many as pay.
     std::optional<int32_t> threads;
     // How a mesh of another format is placed, as mesh2lwob's --scale and --up.
     mesh_import::Settings import;

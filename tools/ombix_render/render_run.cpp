@@ -29,11 +29,14 @@ extern "C" void on_stop_signal(int signal) { stop_signal = signal; }
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Without SA_RESTART: an open or write that waits (a FIFO as the output with
+// no reader, or one that reads no more) ends with EINTR, so a stop signal
+// always ends the run.
 void catch_stop_signals() {
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = 0;
     for (int signal : stop_signals) sigaction(signal, &action, nullptr);
 }
 
@@ -74,6 +77,13 @@ int tool_failure(const Viewer& viewer, const std::string& message, int code) {
     return code;
 }
 
+// The end of a run that a stop signal asked for before any frame.
+int stopped_before_frames(Viewer& viewer, int signal) {
+    viewer.console.print("ombix-render: %s before the first frame; the run ends\n", signal_name(signal));
+    finish(viewer, Status{});
+    return 128 + signal;
+}
+
 }  // namespace
 
 int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
@@ -100,7 +110,12 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
     if (out) {
         output = std::make_unique<FrameOutput>(*out);
         std::string error;
-        if (!output->begin(error)) return tool_failure(viewer, error, exit_write_failed);
+        if (!output->begin(error)) {
+            // A stop signal that ended the wait for a FIFO's reader ends the
+            // run as it does anywhere else.
+            if (const int signal = stop_signal) return stopped_before_frames(viewer, signal);
+            return tool_failure(viewer, error, exit_write_failed);
+        }
     }
 
     status = load_scene(viewer, options.object.c_str());
@@ -150,7 +165,11 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
         if (!capture.output->add_frame(capture.number, frame, capture.error)) capture.failed = true;
     });
 
-    viewer.bands.start(options.threads ? *options.threads : all_cores());
+    if (options.threads) {
+        viewer.bands.start(*options.threads);
+    } else {
+        viewer.bands.start_measured(thread_ceiling(max_band_threads));
+    }
     ProgressBar progress(options.frames);
     start_frame_clocks(viewer);
     // Iteration k composes frame k and shows frame k - 1, so frames 1..N are
@@ -205,7 +224,15 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
                              capture.taken, options.frames);
     if (output) {
         std::string error;
-        if (!output->finish(error)) return tool_failure(viewer, error, exit_write_failed);
+        if (!output->finish(error)) {
+            if (const int signal = stop_signal) {
+                viewer.console.print("ombix-render: %s while the output was written; the run ends\n",
+                                     signal_name(signal));
+                finish(viewer, Status{});
+                return 128 + signal;
+            }
+            return tool_failure(viewer, error, exit_write_failed);
+        }
     }
     print_statistics(viewer);
     return finish(viewer, Status{});

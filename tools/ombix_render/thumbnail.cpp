@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -100,17 +101,23 @@ float projected_side(const SceneData& scene) {
     return w > h ? w : h;
 }
 
-// The frame buffers of one thumbnail frame.
+// The frame buffers of one thumbnail frame, zero-filled by calloc: the large
+// ones come as fresh pages from the system, so the previous frame, which the
+// clear background never reads, costs nothing.
 struct ThumbnailFrame {
-    std::vector<uint8_t> composed, previous;
-    std::vector<uint16_t> depth;
+    struct Free {
+        void operator()(void* memory) const { std::free(memory); }
+    };
+    std::unique_ptr<uint8_t, Free> composed, previous;
+    std::unique_ptr<uint16_t, Free> depth;
 
-    void allocate(Viewer& viewer, int32_t width, int32_t height) {
+    bool allocate(Viewer& viewer, int32_t width, int32_t height) {
         const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        composed.assign(pixels, 0);
-        previous.assign(pixels, 0);
-        depth.assign(pixels, 0);
-        viewer.target = RenderTarget{width, height, composed.data(), previous.data(), depth.data()};
+        composed.reset(static_cast<uint8_t*>(std::calloc(pixels, 1)));
+        previous.reset(static_cast<uint8_t*>(std::calloc(pixels, 1)));
+        depth.reset(static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t))));
+        viewer.target = RenderTarget{width, height, composed.get(), previous.get(), depth.get()};
+        return composed && previous && depth;
     }
 };
 
@@ -270,11 +277,14 @@ int run_thumbnail(const ThumbnailRequest& request) {
     const int32_t m = frame_m(projected_side(viewer.scene), request.size);
 
     ThumbnailFrame frame;
-    frame.allocate(viewer, ratio_x * m, ratio_y * m);
+    if (!frame.allocate(viewer, ratio_x * m, ratio_y * m)) {
+        std::fprintf(stderr, "ombix-render: out of memory for a frame of %d x %d\n", ratio_x * m, ratio_y * m);
+        return exit_failure;
+    }
     viewer.bands.start(request.threads);
     RenderContext context = viewer.render_context();
     render_frame(context);
-    CoveredFrame covered{viewer.target.width, viewer.target.height, frame.composed.data(), frame.depth.data()};
+    CoveredFrame covered{viewer.target.width, viewer.target.height, frame.composed.get(), frame.depth.get()};
     PixelBox box;
     if (!covered_box(covered, box)) {
         // Polygons of fewer than three corners or of no area fill nothing.

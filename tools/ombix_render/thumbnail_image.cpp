@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <csetjmp>
 
+#include "base/file_writer.h"
+
 bool covered_box(const CoveredFrame& frame, PixelBox& box) {
     int32_t left = frame.width, right = -1, top = -1, bottom = -1;
     for (int32_t y = 0; y < frame.height; ++y) {
@@ -115,6 +117,9 @@ bool encode(std::FILE* file, int32_t width, int32_t height, const uint8_t* rgba,
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // A small picture that the thumbnail services store again themselves:
+    // fast compression is worth more than the last few per cent of size.
+    png_set_compression_level(png, 2);
     png_write_info(png, info);
     for (int32_t y = 0; y < height; ++y)
         png_write_row(png, rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4);
@@ -132,7 +137,7 @@ bool write_rgba_png(std::FILE* file, int32_t width, int32_t height, const uint8_
         return false;
     }
     if (std::fflush(file) != 0 || std::ferror(file)) {
-        error = "write error";
+        error = write_error_reason();
         return false;
     }
     return true;

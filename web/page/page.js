@@ -6,10 +6,11 @@
 // URL parameters, as ombix-render's options: object (a shipped sample, by
 // name), style, background, dots, size (WxH), frames, rotate, mouse (DX,DY).
 // With frames=N the page renders N frames from the built-in settings without
-// waiting for the display and writes the SHA-256 of the last frame's 8-bit
-// pixels into #frame-digest; otherwise it runs the viewer on the object.
-// pace=frame runs the viewer's loop once per animation frame instead of
-// flat out.
+// waiting for the display, leaves the last one in the canvas and writes the
+// SHA-256 of its 8-bit pixels into #frame-digest; otherwise it runs the
+// viewer on the object, the other parameters set over its settings at the
+// start (size also in the first visit's screen-mode requester). pace=frame
+// runs the viewer's loop once per animation frame instead of flat out.
 'use strict';
 
 (function () {
@@ -24,6 +25,9 @@
     runLines: [],      // what the current run printed
     nextObject: null,  // the object to view once the current run has ended
     object: null,
+    // The display mode, width and height the user chose, kept from one run
+    // to the next (another object, Run again); width 0 until there is one.
+    display: [0, 0, 0],
     counters: {iterations: 0, presents: 0, at: 0},
   };
 
@@ -43,6 +47,7 @@
     notice(text);
     const digest = $('frame-digest');
     if (!digest.textContent) digest.textContent = 'error: ' + what;
+    if (params.has('frames')) $('digest-line').hidden = false;
     document.body.dataset.state = 'failed';
   }
 
@@ -215,7 +220,16 @@
     document.body.dataset.state = 'running';
     notice('Viewing ' + object.replace(/^objects\//, '') + '. Click the picture to take the mouse.');
     const pacing = params.get('pace') === 'frame' ? 1 : 0;
-    const code = await Module.ccall('ombix_web_view', 'number', ['string', 'number'], [object, pacing], {async: true});
+    const display = Module._malloc(12);
+    let code;
+    try {
+      Module.HEAP32.set(page.display, display >> 2);
+      code = await Module.ccall('ombix_web_view', 'number', ['string', 'number', 'string', 'number'],
+                                [object, pacing, startOptions().join('\n'), display], {async: true});
+      page.display = Array.from(Module.HEAP32.subarray(display >> 2, (display >> 2) + 3));
+    } finally {
+      Module._free(display);
+    }
     page.running = false;
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     if (page.nextObject) {
@@ -241,6 +255,13 @@
 
   // ombix-render's options from the URL, one to a line.
   function fixedRunOptions() {
+    const options = startOptions();
+    if (params.has('frames')) options.push('--frames=' + params.get('frames'));
+    return options;
+  }
+
+  // The URL's options that set the viewer's start: all but the frame count.
+  function startOptions() {
     const options = [];
     const value = (name, option) => {
       if (params.has(name)) options.push(option + '=' + params.get(name));
@@ -249,7 +270,6 @@
     value('background', '--background');
     if (params.has('dots') && !/^(0|false|no|off)$/i.test(params.get('dots'))) options.push('--dots');
     value('size', '--size');
-    value('frames', '--frames');
     value('rotate', '--rotate');
     value('mouse', '--mouse');
     return options;
@@ -286,7 +306,8 @@
     page.running = false;
     if (code === 0) {
       $('frame-digest').textContent = digest;
-      notice('Rendered. SHA-256 of the last frame\'s pixels:');
+      $('digest-line').hidden = false;
+      notice('Rendered ' + params.get('frames') + ' frames of ' + object.slice(8) + '; the last is shown.');
       document.body.dataset.state = 'done';
     } else {
       const why = page.runLines.filter((text) => !/^(freescreenbuffers|changescreenbuffer|done [012])/.test(text));

@@ -140,10 +140,7 @@ Answer HeadlessHost::choose_display_mode(DisplayMode& mode) {
 
 bool HeadlessHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
                                    std::string& result) {
-    std::string path = screenshot_path(name);
-    if (!write_png_file(path, frame, palette, result)) return false;
-    result = path;
-    return true;
+    return save_new_screenshot(name, frame, palette, result);
 }
 
 }  // namespace host

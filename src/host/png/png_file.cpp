@@ -70,7 +70,7 @@ bool write_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* pi
         return false;
     }
     if (std::ferror(file)) {
-        error = "write error";
+        error = write_error_reason();
         return false;
     }
     return true;

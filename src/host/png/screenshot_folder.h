@@ -1,12 +1,27 @@
-// Where a native host keeps screenshots.
+// Where a native host keeps screenshots, and how a new one is saved there.
 #pragma once
 #include <string>
 
+#include "base/bitmap.h"
+
 namespace host {
 
-// The pictures folder: $XDG_PICTURES_DIR when it is set (an absolute
-// folder), else the one user-dirs.dirs names, otherwise the current folder; the name made unique there by "-2", "-3", ... before its
-// extension when a file of that name exists.
+// The names of a screenshot tried in turn: in the pictures folder
+// ($XDG_PICTURES_DIR when it is set, an absolute folder, else the one
+// user-dirs.dirs names, otherwise the current folder) the name itself for
+// n = 1, then with "-2", "-3", ... up to "-999" before its extension.
+constexpr int max_screenshot_number = 999;
+std::string screenshot_candidate(const std::string& name, int n);
+
+// The first of those names that does not exist now.
 std::string screenshot_path(const std::string& name);
+
+// The frame as a new 8-bit palette PNG under the first of those names that
+// can be made: each is created exclusively, so no existing file is ever
+// replaced and no link or FIFO in its place is written through. true with the
+// path in result, false with the reason in result (also when all 999 names
+// are taken).
+bool save_new_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                         std::string& result);
 
 }  // namespace host

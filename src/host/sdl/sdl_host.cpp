@@ -229,10 +229,7 @@ void SdlHost::report_failure(const std::string& message, const std::string& deta
 
 bool SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
                               std::string& result) {
-    std::string path = screenshot_path(name);
-    if (!write_png_file(path, frame, palette, result)) return false;
-    result = path;
-    return true;
+    return save_new_screenshot(name, frame, palette, result);
 }
 
 bool SdlHost::quit_pending() {

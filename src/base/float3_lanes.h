@@ -1,7 +1,7 @@
 // Eight Float3 at a time as three AVX registers of x, y and z (and back), for
-// the wide per-vertex loops. Only for functions built for AVX2.
+// the wide per-vertex loops. Only for functions built for AVX2 (OMBIX_WIDE_TARGET).
 #pragma once
-#include "scene/cpu_features.h"
+#include "base/cpu_features.h"
 
 #if OMBIX_X86_WIDE
 #include <immintrin.h>
@@ -9,8 +9,6 @@
 #include "base/types.h"
 
 namespace lanes {
-
-#define OMBIX_WIDE_TARGET __attribute__((target("avx2,fma")))
 
 struct Xyz8 {
     __m256 x, y, z;

@@ -1,0 +1,114 @@
+#include "render/thread_tuner.h"
+
+namespace {
+
+// A probe must beat the kept count by this share (in 1/64) to replace it:
+// frame times on a shared machine scatter by a few per cent.
+constexpr int64_t margin_64ths = 61;
+
+int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
+
+}  // namespace
+
+void ThreadTuner::reset(int32_t ceiling) {
+    ceiling_ = clamp(ceiling, 1, max_threads);
+    limit_ = ceiling_;
+    forget();
+}
+
+void ThreadTuner::forget() {
+    for (int64_t& time : per_frame_) time = 0;
+    current_ = best_ = 1;
+    climbing_ = ceiling_ > 1;
+    windows_ = frames_ = 0;
+    probe_down_ = true;
+    probe_wait_ = probe_every;
+    time_ = 0;
+}
+
+int32_t ThreadTuner::next(int32_t limit) {
+    limit = clamp(limit, 1, ceiling_);
+    if (limit != limit_) {
+        limit_ = limit;
+        if (current_ > limit_) {
+            // A window cut short by the bound is not counted.
+            current_ = best_ = clamp(best_, 1, limit_);
+            frames_ = 0;
+            time_ = 0;
+        }
+    }
+    return current_;
+}
+
+void ThreadTuner::frame_done(int32_t threads, int64_t nanoseconds) {
+    if (threads != current_) return;  // from before a change of count
+    ++frames_;
+    time_ += nanoseconds < 0 ? 0 : nanoseconds;
+    if ((frames_ >= window_frames && time_ >= window_nanoseconds) || frames_ >= most_window_frames) {
+        const int64_t per_frame = time_ / frames_;
+        frames_ = 0;
+        time_ = 0;
+        window_done(threads, per_frame);
+    }
+}
+
+// The count with the shortest frames among those timed within the bound;
+// the smaller count on a tie.
+int32_t ThreadTuner::choose() const {
+    int32_t chosen = 0;
+    for (int32_t count = 1; count <= limit_; ++count) {
+        if (per_frame_[count] == 0) continue;
+        if (chosen == 0 || per_frame_[count] < per_frame_[chosen]) chosen = count;
+    }
+    return chosen == 0 ? 1 : chosen;
+}
+
+void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
+    // The kept count's time is the mean of its windows, the latest weighing
+    // half, so that one window held up by the system does not decide alone;
+    // any other count's is its latest window (what it measured before may
+    // be long out of date).
+    if (per_frame < 1) per_frame = 1;
+    int64_t& time = per_frame_[threads];
+    time = time == 0 || threads != best_ ? per_frame : (time + per_frame) / 2;
+    if (climbing_) {
+        // Double while doubling pays; the climb ends at the first count that
+        // does not beat the best so far, or at the bound.
+        const int32_t before = best_;
+        if (threads == 1 || per_frame_[threads] * 64 < per_frame_[before] * margin_64ths) best_ = threads;
+        if (best_ == threads && threads < limit_) {
+            current_ = clamp(threads * 2, 1, limit_);
+            return;
+        }
+        climbing_ = false;
+        windows_ = 0;
+        current_ = best_;
+        return;
+    }
+    const bool probing = threads != best_;
+    if (probing) {
+        // The probe replaces the kept count only when clearly faster.
+        // A probe that wins is followed by one further the same way; one
+        // that loses by one the other way, later.
+        if (per_frame_[threads] * 64 < per_frame_[best_] * margin_64ths) {
+            best_ = threads;
+            probe_wait_ = probe_every;
+        } else {
+            probe_down_ = !probe_down_;
+            if (probe_wait_ < most_probe_every) probe_wait_ *= 2;
+        }
+    } else {
+        // The kept count got slower: another timed count may now be better.
+        const int32_t chosen = choose();
+        if (per_frame_[chosen] * 64 < per_frame_[best_] * margin_64ths) best_ = chosen;
+    }
+    current_ = best_;
+    if (probing || ++windows_ < probe_wait_) return;
+    windows_ = 0;
+    // A neighbour a quarter of the count away.
+    const int32_t step = best_ / 4 > 1 ? best_ / 4 : 1;
+    const bool down = probe_down_;
+    int32_t probe = down ? best_ - step : best_ + step;
+    if (probe < 1 || probe > limit_) probe = down ? best_ + step : best_ - step;
+    if (probe >= 1 && probe <= limit_) current_ = probe;
+}

@@ -1,0 +1,61 @@
+// The number of threads the next frame is drawn with, chosen from the times
+// of the frames before it: frames are timed in windows of a few at one
+// count, the count with the shortest frames is kept, and now and then a
+// window at a neighbouring count tells whether it has become better (the
+// machine got busier or idler, the frame bigger or smaller). At the start the
+// counts 1, 2, 4, 8, ... are tried while each is faster than the one before,
+// so a frame that gains nothing from threads is soon drawn by one thread
+// again, and the frames are never for long slower than one thread's.
+// No clock of its own: the caller gives the times, which keeps it testable.
+#pragma once
+#include <cstdint>
+
+class ThreadTuner {
+public:
+    static constexpr int32_t max_threads = 256;
+
+    // Counts 1 .. ceiling; starts at 1.
+    explicit ThreadTuner(int32_t ceiling = 1) { reset(ceiling); }
+    void reset(int32_t ceiling);
+
+    // The count for the next frame, at most limit (the frame's own bound,
+    // from its size; at least 1).
+    int32_t next(int32_t limit);
+    // The time the frame drawn with the count next() gave took.
+    void frame_done(int32_t threads, int64_t nanoseconds);
+    // The frames have changed their kind (style, size, object): what was
+    // measured no longer holds.
+    void forget();
+
+    int32_t ceiling() const { return ceiling_; }
+    int32_t best() const { return best_; }
+
+    // A window ends after this many frames and this much time, or after
+    // most_window_frames.
+    static constexpr int32_t window_frames = 3;
+    static constexpr int64_t window_nanoseconds = 4000000;
+    static constexpr int32_t most_window_frames = 64;
+    // A neighbour's window comes after probe_every windows at the kept
+    // count; each probe that loses doubles the wait, up to most_probe_every
+    // (a probe on a machine whose cores are all taken costs), and one that
+    // wins brings it back.
+    static constexpr int32_t probe_every = 4;
+    static constexpr int32_t most_probe_every = 64;
+
+private:
+    void window_done(int32_t threads, int64_t per_frame);
+    int32_t choose() const;
+
+    int32_t ceiling_ = 1;
+    int32_t limit_ = 1;
+    int32_t current_ = 1;   // the count of the window being timed
+    int32_t best_ = 1;
+    bool climbing_ = true;  // trying 1, 2, 4, ... while each gains
+    int32_t windows_ = 0;   // since the last probe
+    int32_t probe_wait_ = probe_every;
+    bool probe_down_ = true;
+    int32_t frames_ = 0;    // of the window being timed
+    int64_t time_ = 0;
+    // The frame time measured at each count (see window_done); 0: unknown.
+    int64_t per_frame_[max_threads + 1] = {};
+};
