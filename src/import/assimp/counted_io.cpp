@@ -11,12 +11,16 @@ namespace mesh_import {
 
 namespace {
 
-// A stream of the default file system whose reads first ask the watcher.
+// A stream of the default file system whose reads first ask the watcher. It
+// owns the stream it wraps: the importer closes some streams through the
+// file system and deletes others itself.
 class WatchedStream : public Assimp::IOStream {
 public:
     WatchedStream(Assimp::IOStream* inner, Watcher& watcher, bool& cancelled)
         : inner_(inner), watcher_(watcher), cancelled_(cancelled) {}
-    Assimp::IOStream* inner() const { return inner_; }
+    ~WatchedStream() override { delete inner_; }
+    WatchedStream(const WatchedStream&) = delete;
+    WatchedStream& operator=(const WatchedStream&) = delete;
 
     size_t Read(void* buffer, size_t size, size_t count) override {
         if (watcher_.cancelled()) {
@@ -53,11 +57,6 @@ Assimp::IOStream* CountedFiles::Open(const char* file, const char* mode) {
     return new WatchedStream(stream, watcher_, cancelled_);
 }
 
-void CountedFiles::Close(Assimp::IOStream* stream) {
-    auto* watched = static_cast<WatchedStream*>(stream);
-    if (!watched) return;
-    DefaultIOSystem::Close(watched->inner());
-    delete watched;
-}
+void CountedFiles::Close(Assimp::IOStream* stream) { delete stream; }
 
 }  // namespace mesh_import
