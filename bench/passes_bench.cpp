@@ -154,16 +154,16 @@ struct FrameViewer {
 
     FrameViewer(int32_t width, int32_t height, int32_t threads) {
         host.fail_requesters();
-        viewer.vars.width = width;
-        viewer.vars.height = height;
-        std::strcpy(viewer.vars.envmapname, default_envmap_name);
+        viewer.settings.vars.width = width;
+        viewer.settings.vars.height = height;
+        std::strcpy(viewer.settings.vars.envmapname, default_envmap_name);
         const char* chosen = std::getenv("OMBIX_BENCH_OBJECT");
         const std::string object = chosen && *chosen ? chosen : data_folder() + "/objects/torus_knot.lwo";
         if (load_scene(viewer, object.c_str()).failed() || open_display(viewer).failed()) return;
         const std::size_t pixels = static_cast<std::size_t>(width) * height;
-        std::memset(viewer.target.chunkybuf1, 0, pixels);
-        std::memset(viewer.target.chunkybuf2, 0, pixels);
-        viewer.bands.start(threads);
+        std::memset(viewer.renderer.target.chunkybuf1, 0, pixels);
+        std::memset(viewer.renderer.target.chunkybuf2, 0, pixels);
+        viewer.renderer.bands.start(threads);
         ready = true;
     }
     ~FrameViewer() {
@@ -181,18 +181,18 @@ void frames(benchmark::State& state, int32_t style, int32_t width, int32_t heigh
         return;
     }
     Viewer& v = f.viewer;
-    v.vars.obj_style = style;
-    v.vars.clear_style = 0;
+    v.settings.vars.obj_style = style;
+    v.settings.vars.clear_style = 0;
     for (auto _ : state) {
-        RenderContext frame = v.render_context();
+        RenderContext frame = v.renderer.context();
         render_frame(frame);
-        benchmark::DoNotOptimize(v.target.chunkybuf1[0]);
+        benchmark::DoNotOptimize(v.renderer.target.chunkybuf1[0]);
         benchmark::ClobberMemory();
-        v.view.auto_angle += 1.0;
-        std::swap(v.target.chunkybuf1, v.target.chunkybuf2);
+        v.renderer.view.auto_angle += 1.0;
+        std::swap(v.renderer.target.chunkybuf1, v.renderer.target.chunkybuf2);
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["threads"] = v.bands.thread_count();
+    state.counters["threads"] = v.renderer.bands.thread_count();
 }
 
 // With --benchmark_repetitions, the fastest repetition beside the mean and

@@ -10,13 +10,8 @@
 #include <vector>
 
 #include "base/vars.h"
-#include "render/compose.h"
-#include "render/context.h"
-#include "render/dots.h"
-#include "render/target.h"
+#include "render/renderer.h"
 #include "scene/lwob.h"
-#include "scene/prepare.h"
-#include "scene/rotate.h"
 #include "scene/scene.h"
 #include "scene/texture.h"
 
@@ -52,38 +47,31 @@ LwobObject make_torus() {
     return torus;
 }
 
-// Everything one frame is composed from, made for one benchmark: the prepared
-// torus, a patterned texture, the dot tables and frame buffers of the size.
+// A renderer with the prepared torus, a patterned texture, the dot tables
+// and frame buffers of the size, made for one benchmark. One band, on the
+// calling thread.
 struct FrameSetUp {
     FrameSetUp(int32_t width, int32_t height)
-        : texture(envmapsize),
-          dot_sprite(dot_sprite_bytes),
-          chunky_a(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
+        : chunky_a(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
           chunky_b(chunky_a.size()),
           depth(chunky_a.size()) {
         vars.width = width;
         vars.height = height;
+        RenderTarget& target = renderer.target;
         target = {width, height, chunky_a.data(), chunky_b.data(), depth.data()};
-        if (install_object(make_torus(), scene).failed() || alloc_work_arrays(scene).failed()) std::abort();
-        prepare_object(scene);
-        for (int32_t i = 0; i < envmapsize; ++i) texture[i] = static_cast<uint8_t>((i & 0xFF) ^ (i >> 8));
-        dots.dot_sprite = dot_sprite.data();
-        make_sine_table(dots.sine_table);
-        make_dot_sprite(dots.dot_sprite);
+        SceneData loaded;
+        if (install_object(make_torus(), loaded).failed() || alloc_work_arrays(loaded).failed()) std::abort();
+        renderer.install(loaded);
+        Texture& texture = renderer.texture;
+        texture.envmapbuf.reset(static_cast<uint8_t*>(std::malloc(envmapsize)));
+        if (!texture.envmapbuf || renderer.make_dots().failed()) std::abort();
+        for (int32_t i = 0; i < envmapsize; ++i) texture.envmapbuf.get()[i] = static_cast<uint8_t>((i & 0xFF) ^ (i >> 8));
     }
-    RenderContext context() { return RenderContext{vars, scene, view, light, flags, texture.data(), dots, target}; }
 
     ViewerVars vars = builtin_vars;
-    SceneData scene;
-    ViewAngles view;
-    LightState light;
-    PassFlags flags;
-    std::vector<uint8_t> texture;
-    std::vector<uint8_t> dot_sprite;
-    DotTables dots{};
+    Renderer renderer{vars};
     std::vector<uint8_t> chunky_a, chunky_b;
     std::vector<uint16_t> depth;
-    RenderTarget target;
 };
 
 void compose(benchmark::State& state, int32_t style, int32_t clear_style, int32_t width, int32_t height) {
@@ -91,13 +79,14 @@ void compose(benchmark::State& state, int32_t style, int32_t clear_style, int32_
     set_up->vars.obj_style = style;
     set_up->vars.clear_style = clear_style;
     set_up->vars.rotate_speed = 3.0;
-    RenderContext frame = set_up->context();
+    Renderer& renderer = set_up->renderer;
+    RenderTarget& target = renderer.target;
     for (auto _ : state) {
-        render_frame(frame);
-        benchmark::DoNotOptimize(set_up->target.chunkybuf1[0]);
+        renderer.render();
+        benchmark::DoNotOptimize(target.chunkybuf1[0]);
         benchmark::ClobberMemory();
-        set_up->view.auto_angle += set_up->vars.rotate_speed;
-        std::swap(set_up->target.chunkybuf1, set_up->target.chunkybuf2);
+        renderer.view.auto_angle += set_up->vars.rotate_speed;
+        std::swap(target.chunkybuf1, target.chunkybuf2);
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

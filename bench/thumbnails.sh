@@ -82,11 +82,16 @@ rate1=$(awk -v n="$one" -v ns=$((end - start)) 'BEGIN { printf "%.2f", n / (ns /
 
 # The ceiling now: as many one-core loops side by side as cores, over the
 # whole archive.
+# Each loop is the one-core loop above over every cores-th file.
 mkdir -p "$work/ceiling"
 start=$(now_ns)
-xargs -P "$cores" -n 1 sh -c 'exec "$0" --thumbnail 128 --threads 1 "$1" "$1.png"' "$render" <"$work/list"
+for c in $(seq 0 $((cores - 1))); do
+  (awk -v c="$c" -v n="$cores" '(NR - 1) % n == c' "$work/list" | while read -r f; do
+     "$render" --thumbnail 128 --threads 1 "$f" "$work/ceiling/$c.png"
+   done) &
+done
+wait
 end=$(now_ns)
-find "$work/archive" -name '*.png' -delete
 ceiling=$(awk -v n="$files" -v ns=$((end - start)) 'BEGIN { printf "%.2f", n / (ns / 1e9) }')
 
 # The contact sheet over the same archive, from nothing.
@@ -105,3 +110,13 @@ echo "  ombix-gallery:                    $rate files/s"
 awk -v g="$rate" -v r="$rate1" -v c="$cores" -v m="$ceiling" 'BEGIN {
   printf "  gallery / (cores x one):          %.2f (target at least 0.75)\n", g / (r * c)
   printf "  gallery / ceiling now:            %.2f\n", g / m }'
+# Fewer processes, where a shared machine leaves each its own core more often.
+for jobs in 2 4 8; do
+  [ "$jobs" -lt "$cores" ] || continue
+  rm -rf "$work/sheet"
+  start=$(now_ns)
+  "$gallery" -q --size 128 --jobs "$jobs" "$work/archive" "$work/sheet"
+  end=$(now_ns)
+  awk -v n="$files" -v ns=$((end - start)) -v r="$rate1" -v j="$jobs" 'BEGIN {
+    g = n / (ns / 1e9); printf "  --jobs %d: %.1f files/s, / (%d x one) = %.2f\n", j, g, j, g / (r * j) }'
+done

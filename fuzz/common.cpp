@@ -39,21 +39,19 @@ void clear_frame_buffers(const RenderTarget& target) {
 
 FuzzViewer::FuzzViewer(int32_t width, int32_t height) {
     host.fail_requesters();
-    std::strcpy(viewer.vars.envmapname, default_envmap_name);
+    std::strcpy(viewer.settings.vars.envmapname, default_envmap_name);
     require(open_libraries(host, viewer.libraries), "open_libraries");
 
-    viewer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
-    viewer.dot_sprite.reset(static_cast<uint8_t*>(std::malloc(dot_sprite_bytes)));
-    if (!viewer.texture.envmapbuf || !viewer.dot_sprite) require(Status::failure("out of memory"), "buffers");
-    for (int i = 0; i < envmapsize; ++i) viewer.texture.envmapbuf.get()[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
-    viewer.dots.dot_sprite = viewer.dot_sprite.get();
-    make_sine_table(viewer.dots.sine_table);
-    make_dot_sprite(viewer.dots.dot_sprite);
+    Renderer& renderer = viewer.renderer;
+    renderer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+    if (!renderer.texture.envmapbuf) require(Status::failure("out of memory"), "buffers");
+    for (int i = 0; i < envmapsize; ++i) renderer.texture.envmapbuf.get()[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    require(renderer.make_dots(), "make_dots");
 
-    viewer.vars.width = width;
-    viewer.vars.height = height;
+    viewer.settings.vars.width = width;
+    viewer.settings.vars.height = height;
     require(open_display(viewer), "open_display");
-    clear_frame_buffers(viewer.target);
+    clear_frame_buffers(viewer.renderer.target);
 }
 
 void install_cube(Viewer& viewer) {
@@ -70,27 +68,26 @@ void install_cube(Viewer& viewer) {
     }
     cube.pntssize = static_cast<int32_t>(cube.points.size() * 12);
     cube.polssize = static_cast<int32_t>(cube.polys.size() * 2);
-    viewer.scene.release();
-    require(install_object(cube, viewer.scene), "install_object");
-    require(alloc_work_arrays(viewer.scene), "alloc_work_arrays");
-    prepare_object(viewer.scene);
+    SceneData loaded;
+    require(install_object(cube, loaded), "install_object");
+    require(alloc_work_arrays(loaded), "alloc_work_arrays");
+    viewer.renderer.install(loaded);
 }
 
 void render_all_styles(Viewer& viewer) {
     const int32_t views[2][2] = {{0, 0}, {37, -91}};
     for (const auto& view : views) {
-        viewer.view.mouse_x = view[0];
-        viewer.view.mouse_y = view[1];
-        viewer.view.auto_angle += 13.7;
-        viewer.pass_flags.doubleside ^= 1;
-        viewer.light.light_rotating ^= 1;
+        viewer.renderer.view.mouse_x = view[0];
+        viewer.renderer.view.mouse_y = view[1];
+        viewer.renderer.view.auto_angle += 13.7;
+        viewer.renderer.pass_flags.doubleside ^= 1;
+        viewer.renderer.light.light_rotating ^= 1;
         for (int32_t style = 0; style < style_count; ++style) {
             for (int32_t background = 0; background < background_count; ++background) {
-                viewer.vars.obj_style = style;
-                viewer.vars.clear_style = background;
-                viewer.vars.dots = 1;
-                RenderContext frame = viewer.render_context();
-                render_frame(frame);
+                viewer.settings.vars.obj_style = style;
+                viewer.settings.vars.clear_style = background;
+                viewer.settings.vars.dots = 1;
+                viewer.renderer.render();
             }
         }
     }

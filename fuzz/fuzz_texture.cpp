@@ -21,12 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzViewer fuzz_viewer(64, 48);
     Viewer& viewer = fuzz_viewer.viewer;
     fuzz::install_cube(viewer);
-    std::strcpy(viewer.vars.envmapname, path.c_str());
+    std::strcpy(viewer.settings.vars.envmapname, path.c_str());
     fuzz::require(load_envmap(viewer), "load_envmap");
     for (int32_t style : {1, 2}) {
-        viewer.vars.obj_style = style;
-        RenderContext frame = viewer.render_context();
-        render_frame(frame);
+        viewer.settings.vars.obj_style = style;
+        viewer.renderer.render();
     }
     return 0;
 }

@@ -34,7 +34,7 @@ int run_frames(const std::vector<std::string>& arguments, std::string& digest) {
 
     host::WebHost host(host::WebPacing::batch, false);
     Viewer viewer(host, Console(stdout), "ombix-render");
-    std::strcpy(viewer.vars.envmapname, default_envmap_name);
+    std::strcpy(viewer.settings.vars.envmapname, default_envmap_name);
     Status status = open_libraries(host, viewer.libraries);
     if (status.failed()) return finish(viewer, status);
     apply_render_options(options, viewer);
@@ -43,15 +43,15 @@ int run_frames(const std::vector<std::string>& arguments, std::string& digest) {
     add_render_mouse(options, viewer);
     status = open_display(viewer);
     if (status.failed()) return finish(viewer, status);
-    zero_frame_buffers(viewer.target);
+    zero_frame_buffers(viewer.renderer.target);
     // Nothing drawn over the frames: open_display announced the gammas.
-    viewer.vars.fps_counter = 0;
-    viewer.status.status_text[0] = '\0';
-    viewer.status.remaining = 0.0;
+    viewer.settings.vars.fps_counter = 0;
+    viewer.settings.status.status_text[0] = '\0';
+    viewer.settings.status.remaining = 0.0;
 
     // Iteration k composes frame k; after it the frame is the previous one,
     // which iteration k + 1 shows.
-    start_frame_clocks(viewer);
+    start_frame_clocks(viewer.host, viewer.statistics.stages);
     LoopFlags flags;
     std::vector<uint8_t> last_frame;
     int32_t width = 0, height = 0;
@@ -59,14 +59,14 @@ int run_frames(const std::vector<std::string>& arguments, std::string& digest) {
         status = frame_iteration(viewer, flags);
         if (status.failed()) return finish(viewer, status);
         if (iteration == options.frames) {
-            const RenderTarget& t = viewer.target;
+            const RenderTarget& t = viewer.renderer.target;
             digest = sha256_hex(t.chunkybuf2, static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height));
             last_frame.assign(t.chunkybuf2, t.chunkybuf2 + static_cast<std::size_t>(t.width) * t.height);
             width = t.width;
             height = t.height;
         }
     }
-    print_statistics(viewer);
+    print_statistics(viewer.console, viewer.statistics.stages);
     const Palette palette = viewer.display.palette;
     const int code = finish(viewer, Status{});
     // The canvas keeps the last frame (closing the display shows its first

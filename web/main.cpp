@@ -45,18 +45,18 @@ int ombix_web_view(const char* object, int pacing, const char* option_lines, int
         apply_render_options(options, v);
         add_render_mouse(options, v);
         if (display[1] <= 0) return false;
-        v.vars.mode_id = static_cast<uint32_t>(display[0]);
-        v.vars.width = display[1];
-        v.vars.height = display[2];
+        v.settings.vars.mode_id = static_cast<uint32_t>(display[0]);
+        v.settings.vars.width = display[1];
+        v.settings.vars.height = display[2];
         return true;
     };
     std::string name = object;
     char program[] = "ombix";
     char* argv[] = {program, name.data(), nullptr};
     const int code = run_viewer(viewer, 2, argv, start_settings);
-    display[0] = static_cast<int32_t>(viewer.vars.mode_id);
-    display[1] = viewer.vars.width;
-    display[2] = viewer.vars.height;
+    display[0] = static_cast<int32_t>(viewer.settings.vars.mode_id);
+    display[1] = viewer.settings.vars.width;
+    display[2] = viewer.settings.vars.height;
     return code;
 }
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "app/file_drop.h"
 #include "app/object_loading.h"
@@ -47,19 +48,17 @@ bool is_folder(const std::string& path) {
 bool shows_as_object(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::FILE* file = open_for_reading(path);
-    if (!file) return true;  // listed, so that browsing says why it is skipped
+    OpenFile file;
+    if (open_for_reading(path, file).failed()) return true;  // listed, so that browsing says why it is skipped
     std::string head(mesh_import::kind_head_bytes, '\0');
-    head.resize(std::fread(head.data(), 1, head.size(), file));
-    std::fclose(file);
+    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
     const mesh_import::FileKind kind = mesh_import::file_kind(head, path);
     return kind.lwob || (kind.mesh && mesh_import::foreign_formats_read());
 }
 
 void skipped(Viewer& viewer, const std::string& path, const std::string& status_text, const std::string& why) {
-    std::fprintf(stderr, "%s: skipped %s\n", viewer.program_name, why.c_str());
-    std::fflush(stderr);
-    set_status(viewer.status, "skipped %s: %s", leaf(path).c_str(), status_text.c_str());
+    viewer.console.reason("%s: skipped %s\n", viewer.program_name, why.c_str());
+    set_status(viewer.settings.status, "skipped %s: %s", leaf(path).c_str(), status_text.c_str());
 }
 
 // Shows names[index], or the ones after it in direction (+1 or -1) that
@@ -79,11 +78,11 @@ bool show_from(Viewer& viewer, int32_t index, int32_t direction, int32_t tries) 
         if (change == ObjectChange::shown) {
             b.index = index;
             b.object_path = path;
-            if (!skipped_status.empty()) set_status(viewer.status, "%s", skipped_status.c_str());
+            if (!skipped_status.empty()) set_status(viewer.settings.status, "%s", skipped_status.c_str());
             return true;
         }
         skipped(viewer, path, status_text, why);
-        skipped_status = viewer.status.status_text;
+        skipped_status = viewer.settings.status.status_text;
     }
     return false;
 }
@@ -153,7 +152,7 @@ void browse(Viewer& viewer, BrowseStep step) {
     if (b.folder.empty()) list_current_folder(b);
     const int32_t count = static_cast<int32_t>(b.names.size());
     if (count == 0 || (count == 1 && b.index == 0)) {
-        set_status(viewer.status, "no other object in this folder");
+        set_status(viewer.settings.status, "no other object in this folder");
         return;
     }
     const int32_t at = b.index;
@@ -161,19 +160,19 @@ void browse(Viewer& viewer, BrowseStep step) {
     case BrowseStep::next:
         // From outside the list (the object's file was renamed), the first.
         if (!show_from(viewer, at < 0 ? 0 : (at + 1) % count, 1, at < 0 ? count : count - 1))
-            set_status(viewer.status, "no other object in this folder loads");
+            set_status(viewer.settings.status, "no other object in this folder loads");
         break;
     case BrowseStep::previous:
         if (!show_from(viewer, at < 0 ? count - 1 : (at - 1 + count) % count, -1, at < 0 ? count : count - 1))
-            set_status(viewer.status, "no other object in this folder loads");
+            set_status(viewer.settings.status, "no other object in this folder loads");
         break;
     case BrowseStep::first:
         if (at != 0 && !show_from(viewer, 0, 1, at < 0 ? count : at))
-            set_status(viewer.status, "no object before this one loads");
+            set_status(viewer.settings.status, "no object before this one loads");
         break;
     case BrowseStep::last:
         if (at != count - 1 && !show_from(viewer, count - 1, -1, at < 0 ? count : count - 1 - at))
-            set_status(viewer.status, "no object after this one loads");
+            set_status(viewer.settings.status, "no object after this one loads");
         break;
     }
 }
@@ -183,9 +182,8 @@ void browse_folder(Viewer& viewer, const std::string& folder) {
     listed.folder = folder;
     listed.names = folder_objects(folder);
     if (listed.names.empty()) {
-        set_status(viewer.status, "no object in %s", leaf(folder).c_str());
-        std::fprintf(stderr, "%s: %s holds no object the viewer reads\n", viewer.program_name, folder.c_str());
-        std::fflush(stderr);
+        set_status(viewer.settings.status, "no object in %s", leaf(folder).c_str());
+        viewer.console.reason("%s: %s holds no object the viewer reads\n", viewer.program_name, folder.c_str());
         return;
     }
     const Browsing before = viewer.browsing;
@@ -193,15 +191,15 @@ void browse_folder(Viewer& viewer, const std::string& folder) {
     viewer.browsing.object_path = before.object_path;
     if (!show_from(viewer, 0, 1, static_cast<int32_t>(listed.names.size()))) {
         viewer.browsing = before;  // the object shown stays, and where it came from
-        set_status(viewer.status, "no object in %s loads", leaf(folder).c_str());
+        set_status(viewer.settings.status, "no object in %s loads", leaf(folder).c_str());
     }
 }
 
-Status load_start_object(Viewer& viewer, const std::string& path, bool& cancelled) {
+Status load_start_object(Viewer& viewer, const std::string& path, SceneData& scene, bool& cancelled) {
     cancelled = false;
     Browsing& b = viewer.browsing;
     if (!b.start_folders || !is_folder(path)) {
-        Status status = load_viewer_object(viewer, path, viewer.scene, cancelled);
+        Status status = load_viewer_object(viewer, path, scene, cancelled);
         if (status.failed() || cancelled) return status;
         b.object_path = path;
         viewer.host.set_window_title(object_title(path));
@@ -217,11 +215,10 @@ Status load_start_object(Viewer& viewer, const std::string& path, bool& cancelle
         if (status.failed()) {
             std::string why = file + ": " + one_line(status.message());
             if (!status.detail().empty()) why += " (" + status.detail() + ")";
-            std::fprintf(stderr, "%s: skipped %s\n", viewer.program_name, why.c_str());
-            std::fflush(stderr);
+            viewer.console.reason("%s: skipped %s\n", viewer.program_name, why.c_str());
             continue;
         }
-        viewer.scene.swap(loaded);
+        scene = std::move(loaded);
         b.index = static_cast<int32_t>(i);
         b.object_path = file;
         viewer.host.set_window_title(browsing_title(b));

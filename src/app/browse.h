@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 
+struct SceneData;
 struct Viewer;
 
 enum class BrowseStep : uint8_t { next, previous, first, last };
@@ -42,7 +43,7 @@ void browse(Viewer& viewer, BrowseStep step);
 // A folder dropped on the window: browsing starts in it with its first object.
 void browse_folder(Viewer& viewer, const std::string& folder);
 
-// The start-up's object: the file, or for a folder (where start_folders is
+// The start-up's object, read into scene (an empty record): the file, or for a folder (where start_folders is
 // set) its first object that loads (the others before it are skipped with a line on standard error).
 // cancelled when a quit was asked for during an import.
-Status load_start_object(Viewer& viewer, const std::string& path, bool& cancelled);
+Status load_start_object(Viewer& viewer, const std::string& path, SceneData& scene, bool& cancelled);

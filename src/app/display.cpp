@@ -40,14 +40,14 @@ constexpr BufferStep buffer_steps[] = {
 
 Status open_display(Viewer& viewer) {
     DisplayState& d = viewer.display;
-    const ViewerVars& v = viewer.vars;
+    const ViewerVars& v = viewer.settings.vars;
     for (const BufferStep& step : buffer_steps) {
         (d.*step.buffer).reset(static_cast<uint8_t*>(alloc_frame_buffer(v.width, v.height, step.bytes_per_pixel)));
         if (!(d.*step.buffer)) return Status::failure(step.failure);
     }
     // The renderer works with the size the buffers were allocated for; a vars
     // file loaded while the display is open changes the settings only.
-    RenderTarget& t = viewer.target;
+    RenderTarget& t = viewer.renderer.target;
     t.width = v.width;
     t.height = v.height;
     t.chunkybuf1 = d.chunky_a.get();
@@ -68,7 +68,7 @@ Status open_display(Viewer& viewer) {
     d.scrbuf[1] = 1;
     d.scrbuf[2] = 2;
     d.last_shown = 0;
-    load_palette(viewer);
+    load_palette(viewer.settings, d.palette);
     return Status{};
 }
 
@@ -93,12 +93,12 @@ void close_display(Viewer& viewer) {
     d.chunky_a.reset();
     d.chunky_b.reset();
     d.depth.reset();
-    viewer.target = RenderTarget{};
+    viewer.renderer.target = RenderTarget{};
 }
 
 Status choose_display(Viewer& viewer) {
     close_display(viewer);
-    ViewerVars& v = viewer.vars;
+    ViewerVars& v = viewer.settings.vars;
     host::DisplayMode mode{v.mode_id, v.width, v.height};
     // The requester shows the mode and size in use, so Cancel keeps them.
     if (viewer.host.choose_display_mode(mode) != host::Answer::unavailable) {

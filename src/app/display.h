@@ -7,14 +7,12 @@
 
 #include "base/bitmap.h"
 #include "base/failure.h"
+#include "base/owned.h"
 #include "host/host.h"
 
 struct Viewer;
 
-struct FrameBufferMemory {
-    void operator()(void* memory) const { std::free(memory); }
-};
-using FrameBuffer = std::unique_ptr<uint8_t, FrameBufferMemory>;
+using FrameBuffer = Allocation<uint8_t>;
 
 struct DisplayState {
     std::unique_ptr<host::Display> display;  // absent while closed

@@ -5,26 +5,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/browse.h"
 #include "app/object_loading.h"
 #include "app/viewer.h"
+#include "base/path_name.h"
 #include "base/read_file.h"
 #include "import/file_kind.h"
-#include "scene/prepare.h"
 #include "scene/texture.h"
 
 namespace {
 
-std::string leaf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void say(Viewer& viewer, const std::string& status, const std::string& detail) {
-    set_status(viewer.status, "%s", status.c_str());
-    std::fprintf(stderr, "%s: %s\n", viewer.program_name, detail.c_str());
-    std::fflush(stderr);
+    set_status(viewer.settings.status, "%s", status.c_str());
+    viewer.console.reason("%s: %s\n", viewer.program_name, detail.c_str());
 }
 
 // The message without its line feed, for the status line.
@@ -35,17 +30,17 @@ std::string one_line(const std::string& message) {
 }
 
 void replace_texture(Viewer& viewer, const std::string& path, std::FILE* file) {
-    char* name = viewer.vars.envmapname;
+    char* name = viewer.settings.vars.envmapname;
     if (path.size() >= envmapname_size) {
-        std::fclose(file);
         say(viewer, "texture name too long", path + ": the texture name is longer than 275 characters");
         return;
     }
     std::memcpy(name, path.c_str(), path.size() + 1);
     viewer.console.print("envmap filename: %s\n", name);
-    read_envmap(file, viewer.texture.envmapbuf.get());
-    viewer.texture.path_in_use = path;
-    set_status(viewer.status, "new texture loaded");
+    Texture& texture = viewer.renderer.texture;
+    read_envmap(file, texture.envmapbuf.get());
+    texture.path_in_use = path;
+    set_status(viewer.settings.status, "new texture loaded");
 }
 
 void drop_object(Viewer& viewer, const std::string& path) {
@@ -61,9 +56,13 @@ void drop_object(Viewer& viewer, const std::string& path) {
     }
 }
 
+void refuse_device(Viewer& viewer, const std::string& path) {
+    say(viewer, "not a regular file", path + " is not a regular file (a device, FIFO or socket); not read");
+}
+
 }  // namespace
 
-std::string object_title(const std::string& path) { return leaf(path) + " - Ombix"; }
+std::string object_title(const std::string& path) { return file_name_of(path) + " - Ombix"; }
 
 ObjectChange replace_object(Viewer& viewer, const std::string& path, const std::string& title,
                             std::string& status_text, std::string& why) {
@@ -78,14 +77,10 @@ ObjectChange replace_object(Viewer& viewer, const std::string& path, const std::
         why = status.detail().empty() ? path + ": " + status_text : status.detail();
         return ObjectChange::refused;
     }
-    viewer.scene.swap(loaded);
-    prepare_object(viewer.scene);
-    // The bands' list of triangles is the new object's (without the memory
-    // for it the passes walk the polygon stream, which draws the same).
-    (void)viewer.triangles.build(viewer.scene);
-    update_view_arrays(viewer.view, viewer.scene, viewer.target.width, viewer.target.height);
+    // The object shown until now goes with loaded.
+    viewer.renderer.install(loaded);
     viewer.host.set_window_title(title);
-    set_status(viewer.status, "object %s", leaf(path).c_str());
+    set_status(viewer.settings.status, "object %s", file_name_of(path).c_str());
     return ObjectChange::shown;
 }
 
@@ -102,36 +97,33 @@ void drop_file(Viewer& viewer, const std::string& path) {
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        say(viewer, "not a regular file", path + " is not a regular file (a device, FIFO or socket); not read");
+        refuse_device(viewer, path);
         return;
     }
-    std::string reason;
-    std::FILE* file = open_for_reading(path, &reason);
-    if (!file) {
-        say(viewer, "cannot open the dropped file", "cannot open '" + path + "': " + reason);
+    OpenFile file;
+    Status opened = open_for_reading(path, file);
+    if (opened.failed()) {
+        say(viewer, "cannot open the dropped file", "cannot open '" + path + "': " + opened.message());
         return;
     }
     // Replaced by something else since the look: refused all the same.
-    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(file);
-        say(viewer, "not a regular file", path + " is not a regular file (a device, FIFO or socket); not read");
+    if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+        refuse_device(viewer, path);
         return;
     }
     std::string head(mesh_import::kind_head_bytes, '\0');
-    head.resize(std::fread(head.data(), 1, head.size(), file));
+    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
     const mesh_import::FileKind kind = mesh_import::file_kind(head, path);
-    const bool small = st.st_size <= envmapsize;
     if (kind.lwob || kind.mesh) {
-        std::fclose(file);
+        file.reset();
         drop_object(viewer, path);
         return;
     }
-    if (!small) {
-        std::fclose(file);
+    if (st.st_size > envmapsize) {
         say(viewer, "neither an object nor a texture",
             path + " is neither a LightWave object nor a texture of at most 65536 bytes");
         return;
     }
-    std::rewind(file);
-    replace_texture(viewer, path, file);
+    std::rewind(file.get());
+    replace_texture(viewer, path, file.get());
 }

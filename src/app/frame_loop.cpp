@@ -7,7 +7,6 @@
 #include "app/key_help.h"
 #include "app/status.h"
 #include "app/viewer.h"
-#include "render/compose.h"
 
 float seconds_since(ClockReading& previous, host::TimeOfDay now) {
     if (previous.secs == 0 && previous.micros == 0) {
@@ -29,12 +28,11 @@ namespace {
 
 // Ends a stage: its time on the frame clock (what the overlay shows) and on
 // the statistics clock (what the end statistics add up).
-void end_stage(Viewer& viewer, int stage) {
-    FrameStats& s = viewer.stats;
-    double t = seconds_since(s.frame_clock, viewer.host.time_of_day());
+void end_stage(host::Host& host, FrameStats& s, int stage) {
+    double t = seconds_since(s.frame_clock, host.time_of_day());
     s.stage_time[stage] = t;
     s.stage_sum[stage] += t;
-    s.measured_sum[stage] += seconds_since(s.statistics_clock, viewer.host.statistics_time());
+    s.measured_sum[stage] += seconds_since(s.statistics_clock, host.statistics_time());
 }
 
 // The frame composed in the previous iteration into the bitmap to be shown.
@@ -49,50 +47,50 @@ bool quit_waiting(void* host) { return static_cast<host::Host*>(host)->quit_pend
 
 }  // namespace
 
-void start_frame_clocks(Viewer& viewer) {
-    (void)seconds_since(viewer.stats.frame_clock, viewer.host.time_of_day());
-    (void)seconds_since(viewer.stats.statistics_clock, viewer.host.statistics_time());
+void start_frame_clocks(host::Host& host, FrameStats& stats) {
+    (void)seconds_since(stats.frame_clock, host.time_of_day());
+    (void)seconds_since(stats.statistics_clock, host.statistics_time());
 }
 
 Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
-    FrameStats& s = viewer.stats;
+    FrameStats& s = viewer.statistics.stages;
+    Settings& settings = viewer.settings;
     DisplayState& d = viewer.display;
-    RenderTarget& target = viewer.target;
+    Renderer& renderer = viewer.renderer;
+    RenderTarget& target = renderer.target;
+    host::Host& host = viewer.host;
 
     s.frames += 1.0;
     s.last_frame = s.stage_time[0] + s.stage_time[1] + s.stage_time[2] + s.stage_time[3];
-    start_frame_clocks(viewer);
+    start_frame_clocks(host, s);
 
     // A frame that takes long asks the host now and then whether the user
     // quits; if so it is abandoned half drawn, and the input that ends the
     // program is handled below like any other.
-    viewer.bands.set_poll(quit_waiting, &viewer.host);
-    viewer.bands.begin_frame();
-    RenderContext frame = viewer.render_context();
-    render_frame(frame);
-    const bool abandoned = viewer.bands.stopped();
-    end_stage(viewer, 0);
+    renderer.bands.set_poll(quit_waiting, &host);
+    const bool abandoned = !renderer.render();
+    end_stage(host, s, 0);
 
     // The frame composed in the previous iteration goes to the screen now.
     Bitmap* screen = d.drawing_bitmap();
     write_frame(target, *screen);
-    end_stage(viewer, 1);
+    end_stage(host, s, 1);
 
-    if (viewer.status.remaining > 0.0) {
-        draw_status(viewer.status, *screen);
-        if (!viewer.status.requester_wait) viewer.status.remaining -= s.last_frame;
+    if (settings.status.remaining > 0.0) {
+        draw_status(settings.status, *screen);
+        count_status(settings.status, s.last_frame);
     }
-    viewer.status.requester_wait = false;
-    if (viewer.vars.fps_counter != 0) draw_fps(viewer.fps, s, *screen);
-    if (viewer.help_shown) draw_key_help(*screen, viewer.help_page);
+    settings.status.requester_wait = false;
+    if (settings.vars.fps_counter != 0) draw_fps(viewer.statistics.fps, s, *screen);
+    if (settings.help_shown) draw_key_help(*screen, settings.help_page);
     if (d.display->show(d.scrbuf[0], d.palette)) {
         d.last_shown = d.scrbuf[0];
         rotate_scrbuf(d);
     }
-    end_stage(viewer, 2);
+    end_stage(host, s, 2);
 
     host::InputEvent event;
-    while (viewer.host.next_event(event)) {
+    while (host.next_event(event)) {
         Status handled = handle_event(viewer, event, flags);
         if (handled.failed()) return handled;
     }
@@ -100,9 +98,9 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
     // should it not have reached the queue (a signal handled elsewhere), the
     // run ends all the same.
     if (abandoned) flags.quit = true;
-    viewer.view.auto_angle += viewer.vars.rotate_speed;
+    renderer.view.auto_angle += settings.vars.rotate_speed;
     std::swap(target.chunkybuf1, target.chunkybuf2);
-    end_stage(viewer, 3);
+    end_stage(host, s, 3);
 
     if (flags.mode_request) {
         flags.mode_request = false;
@@ -120,10 +118,9 @@ Status frame_loop(Viewer& viewer) {
     return Status{};
 }
 
-void print_statistics(const Viewer& viewer) {
-    const FrameStats& s = viewer.stats;
+void print_statistics(const Console& console, const FrameStats& s) {
     double total = s.measured_sum[0] + s.measured_sum[1] + s.measured_sum[2] + s.measured_sum[3];
-    viewer.console.print("number of frames: %.0f\n", s.frames);
-    viewer.console.print("all time: %f  average frametime: %f\n", total, total / s.frames);
-    viewer.console.print("average framerate: %f fps\n", 1.0 / (total / s.frames));
+    console.print("number of frames: %.0f\n", s.frames);
+    console.print("all time: %f  average frametime: %f\n", total, total / s.frames);
+    console.print("average framerate: %f fps\n", 1.0 / (total / s.frames));
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/console.h"
 #include "base/failure.h"
 #include "host/host.h"
 
@@ -32,7 +33,7 @@ struct LoopFlags {
 };
 
 // Starts the clocks, so that the first measured stage starts from here.
-void start_frame_clocks(Viewer& viewer);
+void start_frame_clocks(host::Host& host, FrameStats& stats);
 // One iteration: render, write, overlay and show, input, the automatic
 // rotation and the buffer swap, then a requested display choice. A failure
 // (of a texture reload or of the display choice) ends the run.
@@ -41,4 +42,4 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags);
 Status frame_loop(Viewer& viewer);
 
 // The three end-statistics lines.
-void print_statistics(const Viewer& viewer);
+void print_statistics(const Console& console, const FrameStats& stats);

@@ -14,8 +14,6 @@ namespace {
 
 void toggle(int32_t& flag) { flag = flag == 0 ? 1 : 0; }
 
-constexpr const char* pointer_held_text = "pointer held: g lets it go";
-
 // A bounded step: add first, then replace a result beyond the bound by it.
 // The sum is formed in 64 bits: an edited vars file can bring any 32-bit value,
 // and the step must not overflow it.
@@ -47,23 +45,24 @@ void step_down(double& value, double step, double bound) {
 // middle button do nothing.
 void handle_button(Viewer& viewer, const host::InputEvent& event, LoopFlags& flags) {
     if (!event.pressed) return;
-    ViewerVars& v = viewer.vars;
+    Settings& settings = viewer.settings;
+    ViewerVars& v = settings.vars;
     if (event.button == host::MouseButton::left) {
         // A click on a window whose pointer was let go takes it back.
         if (!viewer.host.pointer_held() && viewer.host.hold_pointer(true)) {
-            set_status(viewer.status, "%s", pointer_held_text);
+            set_status(settings.status, "%s", pointer_held_text);
         } else {
             flags.quit = true;
         }
     } else if (event.button == host::MouseButton::right) {
         v.obj_style = cycle_next(v.obj_style, first_cycled_style, style_count - 1);
-        if (const RenderStyle* style = find_style(v.obj_style)) set_status(viewer.status, "%s", style->status_text);
+        if (const RenderStyle* style = find_style(v.obj_style)) set_status(settings.status, "%s", style->status_text);
     }
 }
 
 void handle_rawkey(Viewer& viewer, uint16_t code) {
-    ViewerVars& v = viewer.vars;
-    StatusLine& status = viewer.status;
+    ViewerVars& v = viewer.settings.vars;
+    StatusLine& status = viewer.settings.status;
     // The luminance in use is the one the cursor keys change.
     int32_t& lum = v.clear_style != 0 ? v.dot_lum_blur : v.dot_lum;
     int32_t lum_step = v.clear_style != 0 ? 256 : 1024;
@@ -87,11 +86,11 @@ void handle_rawkey(Viewer& viewer, uint16_t code) {
         break;
     case host::raw_f1:
     case host::raw_help:
-        viewer.help_shown = true;
-        viewer.help_page = 0;
+        viewer.settings.help_shown = true;
+        viewer.settings.help_page = 0;
         break;
     case host::raw_print:
-        take_screenshot(viewer);
+        take_screenshot(viewer.host, viewer.display, viewer.settings.status, viewer.console, viewer.program_name);
         break;
     case host::raw_page_down:
         browse(viewer, BrowseStep::next);
@@ -112,18 +111,21 @@ void handle_rawkey(Viewer& viewer, uint16_t code) {
 
 // A key while the help is shown: a help key turns to its next page, any
 // other key (or a help key on the last page) takes the help away.
-void next_help_page(Viewer& viewer, bool help_key) {
-    const int pages = key_help_pages(viewer.target.width, viewer.target.height);
-    if (help_key && viewer.help_page + 1 < pages) {
-        ++viewer.help_page;
+void next_help_page(Settings& settings, const RenderTarget& frame, bool help_key) {
+    const int pages = key_help_pages(frame.width, frame.height);
+    if (help_key && settings.help_page + 1 < pages) {
+        ++settings.help_page;
     } else {
-        viewer.help_shown = false;
+        settings.help_shown = false;
     }
 }
 
 Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
-    ViewerVars& v = viewer.vars;
-    StatusLine& status = viewer.status;
+    Settings& settings = viewer.settings;
+    ViewerVars& v = settings.vars;
+    StatusLine& status = settings.status;
+    Renderer& renderer = viewer.renderer;
+    Palette& palette = viewer.display.palette;
     switch (code) {
     case 27:
     case 'q':
@@ -135,8 +137,8 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
         break;
     case 'h':
     case '?':
-        viewer.help_shown = true;
-        viewer.help_page = 0;
+        settings.help_shown = true;
+        settings.help_page = 0;
         break;
     case 'g':
         // The pointer out of the window and back (where the host holds one).
@@ -169,7 +171,7 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
         break;
     case 'R':
         reset_vars(v);
-        load_palette(viewer);
+        load_palette(settings, palette);
         set_status(status, "resetting variables to default");
         break;
     case 'e':
@@ -177,18 +179,18 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
         set_status(status, "hmm... little effect :)");
         break;
     case 'l':
-        toggle(viewer.light.light_rotating);
-        set_status(status, viewer.light.light_rotating ? "lightsource rotating mode on"
-                                              : "lightsource rotating mode off");
+        toggle(renderer.light.light_rotating);
+        set_status(status, renderer.light.light_rotating ? "lightsource rotating mode on"
+                                                         : "lightsource rotating mode off");
         break;
     case 'd':
-        toggle(viewer.pass_flags.doubleside);
-        set_status(status, viewer.pass_flags.doubleside ? "doubleside on" : "doubleside off");
+        toggle(renderer.pass_flags.doubleside);
+        set_status(status, renderer.pass_flags.doubleside ? "doubleside on" : "doubleside off");
         break;
     case 'i':
-        flip_light(viewer.light);
-        toggle(viewer.pass_flags.flipped);
-        set_status(status, viewer.pass_flags.flipped ? "polygons flipped" : "polygons flipped back");
+        flip_light(renderer.light);
+        toggle(renderer.pass_flags.flipped);
+        set_status(status, renderer.pass_flags.flipped ? "polygons flipped" : "polygons flipped back");
         break;
     case 's':
         save_vars(env_vars_path, v);
@@ -200,13 +202,13 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
         set_status(status, "saving vars to ENVARC:Ombix.vars");
         break;
     case 'w':
-        load_vars(env_vars_path, v);
-        load_palette(viewer);
+        (void)load_vars(env_vars_path, v);
+        load_palette(settings, palette);
         set_status(status, "loading vars from ENV:Ombix.vars");
         break;
     case 'W':
-        load_vars(envarc_vars_path, v);
-        load_palette(viewer);
+        (void)load_vars(envarc_vars_path, v);
+        load_palette(settings, palette);
         set_status(status, "loading vars from ENVARC:Ombix.vars");
         break;
     case 't':
@@ -214,31 +216,31 @@ Status handle_character(Viewer& viewer, uint16_t code, LoopFlags& flags) {
         break;
     case '0':
         v.gamma_r = v.gamma_g = v.gamma_b = 1.0;
-        load_palette(viewer);
+        load_palette(settings, palette);
         break;
     case '1':
         step_down(v.gamma_r, 0.1, 0.02);
-        load_palette(viewer);
+        load_palette(settings, palette);
         break;
     case '2':
         step_down(v.gamma_g, 0.1, 0.02);
-        load_palette(viewer);
+        load_palette(settings, palette);
         break;
     case '3':
         step_down(v.gamma_b, 0.1, 0.02);
-        load_palette(viewer);
+        load_palette(settings, palette);
         break;
     case '4':
         step_up(v.gamma_r, 0.1, 3.0);
-        load_palette(viewer);
+        load_palette(settings, palette);
         break;
     case '5':
         step_up(v.gamma_g, 0.1, 3.0);
-        load_palette(viewer);
+        load_palette(settings, palette);
         break;
     case '6':
         step_up(v.gamma_b, 0.1, 3.0);
-        load_palette(viewer);
+        load_palette(settings, palette);
         break;
     default:
         break;
@@ -253,7 +255,7 @@ Status handle_event(Viewer& viewer, const host::InputEvent& event, LoopFlags& fl
     case host::InputKind::mouse_move: {
         // The sums wrap like the 32-bit registers they are, however far the
         // mouse travels in a long run.
-        ViewAngles& view = viewer.view;
+        ViewAngles& view = viewer.renderer.view;
         view.mouse_x = static_cast<int32_t>(static_cast<uint32_t>(view.mouse_x) + static_cast<uint32_t>(event.dx));
         view.mouse_y = static_cast<int32_t>(static_cast<uint32_t>(view.mouse_y) + static_cast<uint32_t>(event.dy));
         break;
@@ -265,15 +267,15 @@ Status handle_event(Viewer& viewer, const host::InputEvent& event, LoopFlags& fl
         // The help stays over the frame until the next key, which only
         // takes it away (a help key turns to its next page first, where the
         // frame needs several).
-        if (viewer.help_shown && (event.code & host::raw_release) == 0) {
-            next_help_page(viewer, event.code == host::raw_f1 || event.code == host::raw_help);
+        if (viewer.settings.help_shown && (event.code & host::raw_release) == 0) {
+            next_help_page(viewer.settings, viewer.renderer.target, event.code == host::raw_f1 || event.code == host::raw_help);
             break;
         }
         handle_rawkey(viewer, event.code);
         break;
     case host::InputKind::character:
-        if (viewer.help_shown) {
-            next_help_page(viewer, event.code == 'h' || event.code == '?');
+        if (viewer.settings.help_shown) {
+            next_help_page(viewer.settings, viewer.renderer.target, event.code == 'h' || event.code == '?');
             break;
         }
         return handle_character(viewer, event.code, flags);

@@ -22,8 +22,8 @@ void make_palette(const ViewerVars& v, Palette& palette) {
     }
 }
 
-void load_palette(Viewer& viewer) {
-    const ViewerVars& v = viewer.vars;
-    make_palette(v, viewer.display.palette);
-    set_status(viewer.status, "R-gamma:%1.2f G-gamma:%1.2f B-gamma:%1.2f", v.gamma_r, v.gamma_g, v.gamma_b);
+void load_palette(Settings& settings, Palette& palette) {
+    const ViewerVars& v = settings.vars;
+    make_palette(v, palette);
+    set_status(settings.status, "R-gamma:%1.2f G-gamma:%1.2f B-gamma:%1.2f", v.gamma_r, v.gamma_g, v.gamma_b);
 }

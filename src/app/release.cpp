@@ -5,12 +5,12 @@
 #include "app/viewer.h"
 
 void release_all(Viewer& viewer) {
-    viewer.scene.release();
-    viewer.texture.envmapbuf.reset();
+    Renderer& renderer = viewer.renderer;
+    renderer.scene.release();
+    renderer.texture.envmapbuf.reset();
     close_display(viewer);
     close_libraries(viewer.host, viewer.libraries);
-    viewer.dot_sprite.reset();
-    viewer.dots.dot_sprite = nullptr;
+    renderer.release_dots();
 }
 
 int finish(Viewer& viewer, const Status& status) {
@@ -18,8 +18,7 @@ int finish(Viewer& viewer, const Status& status) {
     if (!status.failed()) return status.exit_code();
     viewer.console.put(status.message().c_str());
     if (!status.detail().empty()) {
-        std::fprintf(stderr, "%s: %s\n", viewer.program_name, status.detail().c_str());
-        std::fflush(stderr);
+        viewer.console.reason("%s: %s\n", viewer.program_name, status.detail().c_str());
     }
     // A run ended by a quit during an import has nothing to say.
     if (!status.message().empty()) viewer.host.report_failure(status.message(), status.detail());
@@ -28,7 +27,7 @@ int finish(Viewer& viewer, const Status& status) {
 
 Viewer::~Viewer() {
     // Whatever a run left open, without the progress lines of a real exit.
-    scene.release();
+    renderer.scene.release();
     display.display.reset();
     close_libraries(host, libraries);
 }

@@ -4,24 +4,26 @@
 #include <ctime>
 #include <string>
 
-#include "app/viewer.h"
+#include "app/display.h"
+#include "app/status.h"
+#include "base/console.h"
+#include "base/path_name.h"
 
-void take_screenshot(Viewer& viewer) {
-    DisplayState& d = viewer.display;
+void take_screenshot(host::Host& host, const DisplayState& d, StatusLine& status, const Console& console,
+                     const char* program_name) {
     Bitmap* frame = d.display ? d.display->buffer(d.last_shown) : nullptr;
     if (!frame) return;
-    const std::time_t seconds = viewer.host.time_of_day().secs;
+    const std::time_t seconds = host.time_of_day().secs;
     std::tm local{};
     localtime_r(&seconds, &local);
     char name[64];
     std::strftime(name, sizeof name, "ombix-%Y%m%d-%H%M%S.png", &local);
-    std::string result;
-    if (viewer.host.save_screenshot(name, *frame, d.palette, result)) {
-        std::size_t slash = result.rfind('/');
-        set_status(viewer.status, "screenshot %s", slash == std::string::npos ? result.c_str() : result.c_str() + slash + 1);
+    std::string where;
+    Status saved = host.save_screenshot(name, *frame, d.palette, where);
+    if (!saved.failed()) {
+        set_status(status, "screenshot %s", file_name_of(where).c_str());
     } else {
-        set_status(viewer.status, "screenshot failed");
-        std::fprintf(stderr, "%s: screenshot failed: %s\n", viewer.program_name, result.c_str());
-        std::fflush(stderr);
+        set_status(status, "screenshot failed");
+        console.reason("%s: screenshot failed: %s\n", program_name, saved.message().c_str());
     }
 }

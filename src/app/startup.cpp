@@ -7,11 +7,12 @@
 #include <string>
 
 #include "app/browse.h"
+#include "app/input.h"
 #include "app/release.h"
 #include "app/texture_choice.h"
 #include "app/viewer.h"
+#include "base/path_name.h"
 #include "render/thread_count.h"
-#include "scene/prepare.h"
 
 namespace {
 
@@ -25,20 +26,20 @@ int32_t thread_setting(const Viewer& viewer) {
     if (!text || !*text) return 0;
     int32_t count = 0;
     if (parse_thread_count(text, count)) return count;
-    std::fprintf(stderr, "%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with up to %d\n",
-                 viewer.program_name, text, max_band_threads, thread_ceiling(max_band_threads));
-    std::fflush(stderr);
+    viewer.console.reason("%s: OMBIX_THREADS=%s is not a thread count from 1 to %d; drawing with up to %d\n",
+                          viewer.program_name, text, max_band_threads, thread_ceiling(max_band_threads));
     return 0;
 }
 
 // Everything up to the end statistics; the usage case is no failure.
 Status start_and_run(Viewer& viewer, int argc, char** argv, const StartSettings& start_settings) {
     // Before the settings are read, so a settings file can replace it.
-    std::strcpy(viewer.vars.envmapname, default_envmap_name);
+    ViewerVars& vars = viewer.settings.vars;
+    std::strcpy(vars.envmapname, default_envmap_name);
     Status status = open_libraries(viewer.host, viewer.libraries);
     if (status.failed()) return status;
     // Without a settings file the display is chosen first.
-    const bool settings_read = load_vars(env_vars_path, viewer.vars) != 0;
+    const bool settings_read = !load_vars(env_vars_path, vars).failed();
     const bool display_given = start_settings && start_settings(viewer);
     if (!settings_read && !display_given) {
         status = choose_display(viewer);
@@ -59,46 +60,44 @@ Status start_and_run(Viewer& viewer, int argc, char** argv, const StartSettings&
         status = open_display(viewer);
         if (status.failed()) return status;
     }
-    set_status(viewer.status, "Ombix");
+    set_status(viewer.settings.status, "Ombix");
+    // Where the window holds the pointer, how to get it back follows.
+    if (viewer.host.pointer_held()) queue_status(viewer.settings.status, pointer_held_text);
     if (const int32_t forced = thread_setting(viewer)) {
-        viewer.bands.start(forced);
+        viewer.renderer.bands.start(forced);
     } else {
-        viewer.bands.start_measured(thread_ceiling(max_band_threads));
+        viewer.renderer.bands.start_measured(thread_ceiling(max_band_threads));
     }
-    start_frame_clocks(viewer);
+    start_frame_clocks(viewer.host, viewer.statistics.stages);
     status = frame_loop(viewer);
     if (status.failed()) return status;
-    print_statistics(viewer);
+    print_statistics(viewer.console, viewer.statistics.stages);
     return Status{};
 }
 
 }  // namespace
 
 Status load_scene(Viewer& viewer, const char* object_file) {
+    Renderer& renderer = viewer.renderer;
+    // A failure before the object is installed frees it on the way out,
+    // first, as the release would.
+    SceneData loaded;
     bool cancelled = false;
-    Status status = load_start_object(viewer, object_file, cancelled);
+    Status status = load_start_object(viewer, object_file, loaded, cancelled);
     if (status.failed()) return status;
     // A quit during a long import ends the run at once with nothing to say
     // and exit code 0, as a quit during start-up does.
     if (cancelled) return Status::failure("", exit_ok);
-    status = alloc_work_arrays(viewer.scene);
+    status = alloc_work_arrays(loaded);
     if (status.failed()) return status;
     status = load_envmap(viewer);
     if (status.failed()) return status;
-    viewer.dot_sprite.reset(static_cast<uint8_t*>(std::malloc(dot_sprite_bytes)));
-    if (!viewer.dot_sprite) return Status::failure("Couldn't allocate 'dot' memory\n");
-    viewer.dots.dot_sprite = viewer.dot_sprite.get();
-    make_sine_table(viewer.dots.sine_table);
-    make_dot_sprite(viewer.dots.dot_sprite);
-
-    prepare_object(viewer.scene);
-    // Without the memory for it the bands walk the polygon stream instead.
-    (void)viewer.triangles.build(viewer.scene);
-    // The first projection, at the size the display has or will open with.
-    const bool open = viewer.display.is_open();
-    update_view_arrays(viewer.view, viewer.scene, open ? viewer.target.width : viewer.vars.width,
-                       open ? viewer.target.height : viewer.vars.height);
-    rotate_light(viewer.view, viewer.light);
+    status = renderer.make_dots();
+    if (status.failed()) return status;
+    // Preparation, the bands' triangles and the first projection, at the
+    // size the display has or will open with.
+    renderer.install(loaded);
+    rotate_light(renderer.view, renderer.light);
     return Status{};
 }
 

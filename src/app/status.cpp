@@ -15,6 +15,22 @@ void set_status(StatusLine& status, const char* format, ...) {
     std::vsnprintf(status.status_text, status_text_size, format, args);
     va_end(args);
     status.remaining = status.duration;
+    // A new announcement replaces what was queued too.
+    status.next_text[0] = '\0';
+}
+
+void queue_status(StatusLine& status, const char* text) {
+    std::snprintf(status.next_text, status_text_size, "%s", text);
+}
+
+void count_status(StatusLine& status, double last_frame) {
+    if (!status.requester_wait) status.remaining -= last_frame;
+    status.requester_wait = false;
+    if (status.remaining <= 0.0 && status.next_text[0] != '\0') {
+        std::memcpy(status.status_text, status.next_text, status_text_size);
+        status.next_text[0] = '\0';
+        status.remaining = status.duration;
+    }
 }
 
 void draw_status(const StatusLine& status, Bitmap& frame) {

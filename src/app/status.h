@@ -16,6 +16,9 @@ struct StatusLine {
     // holds the user's wait in it and is not counted against the text, so a
     // change made in a requester is announced for two seconds of frames.
     bool requester_wait = false;
+    // A text shown next, for its two seconds, once the current one has had
+    // its time (empty: none).
+    char next_text[status_text_size] = {};
 };
 
 struct FpsState {
@@ -23,8 +26,15 @@ struct FpsState {
     double fps_average = 0.0;
 };
 
-// Formats into status_text (cut to 59 characters) and restarts the countdown.
+// Formats into status_text (cut to 59 characters), restarts the countdown
+// and drops a queued text.
 void set_status(StatusLine& status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Queues text (cut to 59 characters) to follow the text shown now.
+void queue_status(StatusLine& status, const char* text);
+// Counts the frame time last_frame off the text shown; a queued text follows
+// one whose time is up.
+void count_status(StatusLine& status, double last_frame);
 
 // The status text at the top left of the frame.
 void draw_status(const StatusLine& status, Bitmap& frame);

@@ -1,10 +1,9 @@
 // The viewer's whole state: one object, made by the program's main (or by
-// ombix-render's run), handed to every step.
+// ombix-render's run), in parts that each step takes as it needs them: the
+// host and the console, the settings and what is said about them, the host
+// parts, the display, the renderer, and the statistics.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <string>
 
 #include "app/browse.h"
 #include "app/display.h"
@@ -15,27 +14,23 @@
 #include "base/vars.h"
 #include "host/host.h"
 #include "import/import.h"
-#include "render/band_pool.h"
-#include "render/context.h"
-#include "render/triangle_list.h"
-#include "render/dots.h"
-#include "render/target.h"
-#include "scene/rotate.h"
-#include "scene/scene.h"
+#include "render/renderer.h"
 
-// Memory from malloc, freed with free: the viewer's buffers come from the
-// allocator whose failure each has a message for.
-struct FreeMemory {
-    void operator()(void* memory) const { std::free(memory); }
+// The settings and what is shown about them: the values the vars file keeps,
+// the status line that announces each change, and the key table over the
+// frame.
+struct Settings {
+    ViewerVars vars = builtin_vars;
+    StatusLine status;
+    bool help_shown = false;  // the key table over the frame, until the next key
+    int help_page = 0;        // the page of it shown, where the frame needs several
 };
-template <typename T>
-using Allocation = std::unique_ptr<T, FreeMemory>;
 
-// The texture and where it came from.
-struct Texture {
-    Allocation<uint8_t> envmapbuf;  // envmapsize bytes
-    std::string path_in_use;        // the file it was last read from, as opened
-    std::string last_chosen;        // the file name last chosen with the requester
+// What the frame loop measures: the frame count and the stage times, and the
+// rate history of the frame-rate overlay.
+struct Statistics {
+    FrameStats stages;
+    FpsState fps;
 };
 
 struct Viewer {
@@ -49,37 +44,14 @@ struct Viewer {
     Console console;
     const char* program_name;  // before the reason lines on standard error
 
-    ViewerVars vars = builtin_vars;
-    // How meshes of other formats are placed (ombix-render's --scale, --up).
-    mesh_import::Settings import_settings;
-    Browsing browsing;  // the object's file and where it is in its folder
+    Settings settings;
     Libraries libraries;
-    SceneData scene;
-    Texture texture;
-    DotTables dots{};
-    Allocation<uint8_t> dot_sprite;  // dots.dot_sprite points into it
     DisplayState display;
-    RenderTarget target;
-
-    ViewAngles view;
-    LightState light;
-    PassFlags pass_flags;
-
-    StatusLine status;
-    FpsState fps;
-    FrameStats stats;
-    bool help_shown = false;  // the key table over the frame, until the next key
-    int help_page = 0;        // the page of it shown, where the frame needs several
-
-    // The threads that draw a frame's bands, started once before the first
-    // frame (none until then: one band on this thread), and the list of the
-    // scene's triangles they share, made when the scene is loaded.
-    BandPool bands;
-    TriangleList triangles;
-
-    // What a frame is composed from, as the renderer sees it.
-    RenderContext render_context() {
-        return RenderContext{vars,    scene, view,   light,   pass_flags, texture.envmapbuf.get(),
-                             dots,    target, &bands, &triangles};
-    }
+    Renderer renderer{settings.vars};
+    Statistics statistics;
+    // Where objects come from: how meshes of other formats are placed
+    // (ombix-render's --scale, --up), and where the object shown is in its
+    // folder.
+    mesh_import::Settings import_settings;
+    Browsing browsing;
 };

@@ -14,16 +14,26 @@
 
 #if defined(OMBIX_PORTABLE) && OMBIX_PORTABLE
 #define OMBIX_X86_WIDE 0
+#define OMBIX_WASM_WIDE 0
 #elif (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define OMBIX_X86_WIDE 1
+#define OMBIX_WASM_WIDE 0
+#elif defined(__wasm_simd128__)
+#define OMBIX_X86_WIDE 0
+#define OMBIX_WASM_WIDE 1
 #else
 #define OMBIX_X86_WIDE 0
+#define OMBIX_WASM_WIDE 0
 #endif
+// Whether the build has a wide form at all.
+#define OMBIX_WIDE (OMBIX_X86_WIDE || OMBIX_WASM_WIDE)
 
+// A function of a wide form: on x86 its body, and the inline functions it
+// calls, compiled for AVX2 and FMA; in WebAssembly the whole build has SIMD.
 #if OMBIX_X86_WIDE
-// A function of a wide form: its body, and the inline functions it calls,
-// compiled for AVX2 and FMA.
 #define OMBIX_WIDE_TARGET __attribute__((target("avx2,fma")))
+#elif OMBIX_WASM_WIDE
+#define OMBIX_WIDE_TARGET
 #endif
 
 // True when the wide forms run: the processor has AVX2 and FMA and the build
@@ -33,6 +43,6 @@ inline bool use_wide_paths() {
     static const bool present = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return present;
 #else
-    return false;
+    return OMBIX_WASM_WIDE;
 #endif
 }

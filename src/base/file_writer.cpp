@@ -9,20 +9,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/path_name.h"
 #include "base/temporary_files.h"
 
 namespace {
 
 constexpr int write_flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
 
-std::string reason(const std::string& name, int error) {
-    return "cannot write " + name + ": " + std::strerror(error);
+Status reason(const std::string& name, int error) {
+    return Status::failure("cannot write " + name + ": " + std::strerror(error));
 }
 
-std::string folder_of(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+// The folder a name is in; "." for a name without one.
+std::string folder_of_name(const std::string& path) {
+    return path.find('/') == std::string::npos ? "." : folder_of(path);
 }
 
 // The kernel's rule for links in shared folders (fs.protected_symlinks): in
@@ -32,7 +32,7 @@ std::string folder_of(const std::string& path) {
 // kernel never gets to apply the rule: it is applied here.
 bool may_follow(const std::string& link, const struct stat& link_status) {
     struct stat folder;
-    if (::stat(folder_of(link).c_str(), &folder) != 0) return false;
+    if (::stat(folder_of_name(link).c_str(), &folder) != 0) return false;
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
     return !shared || link_status.st_uid == geteuid() || link_status.st_uid == folder.st_uid;
 }
@@ -59,7 +59,7 @@ bool follow_links(const std::string& path, std::string& out, int& error) {
             return false;
         }
         buffer[length] = '\0';
-        at = buffer[0] == '/' ? std::string(buffer) : folder_of(at) + "/" + buffer;
+        at = buffer[0] == '/' ? std::string(buffer) : folder_of_name(at) + "/" + buffer;
     }
     error = ELOOP;
     return false;
@@ -84,20 +84,19 @@ bool write_all(int fd, const char* bytes, std::size_t length, off_t offset) {
 
 FileWriter::~FileWriter() { discard(); }
 
-bool FileWriter::fail(int error, std::string& message) {
+Status FileWriter::fail(int error) {
     error_number_ = error;
-    message = reason(target_, error);
-    return false;
+    return reason(target_, error);
 }
 
-bool FileWriter::open(std::string& error) {
+Status FileWriter::open() {
     discard();
     error_number_ = 0;
     if (replace_ == Replace::never) {
         // The final name itself, made here or not at all: an existing name of
         // any kind (a file, a link, a FIFO) answers EEXIST.
         int fd = ::open(target_.c_str(), write_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
-        if (fd < 0) return fail(errno, error);
+        if (fd < 0) return fail(errno);
         final_path_ = target_;
         created_ = true;
         remember_temporary(target_);
@@ -106,13 +105,13 @@ bool FileWriter::open(std::string& error) {
             const int saved = errno;
             ::close(fd);
             discard();
-            return fail(saved, error);
+            return fail(saved);
         }
-        return true;
+        return Status{};
     }
 
     int link_error = 0;
-    if (!follow_links(target_, final_path_, link_error)) return fail(link_error, error);
+    if (!follow_links(target_, final_path_, link_error)) return fail(link_error);
     // Opened without waiting, so that whatever is there now (a file, a FIFO
     // put there since, a device) shows in fstat before anything is decided;
     // a file we could not open for writing is left as it is, although the
@@ -122,22 +121,22 @@ bool FileWriter::open(std::string& error) {
         // A FIFO without a reader: fails at once, or waits for one as a
         // shell's redirection does. The wait ends with EINTR when a handled
         // signal arrives (the programs' stop handlers do not restart it).
-        if (fifo_ == FifoWait::never) return fail(EPIPE, error);
+        if (fifo_ == FifoWait::never) return fail(EPIPE);
         fd = ::open(final_path_.c_str(), write_flags | O_NOFOLLOW);
     }
     if (fd < 0) {
-        if (errno == ENOENT) return open_temporary(false, error);
-        return fail(errno, error);
+        if (errno == ENOENT) return open_temporary(false);
+        return fail(errno);
     }
-    return open_existing(fd, error);
+    return open_existing(fd);
 }
 
-bool FileWriter::open_existing(int fd, std::string& error) {
+Status FileWriter::open_existing(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         const int saved = errno;
         ::close(fd);
-        return fail(saved, error);
+        return fail(saved);
     }
     if (!S_ISREG(st.st_mode)) {
         // A device or FIFO: written where it is; its writes wait as usual.
@@ -147,9 +146,9 @@ bool FileWriter::open_existing(int fd, std::string& error) {
         if (!file_) {
             const int saved = errno;
             ::close(fd);
-            return fail(saved, error);
+            return fail(saved);
         }
-        return true;
+        return Status{};
     }
     in_place_fd_ = fd;
     in_place_mode_ = st.st_mode;
@@ -157,9 +156,10 @@ bool FileWriter::open_existing(int fd, std::string& error) {
     // content: such a file is written in place.
     bool in_place = st.st_nlink > 1;
     if (!in_place) {
-        if (!open_temporary(true, error)) {
+        Status temporary = open_temporary(true);
+        if (temporary.failed()) {
             // A file we may write in a folder we may not: in place as well.
-            if (error_number_ != EACCES && error_number_ != EPERM) return false;
+            if (error_number_ != EACCES && error_number_ != EPERM) return temporary;
             in_place = true;
         } else {
             const int made = fileno(file_);
@@ -177,7 +177,7 @@ bool FileWriter::open_existing(int fd, std::string& error) {
     if (!in_place) {
         ::close(in_place_fd_);
         in_place_fd_ = -1;
-        return true;
+        return Status{};
     }
     if (file_) {
         std::fclose(file_);
@@ -194,17 +194,17 @@ bool FileWriter::open_existing(int fd, std::string& error) {
     if (!file_) {
         const int saved = errno;
         discard();
-        return fail(saved, error);
+        return fail(saved);
     }
-    return true;
+    return Status{};
 }
 
-bool FileWriter::open_temporary(bool exists, std::string& error) {
+Status FileWriter::open_temporary(bool exists) {
     // A short name of its own in the target's folder, whatever the length of
     // the target's name.
-    std::string pattern = folder_of(final_path_) + "/.ombix-XXXXXX";
+    std::string pattern = folder_of_name(final_path_) + "/.ombix-XXXXXX";
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return fail(errno, error);
+    if (fd < 0) return fail(errno);
     remember_temporary(pattern);
     temporary_ = pattern;
     if (!exists) {
@@ -218,35 +218,35 @@ bool FileWriter::open_temporary(bool exists, std::string& error) {
         const int saved = errno;
         ::close(fd);
         discard();
-        return fail(saved, error);
+        return fail(saved);
     }
-    return true;
+    return Status{};
 }
 
-bool FileWriter::write_in_place(std::string& error) {
+Status FileWriter::write_in_place() {
     std::rewind(file_);
     char buffer[65536];
     off_t length = 0;
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file_)) > 0) {
-        if (!write_all(in_place_fd_, buffer, got, length)) return fail(errno, error);
+        if (!write_all(in_place_fd_, buffer, got, length)) return fail(errno);
         length += static_cast<off_t>(got);
     }
-    if (std::ferror(file_)) return fail(EIO, error);
-    if (ftruncate(in_place_fd_, length) != 0) return fail(errno, error);
+    if (std::ferror(file_)) return fail(EIO);
+    if (ftruncate(in_place_fd_, length) != 0) return fail(errno);
     if ((in_place_mode_ & (S_ISUID | S_ISGID)) != 0 && fchmod(in_place_fd_, in_place_mode_ & 0777) != 0)
-        return fail(errno, error);
+        return fail(errno);
     const int fd = in_place_fd_;
     in_place_fd_ = -1;
-    if (::close(fd) != 0) return fail(errno, error);
-    return true;
+    if (::close(fd) != 0) return fail(errno);
+    return Status{};
 }
 
-bool FileWriter::commit(std::string& error) {
-    if (!file_) return fail(EBADF, error);
+Status FileWriter::commit() {
+    if (!file_) return fail(EBADF);
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     int saved = ok ? 0 : (errno != 0 ? errno : EIO);
-    if (ok && in_place_fd_ >= 0 && !write_in_place(error)) {
+    if (ok && in_place_fd_ >= 0 && write_in_place().failed()) {
         ok = false;
         saved = error_number_;
     }
@@ -261,13 +261,13 @@ bool FileWriter::commit(std::string& error) {
     }
     if (!ok) {
         discard();
-        return fail(saved, error);
+        return fail(saved);
     }
     if (!temporary_.empty()) forget_temporary(temporary_);
     temporary_.clear();
     if (created_) forget_temporary(target_);
     created_ = false;
-    return true;
+    return Status{};
 }
 
 void FileWriter::discard() {
@@ -293,13 +293,14 @@ void FileWriter::discard() {
 
 std::string write_error_reason() { return errno != 0 ? std::strerror(errno) : "write error"; }
 
-bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error, FifoWait fifo) {
+Status write_whole_file(const std::string& path, const std::string& bytes, FifoWait fifo) {
     FileWriter writer(path, fifo);
-    if (!writer.open(error)) return false;
+    Status opened = writer.open();
+    if (opened.failed()) return opened;
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), writer.stream()) != bytes.size()) {
-        error = reason(path, errno != 0 ? errno : EIO);
+        Status failure = reason(path, errno != 0 ? errno : EIO);
         writer.discard();
-        return false;
+        return failure;
     }
-    return writer.commit(error);
+    return writer.commit();
 }

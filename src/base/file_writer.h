@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/failure.h"
+
 // Whether opening a FIFO may wait for a reader, as a shell's redirection does
 // (the tools), or fails at once when none is there (an interactive program,
 // which must never hang on a save).
@@ -46,15 +48,15 @@ public:
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
-    // Opens the temporary file (or the device); false with a one-line reason
-    // ("cannot write NAME: REASON") in error, and in error_number the errno
+    // Opens the temporary file (or the device). A failure's message is the
+    // one-line reason "cannot write NAME: REASON"; error_number has the errno
     // value behind it.
-    bool open(std::string& error);
+    Status open();
     std::FILE* stream() const { return file_; }
     // Flushes and closes; a temporary file is renamed to the target (or its
     // content written into the target in place). On any failure the
-    // temporary file is removed and the reason is in error.
-    bool commit(std::string& error);
+    // temporary file is removed and the failure says why.
+    Status commit();
     // Closes and removes the temporary file, if any; the target is untouched.
     void discard();
 
@@ -63,10 +65,10 @@ public:
     int error_number() const { return error_number_; }
 
 private:
-    bool fail(int error, std::string& message);
-    bool open_existing(int fd, std::string& error);
-    bool open_temporary(bool exists, std::string& error);
-    bool write_in_place(std::string& error);
+    Status fail(int error);
+    Status open_existing(int fd);
+    Status open_temporary(bool exists);
+    Status write_in_place();
 
     std::string target_;
     FifoWait fifo_;
@@ -85,5 +87,5 @@ private:
 std::string write_error_reason();
 
 // The whole of bytes as the file path, by the rules above.
-bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error,
-                      FifoWait fifo = FifoWait::wait_for_reader);
+Status write_whole_file(const std::string& path, const std::string& bytes,
+                        FifoWait fifo = FifoWait::wait_for_reader);

@@ -1,5 +1,6 @@
-// Eight Float3 at a time as three AVX registers of x, y and z (and back), for
-// the wide per-vertex loops. Only for functions built for AVX2 (OMBIX_WIDE_TARGET).
+// Float3 as registers of x, y and z (and back), for the wide per-vertex
+// loops: eight at a time in three AVX registers, for functions built for AVX2
+// (OMBIX_WIDE_TARGET); four at a time in WebAssembly SIMD.
 #pragma once
 #include "base/cpu_features.h"
 
@@ -56,6 +57,47 @@ OMBIX_WIDE_TARGET inline __m256d low_pd(__m256 v) { return _mm256_cvtps_pd(_mm25
 OMBIX_WIDE_TARGET inline __m256d high_pd(__m256 v) { return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)); }
 OMBIX_WIDE_TARGET inline __m256 join_ps(__m256d low, __m256d high) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1);
+}
+
+}  // namespace lanes
+
+#elif OMBIX_WASM_WIDE
+#include <wasm_simd128.h>
+
+#include "base/types.h"
+
+namespace lanes {
+
+struct Xyz4 {
+    v128_t x, y, z;
+};
+
+// Vertices p[0..3] from and to their twelve floats.
+inline Xyz4 load4(const Float3* p) {
+    const float* f = &p->x;
+    const v128_t m0 = wasm_v128_load(f);      // x0 y0 z0 x1
+    const v128_t m1 = wasm_v128_load(f + 4);  // y1 z1 x2 y2
+    const v128_t m2 = wasm_v128_load(f + 8);  // z2 x3 y3 z3
+    const v128_t x = wasm_i32x4_shuffle(wasm_i32x4_shuffle(m0, m1, 0, 3, 6, 6), m2, 0, 1, 2, 5);
+    const v128_t y = wasm_i32x4_shuffle(wasm_i32x4_shuffle(m0, m1, 1, 4, 7, 7), m2, 0, 1, 2, 6);
+    const v128_t z = wasm_i32x4_shuffle(wasm_i32x4_shuffle(m0, m1, 2, 5, 5, 5), m2, 0, 1, 4, 7);
+    return Xyz4{x, y, z};
+}
+
+inline void store4(Float3* p, const Xyz4& v) {
+    float* f = &p->x;
+    const v128_t m0 = wasm_i32x4_shuffle(wasm_i32x4_shuffle(v.x, v.y, 0, 4, 1, 5), v.z, 0, 1, 4, 2);
+    const v128_t m1 = wasm_i32x4_shuffle(wasm_i32x4_shuffle(v.y, v.z, 1, 5, 2, 6), v.x, 0, 1, 6, 2);
+    const v128_t m2 = wasm_i32x4_shuffle(wasm_i32x4_shuffle(v.z, v.x, 2, 7, 3, 3), v.y, 0, 1, 7, 2);
+    wasm_v128_store(f, m0);
+    wasm_v128_store(f + 4, m1);
+    wasm_v128_store(f + 8, m2);
+}
+
+inline v128_t low_half(v128_t v) { return wasm_f64x2_promote_low_f32x4(v); }
+inline v128_t high_half(v128_t v) { return wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(v, v, 2, 3, 2, 3)); }
+inline v128_t join_halves(v128_t low, v128_t high) {
+    return wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(low), wasm_f32x4_demote_f64x2_zero(high), 0, 1, 4, 5);
 }
 
 }  // namespace lanes

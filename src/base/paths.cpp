@@ -142,20 +142,19 @@ std::string data_folder() {
     return "";
 }
 
-std::FILE* open_data_file(const char* name, std::string* reason, std::string* opened) {
-    std::FILE* file = open_for_reading(name, reason);
-    if (file) {
+Status open_data_file(const char* name, OpenFile& file, std::string* opened) {
+    Status here = open_for_reading(name, file);
+    if (!here.failed()) {
         if (opened) *opened = name;
-        return file;
+        return here;
     }
-    if (name[0] == '/' || name[0] == '\0') return nullptr;
+    if (name[0] == '/' || name[0] == '\0') return here;
     std::string folder = data_folder();
-    if (folder.empty()) return nullptr;
+    if (folder.empty()) return here;
     std::string in_data = folder + "/" + name;
-    std::string ignored;
-    file = open_for_reading(in_data, &ignored);
-    if (file && opened) *opened = in_data;
-    return file;
+    if (open_for_reading(in_data, file).failed()) return here;
+    if (opened) *opened = in_data;
+    return Status{};
 }
 
 std::string user_folder(const char* variable) {

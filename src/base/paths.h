@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/failure.h"
+#include "base/owned.h"
+
 enum class PathUse { read, write };
 
 // Host path for a logical name. For ENV: and ENVARC: names the folder is
@@ -21,10 +24,10 @@ std::string host_path(const std::string& name, PathUse use);
 std::string data_folder();
 
 // Opens a relative texture name from the current folder, then from the data
-// folder, as open_for_reading does. nullptr when neither opens, with the
-// reason the name did not open from the current folder in *reason; the path
-// it opened goes into *opened.
-std::FILE* open_data_file(const char* name, std::string* reason = nullptr, std::string* opened = nullptr);
+// folder, as open_for_reading does; the path it opened goes into *opened.
+// When neither opens, the failure says why the name did not open from the
+// current folder.
+Status open_data_file(const char* name, OpenFile& file, std::string* opened = nullptr);
 
 // The folder the desktop names by variable (for example XDG_PICTURES_DIR): its
 // absolute value in the environment, else its line in user-dirs.dirs of

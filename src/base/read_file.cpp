@@ -19,34 +19,32 @@ const char* kind_of(mode_t mode) {
 
 }  // namespace
 
-std::FILE* open_for_reading(const std::string& path, std::string* reason) {
+Status open_for_reading(const std::string& path, OpenFile& file) {
+    file.reset();
     // O_NONBLOCK makes the open of a FIFO return at once instead of waiting
     // for a writer; the file is refused right after.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (reason) *reason = std::strerror(errno);
-        return nullptr;
-    }
+    if (fd < 0) return Status::failure(std::strerror(errno));
     struct stat st;
     if (fstat(fd, &st) != 0) {
-        if (reason) *reason = std::strerror(errno);
+        Status failure = Status::failure(std::strerror(errno));
         ::close(fd);
-        return nullptr;
+        return failure;
     }
     if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
-        if (reason) *reason = kind_of(st.st_mode);
         ::close(fd);
-        return nullptr;
+        return Status::failure(kind_of(st.st_mode));
     }
     // Reads of a device wait for data as usual.
     int flags = fcntl(fd, F_GETFL);
     if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* file = fdopen(fd, "rb");
+    file.reset(fdopen(fd, "rb"));
     if (!file) {
-        if (reason) *reason = std::strerror(errno);
+        Status failure = Status::failure(std::strerror(errno));
         ::close(fd);
+        return failure;
     }
-    return file;
+    return Status{};
 }
 
 ReadResult read_rest(std::FILE* file, std::size_t limit, std::string& out) {

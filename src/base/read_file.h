@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/failure.h"
+#include "base/owned.h"
+
 // Opens for reading without ever blocking: only regular files and character
 // devices open. A folder, a FIFO or a socket counts as a file that cannot be
-// opened. nullptr with the reason (such as "No such file or directory" or
-// "is a FIFO") in *reason when it does not open.
-std::FILE* open_for_reading(const std::string& path, std::string* reason = nullptr);
+// opened. When it does not open, the failure's message is the reason (such as
+// "No such file or directory" or "is a FIFO") and file stays empty.
+Status open_for_reading(const std::string& path, OpenFile& file);
 
 enum class ReadResult { complete, too_large, failed };
 

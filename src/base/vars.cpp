@@ -201,20 +201,20 @@ void save_vars(const char* path, const ViewerVars& vars) {
     if (target.empty()) return;
     // A settings file that is a FIFO nobody reads is not written: the viewer
     // must not hang on a key.
-    std::string ignored;
-    write_whole_file(target, format_vars(vars), ignored, FifoWait::never);
+    (void)write_whole_file(target, format_vars(vars), FifoWait::never);
 }
 
-int load_vars(const char* path, ViewerVars& vars) {
+Status load_vars(const char* path, ViewerVars& vars) {
     std::string source = host_path(path, PathUse::read);
-    if (source.empty()) return 0;
-    std::FILE* file = open_for_reading(source);
-    if (!file) return 0;
+    if (source.empty()) return Status::failure(std::string(path) + ": the folder cannot be used");
+    OpenFile file;
+    Status opened = open_for_reading(source, file);
+    if (opened.failed()) return opened;
     // The fourteen lines are short; a megabyte is far more than any vars file
     // needs and bounds what an odd file can make the program read.
     std::string text;
-    (void)read_rest(file, std::size_t{1} << 20, text);
-    std::fclose(file);
+    (void)read_rest(file.get(), std::size_t{1} << 20, text);
+    file.reset();
     parse_vars(text.data(), text.size(), vars);
-    return 1;
+    return Status{};
 }

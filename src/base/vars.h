@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/failure.h"
+
 constexpr std::size_t envmapname_size = 276;  // bytes, with the terminating NUL
 
 struct ViewerVars {
@@ -50,9 +52,9 @@ void reset_vars(ViewerVars& vars);
 // Writes the fourteen lines to a logical path ("ENV:...", "ENVARC:..." or a
 // host path). A file that cannot be written is left alone, silently.
 void save_vars(const char* path, const ViewerVars& vars);
-// Reads the file as far as it matches; 0 when it cannot be opened (nothing
-// changes then), 1 otherwise.
-int load_vars(const char* path, ViewerVars& vars);
+// Reads the file as far as it matches. A failure, saying why, when it cannot
+// be opened; nothing changes then.
+Status load_vars(const char* path, ViewerVars& vars);
 
 // The fourteen lines of the file for the given record.
 std::string format_vars(const ViewerVars& vars);

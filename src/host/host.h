@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/bitmap.h"
+#include "base/failure.h"
 
 namespace host {
 
@@ -187,9 +188,9 @@ public:
 
     // Keeps a picture of a frame as the user would expect on this host (a
     // file called name in the user's pictures folder, a download in a
-    // browser). true with where it went in result, or false with the reason.
-    virtual bool save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                                 std::string& result) = 0;
+    // browser), and says where it went in where; a failure says why.
+    virtual Status save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                                   std::string& where) = 0;
 };
 
 }  // namespace host

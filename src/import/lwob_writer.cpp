@@ -130,7 +130,9 @@ bool write_file(const std::string& path, const Mesh& mesh, const Surface& surfac
                 std::string& error) {
     std::string bytes;
     if (!encode(mesh, surface, bytes, error)) return false;
-    return write_whole_file(path, bytes, error);
+    Status written = write_whole_file(path, bytes);
+    if (written.failed()) error = written.message();
+    return !written.failed();
 }
 
 }  // namespace lwob

@@ -52,14 +52,17 @@ Status load_object_file(const std::string& path, SceneData& scene, const mesh_im
     cancelled = false;
     std::string head;
     bool regular = false;
-    if (std::FILE* file = open_for_reading(path)) {
-        struct stat st;
-        regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+    // A device is never read here, not even its first bytes: the reader's
+    // own path below deals with it.
+    struct stat st;
+    OpenFile file;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !open_for_reading(path, file).failed()) {
+        regular = fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode);
         if (regular) {
             head.resize(mesh_import::kind_head_bytes);
-            head.resize(std::fread(head.data(), 1, head.size(), file));
+            head.resize(std::fread(head.data(), 1, head.size(), file.get()));
         }
-        std::fclose(file);
+        file.reset();
     }
     const bool lwob_file = mesh_import::starts_as_lwob(head.data(), head.size());
     // The reader's own path, with its own messages: objects, files that do
@@ -91,8 +94,8 @@ Status load_object_file(const std::string& path, SceneData& scene, const mesh_im
         return Status::failure(not_an_object).with_detail(mesh_reason(path, kind, bytes));
     }
     LwobObject object;
-    LwobResult parsed = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.lwob.data()), bytes.lwob.size(), object);
-    if (!parsed.error.empty()) return Status::failure(parsed.error).with_detail(path + ": the converted object was refused");
+    Status parsed = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.lwob.data()), bytes.lwob.size(), object);
+    if (parsed.failed()) return std::move(parsed).with_detail(path + ": the converted object was refused");
     bytes.lwob = std::string();
     return install_object(object, scene);
 }

@@ -49,30 +49,31 @@ Converted mesh_of(const LwobObject& object, const Settings& settings) {
 
 Imported read_lwob(const std::string& path, const Settings& settings) {
     Imported result;
-    std::string why;
-    std::FILE* file = open_for_reading(path, &why);
-    if (!file) {
-        result.reason = "cannot read " + path + ": " + why;
+    OpenFile file;
+    Status opened = open_for_reading(path, file);
+    if (opened.failed()) {
+        result.reason = "cannot read " + path + ": " + opened.message();
         return result;
     }
     std::string bytes;
     ReadResult read = ReadResult::failed;
     try {
-        read = read_rest(file, max_lwob_bytes, bytes);
+        read = read_rest(file.get(), max_lwob_bytes, bytes);
     } catch (const std::bad_alloc&) {
         read = ReadResult::too_large;
     }
-    std::fclose(file);
+    file.reset();
     if (read != ReadResult::complete) {
         result.reason = read == ReadResult::too_large ? path + ": too large for an object"
                                                       : "cannot read " + path + ": read error";
         return result;
     }
     LwobObject object;
-    LwobResult parsed = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), object);
-    if (!parsed.error.empty()) {
+    Status parsed = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), object);
+    if (parsed.failed()) {
         result.outcome = Outcome::failed;
-        result.reason = path + ": " + without_line_feed(parsed.error);
+        result.reason = path + ": " + without_line_feed(parsed.message());
+        if (!parsed.detail().empty()) result.reason += " (" + parsed.detail() + ")";
         return result;
     }
     result.outcome = Outcome::converted;
@@ -89,10 +90,8 @@ bool starts_as_lwob(const char* head, std::size_t size) {
 Imported read_mesh(const std::string& path, const Settings& settings, Watcher& watcher) {
     char head[12] = {};
     std::size_t got = 0;
-    if (std::FILE* file = open_for_reading(path)) {
-        got = std::fread(head, 1, sizeof head, file);
-        std::fclose(file);
-    }
+    OpenFile file;
+    if (!open_for_reading(path, file).failed()) got = std::fread(head, 1, sizeof head, file.get());
     if (starts_as_lwob(head, got)) return read_lwob(path, settings);
     return import_foreign(path, settings, watcher);
 }

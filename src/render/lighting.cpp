@@ -76,10 +76,42 @@ OMBIX_WIDE_TARGET void vertex_intensities_wide(const Float3& light, const Float3
     for (; i < end; ++i) out[i] = vertex_intensity(light, normals[i]);
 }
 
+#elif OMBIX_WASM_WIDE
+
+// lit() on four normals against one light vector m: the same operations in
+// the same order, four lanes at a time in single precision and two in double.
+void vertex_intensities_wide(const Float3& light, const Float3* normals, float* out, int32_t begin, int32_t end) {
+    const float mx = -light.x, my = -light.y, mz = light.z;
+    const float m2 = mx * mx + my * my + mz * mz;
+    const v128_t vmx = wasm_f32x4_splat(mx), vmy = wasm_f32x4_splat(my), vmz = wasm_f32x4_splat(mz);
+    const v128_t vm2 = wasm_f32x4_splat(m2);
+    const v128_t factor = wasm_f64x2_splat(230.0), ambient = wasm_f64x2_splat(25.0);
+    int32_t i = begin;
+    for (; end - i >= 4; i += 4) {
+        const lanes::Xyz4 n = lanes::load4(normals + i);
+        const v128_t dot = wasm_f32x4_add(wasm_f32x4_add(wasm_f32x4_mul(n.x, vmx), wasm_f32x4_mul(n.y, vmy)),
+                                          wasm_f32x4_mul(n.z, vmz));
+        const v128_t n2 = wasm_f32x4_add(wasm_f32x4_add(wasm_f32x4_mul(n.x, n.x), wasm_f32x4_mul(n.y, n.y)),
+                                         wasm_f32x4_mul(n.z, n.z));
+        const v128_t lengths = wasm_f32x4_mul(n2, vm2);
+        const v128_t low = wasm_f64x2_div(wasm_f64x2_mul(factor, lanes::low_half(dot)),
+                                          wasm_f64x2_sqrt(lanes::low_half(lengths)));
+        const v128_t high = wasm_f64x2_div(wasm_f64x2_mul(factor, lanes::high_half(dot)),
+                                           wasm_f64x2_sqrt(lanes::high_half(lengths)));
+        v128_t intensity = lanes::join_halves(low, high);
+        // Negative and NaN (a zero-length normal) both become 0.
+        intensity = wasm_v128_and(intensity, wasm_f32x4_ge(intensity, wasm_f32x4_splat(0.0f)));
+        const v128_t lit4 = lanes::join_halves(wasm_f64x2_add(lanes::low_half(intensity), ambient),
+                                               wasm_f64x2_add(lanes::high_half(intensity), ambient));
+        wasm_v128_store(out + i, lit4);
+    }
+    for (; i < end; ++i) out[i] = vertex_intensity(light, normals[i]);
+}
+
 #endif
 
 void vertex_intensities(const Float3& light, const Float3* normals, float* out, int32_t begin, int32_t end) {
-#if OMBIX_X86_WIDE
+#if OMBIX_WIDE
     if (use_wide_paths()) return vertex_intensities_wide(light, normals, out, begin, end);
 #endif
     vertex_intensities_portable(light, normals, out, begin, end);

@@ -50,7 +50,7 @@ float vertex_intensity(const Float3& light_rot, const Float3& n);
 void vertex_intensities(const Float3& light_rot, const Float3* normals, float* out, int32_t begin, int32_t end);
 void vertex_intensities_portable(const Float3& light_rot, const Float3* normals, float* out, int32_t begin,
                                  int32_t end);
-#if OMBIX_X86_WIDE
+#if OMBIX_WIDE
 void vertex_intensities_wide(const Float3& light_rot, const Float3* normals, float* out, int32_t begin,
                              int32_t end);
 #endif

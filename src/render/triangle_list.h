@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/owned.h"
 #include "render/row_band.h"
 
 struct RenderContext;
@@ -81,9 +82,6 @@ public:
     }
 
 private:
-    struct Free {
-        void operator()(void* memory) const { std::free(memory); }
-    };
     int32_t part_start(int32_t part) const { return band_start(polygon_count_, part, parts_); }
     // Each part's bin entries lie in a place of their own: two for each of
     // its triangles and entry_spare more.
@@ -95,15 +93,15 @@ private:
 
     int32_t polygon_count_ = 0;                          // polygons of three corners or more
     int64_t triangle_count_ = 0;
-    std::unique_ptr<uint32_t[], Free> starts_;           // where each begins in the stream
-    std::unique_ptr<uint32_t[], Free> first_triangle_;   // its first fan triangle; one more at the end
-    std::unique_ptr<ListedTriangle[], Free> triangles_;  // a place for every fan triangle
+    std::unique_ptr<uint32_t[], FreeMemory> starts_;           // where each begins in the stream
+    std::unique_ptr<uint32_t[], FreeMemory> first_triangle_;   // its first fan triangle; one more at the end
+    std::unique_ptr<ListedTriangle[], FreeMemory> triangles_;  // a place for every fan triangle
     // Per part, the places in entries_ (after entry_start) where each band's
     // bin begins, one more at the end: max_bands + 1 for each part.
-    std::unique_ptr<int32_t[], Free> bin_first_;
+    std::unique_ptr<int32_t[], FreeMemory> bin_first_;
     // The bins: for each band, the numbers of its triangles within the part
     // (from the part's first place in triangles_), in stream order.
-    std::unique_ptr<uint32_t[], Free> entries_;
+    std::unique_ptr<uint32_t[], FreeMemory> entries_;
     int32_t parts_ = 0;                                  // of the latest frame
     DrawBands bands_{0, 1};
     // The band of each row a triangle can reach, for frames of up to

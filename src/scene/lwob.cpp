@@ -33,7 +33,11 @@ float be_float(const uint8_t* p) {
     return value;
 }
 
-LwobResult fail(const char* message, std::string reason = {}) { return LwobResult{message, std::move(reason)}; }
+// The message the program ends with, and the reason line where the message
+// does not say why.
+Status fail(const char* message, std::string reason = {}) {
+    return Status::failure(message).with_detail(std::move(reason));
+}
 
 // Bytes of a file as a quoted text: printable characters as they are, any
 // other byte (and the quote and backslash) escaped, so that nothing of the
@@ -123,7 +127,7 @@ bool all_finite(const std::vector<Float3>& points) {
     return true;
 }
 
-LwobResult scan(const uint8_t* data, std::size_t size, LwobObject& out) {
+Status scan(const uint8_t* data, std::size_t size, LwobObject& out) {
     // A file shorter than the header compares as zeros in the part not present.
     uint8_t header[header_size] = {};
     if (size > 0) std::memcpy(header, data, size < header_size ? size : header_size);
@@ -163,14 +167,14 @@ LwobResult scan(const uint8_t* data, std::size_t size, LwobObject& out) {
     if (out.points.empty()) return fail("PNTS chunk holds no whole point\n");
     if (!all_finite(out.points)) return fail("PNTS chunk holds a coordinate that is not a finite number\n");
     if (const char* message = check_polygons(out)) return fail(message);
-    return LwobResult{};
+    return Status{};
 }
 
 }  // namespace
 
-LwobResult parse_lwob(const uint8_t* data, std::size_t size, LwobObject& out) {
+Status parse_lwob(const uint8_t* data, std::size_t size, LwobObject& out) {
     out = LwobObject{};
-    LwobResult result = scan(data, size, out);
-    if (!result.error.empty()) out = LwobObject{};  // a refused file leaves nothing behind
+    Status result = scan(data, size, out);
+    if (result.failed()) out = LwobObject{};  // a refused file leaves nothing behind
     return result;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "base/failure.h"
 #include "base/types.h"
 
 struct LwobObject {
@@ -13,13 +14,8 @@ struct LwobObject {
     int32_t polssize = 0;           // declared POLS length
 };
 
-// Result of parsing: empty error = success; otherwise the one-line message
-// (ending in a line feed) that the program prints before exiting with code 20.
-struct LwobResult {
-    std::string error;
-    // Why, in the user's terms, where the message does not say (for example
-    // "has points but no polygons"); empty otherwise.
-    std::string reason;
-};
-
-LwobResult parse_lwob(const uint8_t* data, std::size_t size, LwobObject& out);
+// A refused file's failure holds the one-line message (ending in a line feed)
+// that the program prints before exiting with code 20, and as its detail why,
+// in the user's terms, where the message does not say (for example "has
+// points but no polygons"); out is then empty.
+Status parse_lwob(const uint8_t* data, std::size_t size, LwobObject& out);

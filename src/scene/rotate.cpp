@@ -141,7 +141,7 @@ Rotation object_rotation(const ViewAngles& view) {
 
 void rotate_project_range(const Rotation& rotation, const Projection& frame, const Float3* source,
                           Float3* destination, int32_t begin, int32_t end) {
-#if OMBIX_X86_WIDE
+#if OMBIX_WIDE
     if (use_wide_paths()) return wide::rotate_project_range(rotation, frame, source, destination, begin, end);
 #endif
     rotate_project_range_portable(rotation, frame, source, destination, begin, end);
@@ -167,7 +167,7 @@ Float3 project_point(const Float3& rotated, int32_t width, int32_t height) {
 
 void rotate_normal_range(const Rotation& rotation, const Float3* source, Float3* destination,
                          int32_t begin, int32_t end) {
-#if OMBIX_X86_WIDE
+#if OMBIX_WIDE
     if (use_wide_paths()) return wide::rotate_normal_range(rotation, source, destination, begin, end);
 #endif
     rotate_normal_range_portable(rotation, source, destination, begin, end);

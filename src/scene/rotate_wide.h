@@ -1,6 +1,7 @@
-// The wide (AVX2 + FMA) forms of the per-vertex rotation loops, in builds
-// with OMBIX_X86_WIDE; rotate.cpp calls them when use_wide_paths(). Each
-// computes exactly what the portable loop computes, operation for operation.
+// The wide forms of the per-vertex rotation loops, in builds with OMBIX_WIDE:
+// AVX2 + FMA (rotate_wide.cpp) or WebAssembly SIMD (rotate_wide_wasm.cpp);
+// rotate.cpp calls them when use_wide_paths(). Each computes exactly what the
+// portable loop computes, operation for operation.
 #pragma once
 #include <cstdint>
 

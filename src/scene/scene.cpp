@@ -34,13 +34,13 @@ Status read_object_bytes(std::FILE* file, const char* filename, std::string& byt
 
 // Why a file the reader refused is not an object the viewer shows, for the
 // reason line on standard error.
-std::string refusal_detail(const char* filename, const std::string& bytes, const LwobResult& result) {
+std::string refusal_detail(const char* filename, const std::string& bytes, const Status& result) {
     if (bytes.size() >= 12 && std::memcmp(bytes.data(), "FORM", 4) == 0 &&
         std::memcmp(bytes.data() + 8, "LWO2", 4) == 0)
         return std::string(filename) + " is a LightWave 6+ (LWO2) object: convert it with mesh2lwob";
-    std::string reason = result.reason;
+    std::string reason = result.detail();
     if (reason.empty()) {
-        reason = result.error;
+        reason = result.message();
         while (!reason.empty() && reason.back() == '\n') reason.pop_back();
     }
     return std::string(filename) + ": " + reason;
@@ -50,53 +50,22 @@ std::string refusal_detail(const char* filename, const std::string& bytes, const
 // with a null pointer that would read as a failure).
 void* allocate(std::size_t size) { return std::malloc(size > 0 ? size : 1); }
 
-template <typename T>
-void free_array(T*& pointer) {
-    std::free(pointer);
-    pointer = nullptr;
-}
-
 }  // namespace
 
-void SceneData::swap(SceneData& other) {
-    std::swap(lwopoints, other.lwopoints);
-    std::swap(pntssize, other.pntssize);
-    std::swap(lwopolys, other.lwopolys);
-    std::swap(polssize, other.polssize);
-    std::swap(lwopoints2, other.lwopoints2);
-    std::swap(lwopoints3, other.lwopoints3);
-    std::swap(lwonormals2, other.lwonormals2);
-    std::swap(lwonormals3, other.lwonormals3);
-    std::swap(lwofis, other.lwofis);
-}
-
-void SceneData::release() {
-    free_array(lwofis);
-    free_array(lwonormals3);
-    free_array(lwonormals2);
-    free_array(lwopoints3);
-    free_array(lwopoints2);
-    free_array(lwopoints);
-    free_array(lwopolys);
-    pntssize = 0;
-    polssize = 0;
-}
-
 Status load_object(const char* filename, SceneData& scene) {
-    std::string reason;
-    std::FILE* file = open_for_reading(filename, &reason);
-    if (!file)
+    OpenFile file;
+    Status opened = open_for_reading(filename, file);
+    if (opened.failed())
         return Status::failure("File open error\n")
-            .with_detail("cannot open '" + std::string(filename) + "': " + reason);
+            .with_detail("cannot open '" + std::string(filename) + "': " + opened.message());
     std::string bytes;
-    Status read = read_object_bytes(file, filename, bytes);
-    std::fclose(file);
+    Status read = read_object_bytes(file.get(), filename, bytes);
+    file.reset();
     if (read.failed()) return read;
 
     LwobObject object;
-    LwobResult result = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), object);
-    if (!result.error.empty())
-        return Status::failure(result.error).with_detail(refusal_detail(filename, bytes, result));
+    Status parsed = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), object);
+    if (parsed.failed()) return Status::failure(parsed.message()).with_detail(refusal_detail(filename, bytes, parsed));
     bytes = std::string();
     return install_object(object, scene);
 }
@@ -108,30 +77,30 @@ Status install_object(const LwobObject& object, SceneData& scene) {
     if (!points) return Status::failure("Couldn't allocate PNTS chunk memory\n");
     std::memset(points, 0, static_cast<std::size_t>(object.pntssize));
     std::memcpy(points, object.points.data(), object.points.size() * sizeof(Float3));
-    scene.lwopoints = points;
+    scene.lwopoints.reset(points);
     scene.pntssize = object.pntssize;
 
     auto* polys = static_cast<uint16_t*>(allocate(static_cast<std::size_t>(object.polssize)));
     if (!polys) return Status::failure("Couldn't allocate POLS chunk memory\n");
     std::memset(polys, 0, static_cast<std::size_t>(object.polssize));
     std::memcpy(polys, object.polys.data(), object.polys.size() * sizeof(uint16_t));
-    scene.lwopolys = polys;
+    scene.lwopolys.reset(polys);
     scene.polssize = object.polssize;
     return Status{};
 }
 
 Status alloc_work_arrays(SceneData& scene) {
     const std::size_t bytes = static_cast<std::size_t>(scene.pntssize);
-    scene.lwopoints2 = static_cast<Float3*>(allocate(bytes));
+    scene.lwopoints2.reset(static_cast<Float3*>(allocate(bytes)));
     if (!scene.lwopoints2) return Status::failure("Couldn't allocate *lwopoints2 memory\n");
-    scene.lwopoints3 = static_cast<Float3*>(allocate(bytes));
+    scene.lwopoints3.reset(static_cast<Float3*>(allocate(bytes)));
     if (!scene.lwopoints3) return Status::failure("Couldn't allocate *lwopoints3 memory\n");
-    scene.lwonormals2 = static_cast<Float3*>(allocate(bytes));
+    scene.lwonormals2.reset(static_cast<Float3*>(allocate(bytes)));
     if (!scene.lwonormals2) return Status::failure("Couldn't allocate *lwonormals2 memory\n");
-    scene.lwonormals3 = static_cast<Float3*>(allocate(bytes));
+    scene.lwonormals3.reset(static_cast<Float3*>(allocate(bytes)));
     if (!scene.lwonormals3) return Status::failure("Couldn't allocate *lwonormals3 memory\n");
     // Four bytes per vertex.
-    scene.lwofis = static_cast<float*>(allocate(bytes / 3));
+    scene.lwofis.reset(static_cast<float*>(allocate(bytes / 3)));
     if (!scene.lwofis) return Status::failure("Couldn't allocate *lwofis memory\n");
     return Status{};
 }

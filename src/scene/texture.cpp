@@ -7,7 +7,6 @@
 void read_envmap(std::FILE* file, uint8_t* buffer) {
     std::size_t got = std::fread(buffer, 1, envmapsize, file);
     (void)got;  // a short file replaces only what it holds
-    std::fclose(file);
 }
 
 bool join_envmap_name(const char* drawer, const char* file, char* out, std::size_t capacity) {

@@ -7,7 +7,7 @@
 constexpr int32_t envmapsize = 65536;
 
 // One read of the texture size from the file into buffer (envmapsize bytes);
-// a shorter file replaces only its own length. Closes the file.
+// a shorter file replaces only its own length. The file stays open.
 void read_envmap(std::FILE* file, uint8_t* buffer);
 
 // Builds drawer + ("/" unless the drawer is empty or ends in ":" or "/") + file

@@ -76,19 +76,19 @@ protected:
 };
 
 TEST_F(DisplayTest, OpenLoadsThePaletteAndAnnouncesTheGammas) {
-    viewer.vars.gamma_r = 2.0;
-    viewer.vars.gamma_b = 0.5;
+    viewer.settings.vars.gamma_r = 2.0;
+    viewer.settings.vars.gamma_b = 0.5;
     uint32_t shown_colour = 0;
     headless.set_frame_sink([&](const Bitmap&, const Palette& palette) { shown_colour = palette.rgb[128]; });
     ASSERT_FALSE(open_display(viewer).failed());
     const uint32_t expected = (180u << 16) | (128u << 8) | 64u;
     EXPECT_EQ(viewer.display.palette.rgb[128], expected);
-    EXPECT_STREQ(viewer.status.status_text, "R-gamma:2.00 G-gamma:1.00 B-gamma:0.50");
+    EXPECT_STREQ(viewer.settings.status.status_text, "R-gamma:2.00 G-gamma:1.00 B-gamma:0.50");
     DisplayState& d = viewer.display;
     EXPECT_EQ(d.scrbuf[0], 0);
     EXPECT_EQ(d.drawing_bitmap(), d.display->buffer(0));
-    EXPECT_EQ(viewer.target.width, 320);
-    EXPECT_EQ(viewer.target.height, 256);
+    EXPECT_EQ(viewer.renderer.target.width, 320);
+    EXPECT_EQ(viewer.renderer.target.height, 256);
     EXPECT_EQ(printed(), "");
     // Frames are shown through that palette.
     ASSERT_TRUE(d.display->show(d.scrbuf[0], d.palette));
@@ -103,7 +103,7 @@ TEST_F(DisplayTest, CloseLinesWithNothingAndWithEverythingOpen) {
     EXPECT_EQ(printed(), std::string(close_nothing) + close_everything);
     EXPECT_EQ(headless.counters().wait_refresh, 2u);
     EXPECT_FALSE(viewer.display.is_open());
-    EXPECT_EQ(viewer.target.chunkybuf1, nullptr);
+    EXPECT_EQ(viewer.renderer.target.chunkybuf1, nullptr);
     EXPECT_EQ(viewer.display.depth, nullptr);
 }
 
@@ -133,7 +133,7 @@ TEST_F(DisplayTest, OpenFailuresReturnTheirMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TestViewer fresh;
-        c.fail(fresh.host, fresh.viewer.vars);
+        c.fail(fresh.host, fresh.viewer.settings.vars);
         Status status = open_display(fresh.viewer);
         EXPECT_TRUE(status.failed());
         EXPECT_EQ(status.message(), c.message);
@@ -151,24 +151,24 @@ TEST_F(DisplayTest, ChooseDisplayReopensAtTheChosenSize) {
     headless.push_screenmode_answer(host::DisplayMode{0x00200002, 640, 480});
     ASSERT_FALSE(choose_display(viewer).failed());
     EXPECT_NE(printed().find("display parameters: 0x00200002, 640, 480\n"), std::string::npos);
-    EXPECT_EQ(viewer.vars.mode_id, 0x00200002u);
-    EXPECT_EQ(viewer.target.width, 640);
-    EXPECT_EQ(viewer.target.height, 480);
+    EXPECT_EQ(viewer.settings.vars.mode_id, 0x00200002u);
+    EXPECT_EQ(viewer.renderer.target.width, 640);
+    EXPECT_EQ(viewer.renderer.target.height, 480);
     EXPECT_EQ(viewer.display.drawing_bitmap()->width, 640);
     // Every buffer can take a whole frame of the new size.
-    std::memset(viewer.target.chunkybuf1, 1, 640 * 480);
-    std::memset(viewer.target.chunkybuf2, 1, 640 * 480);
-    std::memset(viewer.target.zbuf, 1, 640 * 480 * 2);
+    std::memset(viewer.renderer.target.chunkybuf1, 1, 640 * 480);
+    std::memset(viewer.renderer.target.chunkybuf2, 1, 640 * 480);
+    std::memset(viewer.renderer.target.zbuf, 1, 640 * 480 * 2);
     // Cancel keeps the mode and size in use.
     headless.push_screenmode_answer(host::DisplayMode{0, 400, 300}, false);
     ASSERT_FALSE(choose_display(viewer).failed());
-    EXPECT_EQ(viewer.target.width, 640);
-    EXPECT_EQ(viewer.vars.mode_id, 0x00200002u);
+    EXPECT_EQ(viewer.renderer.target.width, 640);
+    EXPECT_EQ(viewer.settings.vars.mode_id, 0x00200002u);
     // Without a requester nothing is printed and the size stays.
     headless.fail_requesters();
     std::string before = printed();
     ASSERT_FALSE(choose_display(viewer).failed());
-    EXPECT_EQ(viewer.target.width, 640);
+    EXPECT_EQ(viewer.renderer.target.width, 640);
     EXPECT_EQ(printed().substr(before.size()), close_everything);
     EXPECT_EQ(headless.counters().displays_opened, 4u);
     EXPECT_EQ(headless.counters().screenmode_requests, 2u);
@@ -177,22 +177,22 @@ TEST_F(DisplayTest, ChooseDisplayReopensAtTheChosenSize) {
 // Through the loop: the "m" key, then Cancel in the requester. The display
 // opens again with the mode and size it had, and the line shows them.
 TEST_F(DisplayTest, CancelInTheScreenModeRequesterKeepsTheModeAndSize) {
-    viewer.vars.mode_id = 0x00100003;
-    viewer.vars.width = 400;
-    viewer.vars.height = 300;
-    viewer.vars.obj_style = 7;  // draws nothing
+    viewer.settings.vars.mode_id = 0x00100003;
+    viewer.settings.vars.width = 400;
+    viewer.settings.vars.height = 300;
+    viewer.settings.vars.obj_style = 7;  // draws nothing
     ASSERT_FALSE(open_display(viewer).failed());
     headless.push_event(1, test::key('m'));
     headless.push_screenmode_answer(host::DisplayMode{0, 640, 480}, false);
     LoopFlags flags;
     ASSERT_FALSE(frame_iteration(viewer, flags).failed());
     EXPECT_EQ(printed(), std::string(close_everything) + "display parameters: 0x00100003, 400, 300\n");
-    EXPECT_EQ(viewer.vars.mode_id, 0x00100003u);
-    EXPECT_EQ(viewer.vars.width, 400);
-    EXPECT_EQ(viewer.vars.height, 300);
+    EXPECT_EQ(viewer.settings.vars.mode_id, 0x00100003u);
+    EXPECT_EQ(viewer.settings.vars.width, 400);
+    EXPECT_EQ(viewer.settings.vars.height, 300);
     ASSERT_TRUE(viewer.display.is_open());
-    EXPECT_EQ(viewer.target.width, 400);
-    EXPECT_EQ(viewer.target.height, 300);
+    EXPECT_EQ(viewer.renderer.target.width, 400);
+    EXPECT_EQ(viewer.renderer.target.height, 300);
     EXPECT_EQ(viewer.display.drawing_bitmap()->height, 300);
     EXPECT_EQ(headless.counters().displays_opened, 2u);
     EXPECT_FALSE(flags.mode_request);
@@ -207,16 +207,16 @@ TEST_F(DisplayTest, ReopenedBuffersStartBlack) {
     const std::size_t pixels = 320 * 256;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        std::memset(viewer.target.chunkybuf1, 0x5a, pixels);
-        std::memset(viewer.target.chunkybuf2, 0x5a, pixels);
-        std::memset(viewer.target.zbuf, 0x5a, pixels * 2);
+        std::memset(viewer.renderer.target.chunkybuf1, 0x5a, pixels);
+        std::memset(viewer.renderer.target.chunkybuf2, 0x5a, pixels);
+        std::memset(viewer.renderer.target.zbuf, 0x5a, pixels * 2);
         std::memset(viewer.display.drawing_bitmap()->pixels, 0x5a, pixels);
         headless.push_screenmode_answer(host::DisplayMode{0, 320, 256}, false);
         ASSERT_FALSE(choose_display(viewer).failed());
         const std::vector<uint8_t> black(pixels * 2, 0);
-        EXPECT_EQ(std::memcmp(viewer.target.chunkybuf1, black.data(), pixels), 0);
-        EXPECT_EQ(std::memcmp(viewer.target.chunkybuf2, black.data(), pixels), 0);
-        EXPECT_EQ(std::memcmp(viewer.target.zbuf, black.data(), pixels * 2), 0);
+        EXPECT_EQ(std::memcmp(viewer.renderer.target.chunkybuf1, black.data(), pixels), 0);
+        EXPECT_EQ(std::memcmp(viewer.renderer.target.chunkybuf2, black.data(), pixels), 0);
+        EXPECT_EQ(std::memcmp(viewer.renderer.target.zbuf, black.data(), pixels * 2), 0);
         for (int b = 0; b < host::screen_buffer_count; ++b)
             EXPECT_EQ(std::memcmp(viewer.display.display->buffer(b)->pixels, black.data(), pixels), 0);
     }

@@ -19,9 +19,9 @@ namespace {
 class FrameLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        viewer.vars.obj_style = 7;
+        viewer.settings.vars.obj_style = 7;
         ASSERT_FALSE(open_display(viewer).failed());
-        start_frame_clocks(viewer);
+        start_frame_clocks(viewer.host, viewer.statistics.stages);
     }
     // One iteration that must not fail.
     void iterate() {
@@ -36,16 +36,16 @@ protected:
 };
 
 TEST_F(FrameLoopTest, FirstIterationHasNoPreviousFrameTime) {
-    set_status(viewer.status, "Ombix");
+    set_status(viewer.settings.status, "Ombix");
     iterate();
-    EXPECT_EQ(viewer.stats.frames, 1.0);
-    EXPECT_EQ(viewer.stats.last_frame, 0.0);
-    EXPECT_EQ(viewer.status.remaining, 2.0);  // nothing subtracted after the first frame
+    EXPECT_EQ(viewer.statistics.stages.frames, 1.0);
+    EXPECT_EQ(viewer.statistics.stages.last_frame, 0.0);
+    EXPECT_EQ(viewer.settings.status.remaining, 2.0);  // nothing subtracted after the first frame
     iterate();
     // Four stage readings of 1 ms each make the previous frame 4 ms.
-    EXPECT_NEAR(viewer.stats.last_frame, 0.004, 1e-6);
-    EXPECT_NEAR(viewer.status.remaining, 2.0 - 0.004, 1e-6);
-    EXPECT_EQ(viewer.stats.frames, 2.0);
+    EXPECT_NEAR(viewer.statistics.stages.last_frame, 0.004, 1e-6);
+    EXPECT_NEAR(viewer.settings.status.remaining, 2.0 - 0.004, 1e-6);
+    EXPECT_EQ(viewer.statistics.stages.frames, 2.0);
 }
 
 TEST_F(FrameLoopTest, SecondsSinceMeasuresTheSimulatedClock) {
@@ -71,7 +71,7 @@ TEST_F(FrameLoopTest, RingRotatesOnlyOnAcceptedChanges) {
     iterate();
     EXPECT_EQ(d.scrbuf[0], c);
     EXPECT_EQ(headless.counters().changes_refused, 1u);
-    EXPECT_EQ(viewer.stats.frames, 3.0);
+    EXPECT_EQ(viewer.statistics.stages.frames, 3.0);
 }
 
 TEST_F(FrameLoopTest, ShowsThePreviousFrameAndSwapsTheBuffers) {
@@ -79,8 +79,8 @@ TEST_F(FrameLoopTest, ShowsThePreviousFrameAndSwapsTheBuffers) {
     headless.set_frame_sink([&](const Bitmap& frame, const Palette&) {
         shown.assign(frame.pixels, frame.pixels + frame.width * frame.height);
     });
-    viewer.vars.fps_counter = 0;
-    RenderTarget& target = viewer.target;
+    viewer.settings.vars.fps_counter = 0;
+    RenderTarget& target = viewer.renderer.target;
     uint8_t* composed = target.chunkybuf1;
     std::memset(target.chunkybuf1, 77, 320 * 256);
     std::memset(target.chunkybuf2, 11, 320 * 256);
@@ -97,8 +97,8 @@ TEST_F(FrameLoopTest, FrameRateTextOnlyWhileTheCounterIsOn) {
     headless.set_frame_sink([&](const Bitmap& frame, const Palette&) {
         shown.assign(frame.pixels, frame.pixels + frame.width * frame.height);
     });
-    std::memset(viewer.target.chunkybuf1, 100, 320 * 256);
-    std::memset(viewer.target.chunkybuf2, 100, 320 * 256);
+    std::memset(viewer.renderer.target.chunkybuf1, 100, 320 * 256);
+    std::memset(viewer.renderer.target.chunkybuf2, 100, 320 * 256);
     auto text_rows_touched = [&] {
         for (int y = 256 - 16; y <= 256 - 9; ++y)
             for (int x = 0; x < 80; ++x)
@@ -107,17 +107,17 @@ TEST_F(FrameLoopTest, FrameRateTextOnlyWhileTheCounterIsOn) {
     };
     for (int i = 0; i < 3; ++i) iterate();
     EXPECT_TRUE(text_rows_touched());
-    const FpsState before = viewer.fps;
-    viewer.vars.fps_counter = 0;
+    const FpsState before = viewer.statistics.fps;
+    viewer.settings.vars.fps_counter = 0;
     for (int i = 0; i < 3; ++i) iterate();
     EXPECT_FALSE(text_rows_touched());
-    EXPECT_EQ(std::memcmp(&before, &viewer.fps, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&before, &viewer.statistics.fps, sizeof before), 0);
 }
 
 TEST_F(FrameLoopTest, AutomaticRotationAdvancesOncePerIteration) {
-    viewer.vars.rotate_speed = 0.5;
+    viewer.settings.vars.rotate_speed = 0.5;
     for (int i = 0; i < 4; ++i) iterate();
-    EXPECT_EQ(viewer.view.auto_angle, 2.0);
+    EXPECT_EQ(viewer.renderer.view.auto_angle, 2.0);
 }
 
 TEST_F(FrameLoopTest, QuitAndModeRequestActAtTheEndOfTheBatch) {
@@ -129,21 +129,21 @@ TEST_F(FrameLoopTest, QuitAndModeRequestActAtTheEndOfTheBatch) {
     iterate();
     EXPECT_TRUE(flags.quit);
     EXPECT_TRUE(test::file_exists(folders.env_file()));
-    EXPECT_EQ(viewer.target.width, 640);  // the display choice ran before the end
+    EXPECT_EQ(viewer.renderer.target.width, 640);  // the display choice ran before the end
     EXPECT_FALSE(flags.mode_request);
 }
 
 TEST_F(FrameLoopTest, StatisticsOverTheSimulatedClock) {
     headless.set_clock(500, 15625);  // 1/64 s per reading, exact in binary
-    viewer.stats = FrameStats{};
-    start_frame_clocks(viewer);
+    viewer.statistics.stages = FrameStats{};
+    start_frame_clocks(viewer.host, viewer.statistics.stages);
     headless.push_event(3, test::key(27));
     ASSERT_FALSE(frame_loop(viewer).failed());
-    EXPECT_EQ(viewer.stats.frames, 3.0);
+    EXPECT_EQ(viewer.statistics.stages.frames, 3.0);
     double total = 0;
-    for (double s : viewer.stats.stage_sum) total += s;
+    for (double s : viewer.statistics.stages.stage_sum) total += s;
     EXPECT_EQ(total, 0.1875);
-    print_statistics(viewer);
+    print_statistics(viewer.console, viewer.statistics.stages);
     EXPECT_EQ(t.printed.text(),
               "number of frames: 3\n"
               "all time: 0.187500  average frametime: 0.062500\n"
@@ -167,24 +167,46 @@ TEST_F(FrameLoopTest, RequesterTimeDoesNotShortenTheAnnouncement) {
         SCOPED_TRACE(c.keys);
         test::TestViewer run;
         Viewer& v = run.viewer;
-        v.vars.obj_style = 7;
-        v.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+        v.settings.vars.obj_style = 7;
+        v.renderer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
         ASSERT_FALSE(open_display(v).failed());
-        start_frame_clocks(v);
+        start_frame_clocks(v.host, v.statistics.stages);
         run.host.set_requester_time(30000000);
         run.host.push_file_answer(folder.path(), "sky.chunky");
         for (const char* k = c.keys; *k; ++k) run.host.push_event(2, test::key(*k));
         LoopFlags loop;
         for (int i = 0; i < 2; ++i) ASSERT_FALSE(frame_iteration(v, loop).failed());
-        ASSERT_STREQ(v.status.status_text, c.text);
+        ASSERT_STREQ(v.settings.status.status_text, c.text);
         int shown = 0;
-        while (v.status.remaining > 0.0 && shown < 10000) {
+        while (v.settings.status.remaining > 0.0 && shown < 10000) {
             ASSERT_FALSE(frame_iteration(v, loop).failed());
             ++shown;
         }
         EXPECT_GE(shown, 499);
         EXPECT_LE(shown, 502);
     }
+}
+
+// A queued text follows the one shown once its time is up, for its own two
+// seconds; nothing follows when none is queued.
+TEST_F(FrameLoopTest, AQueuedTextFollowsForItsTwoSeconds) {
+    set_status(viewer.settings.status, "Ombix");
+    queue_status(viewer.settings.status, "pointer held: g lets it go");
+    int first = 0, second = 0;
+    for (int i = 0; i < 2000 && viewer.settings.status.remaining > 0.0; ++i) {
+        iterate();
+        (std::string(viewer.settings.status.status_text) == "Ombix" ? first : second) += 1;
+    }
+    EXPECT_NEAR(first, 500, 2);
+    EXPECT_NEAR(second, 500, 2);
+    EXPECT_STREQ(viewer.settings.status.next_text, "");
+    // A new announcement replaces the queued text as well.
+    set_status(viewer.settings.status, "Ombix");
+    queue_status(viewer.settings.status, "pointer held: g lets it go");
+    iterate();
+    set_status(viewer.settings.status, "blurmode: 1");
+    for (int i = 0; i < 2000 && viewer.settings.status.remaining > 0.0; ++i) iterate();
+    EXPECT_STREQ(viewer.settings.status.status_text, "blurmode: 1");
 }
 
 }  // namespace

@@ -41,15 +41,15 @@ TEST(HostileTexture, EmptyAndOversizedFiles) {
     big[envmapsize - 1] = '\x02';
     big[envmapsize] = '\x03';
     test::write_file(work.file("big.chunky"), big);
-    std::strcpy(t.viewer.vars.envmapname, work.file("big.chunky").c_str());
+    std::strcpy(t.viewer.settings.vars.envmapname, work.file("big.chunky").c_str());
     ASSERT_FALSE(load_envmap(t.viewer).failed());
-    const uint8_t* texture = t.viewer.texture.envmapbuf.get();
+    const uint8_t* texture = t.viewer.renderer.texture.envmapbuf.get();
     EXPECT_EQ(texture[0], 1);
     EXPECT_EQ(texture[envmapsize - 1], 2);
     test::write_file(work.file("empty.chunky"), "");
     t.host.push_file_answer(work.path(), "empty.chunky");
     ASSERT_TRUE(reload_envmap(t.viewer));
-    EXPECT_EQ(t.viewer.texture.envmapbuf.get(), texture);
+    EXPECT_EQ(t.viewer.renderer.texture.envmapbuf.get(), texture);
     EXPECT_EQ(texture[0], 1);  // nothing arrived, so nothing changed
     EXPECT_EQ(texture[envmapsize - 1], 2);
 }
@@ -59,7 +59,7 @@ TEST(HostileTexture, EmptyAndOversizedFiles) {
 TEST(HostileTexture, FolderChosenInTheRequesterDoesNotOpen) {
     test::TempDir folder;
     test::TestViewer t;
-    t.viewer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+    t.viewer.renderer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
     t.host.push_file_answer(folder.path(), "");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(reload_envmap(t.viewer));

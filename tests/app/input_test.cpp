@@ -7,6 +7,7 @@
 #include "app/app_fixture.h"
 #include "app/display.h"
 #include "app/input.h"
+#include "app/startup.h"
 #include "app/palette.h"
 #include "app/status.h"
 #include "scene/rotate.h"
@@ -26,23 +27,23 @@ constexpr auto middle = host::MouseButton::middle;
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::strcpy(viewer.vars.envmapname, default_envmap_name);
+        std::strcpy(viewer.settings.vars.envmapname, default_envmap_name);
         ASSERT_FALSE(open_display(viewer).failed());
     }
 
     // Handles one event and returns the status text it set ("" for none).
     std::string press(const host::InputEvent& event) {
-        viewer.status.status_text[0] = '\0';
-        viewer.status.remaining = 0.0;
+        viewer.settings.status.status_text[0] = '\0';
+        viewer.settings.status.remaining = 0.0;
         Status status = handle_event(viewer, event, flags);
         EXPECT_FALSE(status.failed()) << status.message();
-        return viewer.status.remaining > 0.0 ? viewer.status.status_text : "";
+        return viewer.settings.status.remaining > 0.0 ? viewer.settings.status.status_text : "";
     }
 
     test::SettingsFolders folders;
     test::TestViewer t;
     Viewer& viewer = t.viewer;
-    ViewerVars& vars = t.viewer.vars;
+    ViewerVars& vars = t.viewer.settings.vars;
     LoopFlags flags;
 };
 
@@ -57,9 +58,9 @@ TEST_F(InputTest, ToggleTable) {
         {'p', &vars.dots, "dots enabled", "dots disabled"},
         {'c', &vars.internal_c2p, "internal c2p enabled", "system c2p enabled"},
         {'f', &vars.fps_counter, "fps-counter enabled", "fps-counter disabled"},
-        {'l', &viewer.light.light_rotating, "lightsource rotating mode on", "lightsource rotating mode off"},
-        {'d', &viewer.pass_flags.doubleside, "doubleside on", "doubleside off"},
-        {'i', &viewer.pass_flags.flipped, "polygons flipped", "polygons flipped back"},
+        {'l', &viewer.renderer.light.light_rotating, "lightsource rotating mode on", "lightsource rotating mode off"},
+        {'d', &viewer.renderer.pass_flags.doubleside, "doubleside on", "doubleside off"},
+        {'i', &viewer.renderer.pass_flags.flipped, "polygons flipped", "polygons flipped back"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -76,14 +77,15 @@ TEST_F(InputTest, ToggleTable) {
 // click takes it back instead of quitting. Without a pointer to hold both
 // keep their ordinary meaning: "g" does nothing, the click quits.
 TEST(PointerKey, LetsThePointerGoAndTakesItBack) {
+    test::SettingsFolders folders;
     test::TestViewer t;
     t.host.simulate_pointer();
     ASSERT_FALSE(open_display(t.viewer).failed());
     LoopFlags flags;
     auto press = [&](const host::InputEvent& event) {
-        t.viewer.status.status_text[0] = '\0';
+        t.viewer.settings.status.status_text[0] = '\0';
         EXPECT_FALSE(handle_event(t.viewer, event, flags).failed());
-        return std::string(t.viewer.status.status_text);
+        return std::string(t.viewer.settings.status.status_text);
     };
     EXPECT_TRUE(t.host.pointer_held());
     EXPECT_EQ(press(key('g')), "pointer free: g or a click takes it");
@@ -97,19 +99,30 @@ TEST(PointerKey, LetsThePointerGoAndTakesItBack) {
     press(test::button(left, true));
     EXPECT_TRUE(flags.quit);
 
+    // At start-up the hint follows "Ombix" where the window holds the pointer.
+    test::TestViewer started;
+    started.host.simulate_pointer();
+    started.host.push_event(1, key(27));
+    std::string object = folders.runtime.path() + "/cube.lwo";
+    test::write_file(object, test::cube_lwob());
+    char program[] = "ombix-test";
+    char* argv[] = {program, object.data(), nullptr};
+    ASSERT_EQ(run_viewer(started.viewer, 2, argv), 0);
+    EXPECT_STREQ(started.viewer.settings.status.next_text, "pointer held: g lets it go");
+
     test::TestViewer plain;
     ASSERT_FALSE(open_display(plain.viewer).failed());
     LoopFlags plain_flags;
-    plain.viewer.status.status_text[0] = '\0';
+    plain.viewer.settings.status.status_text[0] = '\0';
     ASSERT_FALSE(handle_event(plain.viewer, key('g'), plain_flags).failed());
-    EXPECT_STREQ(plain.viewer.status.status_text, "");
+    EXPECT_STREQ(plain.viewer.settings.status.status_text, "");
     ASSERT_FALSE(handle_event(plain.viewer, test::button(left, true), plain_flags).failed());
     EXPECT_TRUE(plain_flags.quit);
 }
 
 TEST_F(InputTest, FlipTwiceRestoresTheLight) {
-    LightState& light = viewer.light;
-    rotate_light(viewer.view, light);
+    LightState& light = viewer.renderer.light;
+    rotate_light(viewer.renderer.view, light);
     EXPECT_EQ(light.light_rot.z, 3.0f);
     press(key('i'));
     EXPECT_EQ(light.light.x, 1.0f);
@@ -117,7 +130,7 @@ TEST_F(InputTest, FlipTwiceRestoresTheLight) {
     EXPECT_EQ(light.light_rot.z, -3.0f);
     EXPECT_EQ(press(key('i')), "polygons flipped back");
     EXPECT_EQ(light.light.z, 3.0f);
-    EXPECT_EQ(viewer.pass_flags.flipped, 0);
+    EXPECT_EQ(viewer.renderer.pass_flags.flipped, 0);
 }
 
 TEST_F(InputTest, StylesCycleWithTheRightButton) {
@@ -186,10 +199,10 @@ TEST_F(InputTest, RotationStepsReachTheBoundsExactly) {
     for (int i = 0; i < 40; ++i) press(raw(host::raw_cursor_right));
     EXPECT_EQ(vars.rotate_speed, 4.0);
     EXPECT_EQ(press(raw(host::raw_cursor_right)), "rotate=4.0");
-    viewer.view.auto_angle = 12.5;
+    viewer.renderer.view.auto_angle = 12.5;
     EXPECT_EQ(press(key('r')), "rotate off");
     EXPECT_EQ(vars.rotate_speed, 0.0);
-    EXPECT_EQ(viewer.view.auto_angle, 12.5);
+    EXPECT_EQ(viewer.renderer.view.auto_angle, 12.5);
     EXPECT_EQ(press(raw(host::raw_cursor_right)), "rotate=0.1");
     for (int i = 0; i < 50; ++i) press(raw(host::raw_cursor_left));
     EXPECT_EQ(vars.rotate_speed, -4.0);
@@ -210,7 +223,7 @@ TEST_F(InputTest, GammaKeys) {
 
 TEST_F(InputTest, ResetShowsItsOwnMessageAndReloadsThePalette) {
     vars.gamma_r = 2.0;
-    load_palette(viewer);
+    load_palette(viewer.settings, viewer.display.palette);
     vars.obj_style = 5;
     EXPECT_EQ(press(key('R')), "resetting variables to default");
     EXPECT_EQ(vars.obj_style, 1);
@@ -243,8 +256,8 @@ TEST_F(InputTest, LoadingAnotherSizeKeepsTheOpenBuffers) {
     vars.height = 256;
     press(key('w'));
     EXPECT_EQ(vars.width, 1024);
-    EXPECT_EQ(viewer.target.width, 320);
-    EXPECT_EQ(viewer.target.height, 256);
+    EXPECT_EQ(viewer.renderer.target.width, 320);
+    EXPECT_EQ(viewer.renderer.target.height, 256);
 }
 
 TEST_F(InputTest, QuitModeAndIgnoredInputs) {
@@ -274,15 +287,15 @@ TEST_F(InputTest, QuitModeAndIgnoredInputs) {
 TEST_F(InputTest, MouseMotionAddsToTheSums) {
     press(test::move(5, -7));
     press(test::move(-2, 3));
-    EXPECT_EQ(viewer.view.mouse_x, 3);
-    EXPECT_EQ(viewer.view.mouse_y, -4);
+    EXPECT_EQ(viewer.renderer.view.mouse_x, 3);
+    EXPECT_EQ(viewer.renderer.view.mouse_y, -4);
 }
 
 TEST_F(InputTest, TextureReloadThroughTheRequester) {
     test::TempDir textures;
     test::write_file(textures.file("sky.chunky"), std::string(1000, '\x07'));
-    viewer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
-    uint8_t* texture = viewer.texture.envmapbuf.get();
+    viewer.renderer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+    uint8_t* texture = viewer.renderer.texture.envmapbuf.get();
     std::memset(texture, 9, envmapsize);
     t.host.push_file_answer(textures.path(), "sky.chunky");
     EXPECT_EQ(press(key('t')), "new texture loaded");

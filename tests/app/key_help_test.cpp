@@ -80,6 +80,20 @@ TEST(KeyHelp, EveryEntryFitsTheFrameOnASolidPanel) {
     }
 }
 
+// The widths the layouts are made for: a full line fits 320 pixels, a brief
+// one 160 (an entry without its brief line would be folded there, and the
+// table at 160 x 128 would need more pages).
+TEST(KeyHelp, EveryEntryFitsItsColumnsAndHasABriefLine) {
+    for (std::size_t i = 0; i < key_help_count; ++i) {
+        const KeyHelp& entry = key_help[i];
+        SCOPED_TRACE(entry.keys);
+        EXPECT_LE(std::strlen(entry.keys), 11u);
+        EXPECT_LE(std::strlen(entry.effect), 27u);
+        ASSERT_NE(entry.brief, nullptr);
+        EXPECT_LE(std::strlen(entry.brief), 18u);
+    }
+}
+
 TEST(KeyHelp, TooSmallAFrameDrawsNothing) {
     std::vector<uint8_t> pixels(16 * 16, 100);
     Bitmap frame{16, 16, pixels.data()};
@@ -109,15 +123,15 @@ TEST(KeyHelp, HelpKeysTurnThePagesOtherKeysTakeItAway) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " after " +
                      std::to_string(c.keys.size()) + " keys");
         test::TestViewer t;
-        t.viewer.vars.width = c.width;
-        t.viewer.vars.height = c.height;
+        t.viewer.settings.vars.width = c.width;
+        t.viewer.settings.vars.height = c.height;
         ASSERT_FALSE(open_display(t.viewer).failed());
         LoopFlags flags;
         for (std::size_t i = 0; i < c.keys.size(); ++i) {
             ASSERT_FALSE(handle_event(t.viewer, c.keys[i], flags).failed());
-            EXPECT_EQ(t.viewer.help_shown ? t.viewer.help_page : -1, c.page_after[i]) << i;
+            EXPECT_EQ(t.viewer.settings.help_shown ? t.viewer.settings.help_page : -1, c.page_after[i]) << i;
         }
-        EXPECT_EQ(t.viewer.vars.clear_style, c.clear_style);
+        EXPECT_EQ(t.viewer.settings.vars.clear_style, c.clear_style);
         EXPECT_FALSE(flags.quit);
     }
 }

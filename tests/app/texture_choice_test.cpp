@@ -71,14 +71,14 @@ TEST_F(TextureChoiceTest, CancelReloadsTheTextureInUse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TestViewer fresh;
-        std::strcpy(fresh.viewer.vars.envmapname, c.name.c_str());
+        std::strcpy(fresh.viewer.settings.vars.envmapname, c.name.c_str());
         ASSERT_FALSE(load_envmap(fresh.viewer).failed());
-        EXPECT_EQ(fresh.viewer.texture.path_in_use, c.in_use);
-        uint8_t* buffer = fresh.viewer.texture.envmapbuf.get();
+        EXPECT_EQ(fresh.viewer.renderer.texture.path_in_use, c.in_use);
+        uint8_t* buffer = fresh.viewer.renderer.texture.envmapbuf.get();
         std::memset(buffer, 0x55, envmapsize);
         fresh.host.push_file_answer(textures.path(), "other.chunky", false);
         ASSERT_TRUE(reload_envmap(fresh.viewer));
-        EXPECT_EQ(std::string(fresh.viewer.vars.envmapname), c.in_use);
+        EXPECT_EQ(std::string(fresh.viewer.settings.vars.envmapname), c.in_use);
         EXPECT_EQ(fresh.printed.text(), "envmap filename: " + c.in_use + "\n");
         EXPECT_TRUE(holds_file(buffer, c.in_use));
         EXPECT_EQ(fresh.host.counters().file_requests, 1u);
@@ -91,16 +91,16 @@ TEST_F(TextureChoiceTest, CancelReloadsTheTextureInUse) {
 TEST_F(TextureChoiceTest, RequesterOpensInTheFolderOfTheTextureInUse) {
     test::write_file(textures.file(default_envmap_name), std::string(100, '\x03'));
     test::write_file(textures.file("b.chunky"), std::string(100, '\x04'));
-    std::strcpy(viewer.vars.envmapname, textures.file("sky.chunky").c_str());
+    std::strcpy(viewer.settings.vars.envmapname, textures.file("sky.chunky").c_str());
     ASSERT_FALSE(load_envmap(viewer).failed());
     ASSERT_TRUE(reload_envmap(viewer));  // shown: the texture's folder, the default name
-    EXPECT_EQ(std::string(viewer.vars.envmapname), textures.file(default_envmap_name));
-    EXPECT_EQ(viewer.texture.envmapbuf.get()[0], 3);
+    EXPECT_EQ(std::string(viewer.settings.vars.envmapname), textures.file(default_envmap_name));
+    EXPECT_EQ(viewer.renderer.texture.envmapbuf.get()[0], 3);
     t.host.push_file_answer(textures.path(), "b.chunky");
     ASSERT_TRUE(reload_envmap(viewer));
     ASSERT_TRUE(reload_envmap(viewer));  // shown: the name last chosen
-    EXPECT_EQ(std::string(viewer.vars.envmapname), textures.file("b.chunky"));
-    EXPECT_EQ(viewer.texture.envmapbuf.get()[0], 4);
+    EXPECT_EQ(std::string(viewer.settings.vars.envmapname), textures.file("b.chunky"));
+    EXPECT_EQ(viewer.renderer.texture.envmapbuf.get()[0], 4);
     EXPECT_EQ(t.printed.text(), "envmap filename: " + textures.file(default_envmap_name) + "\n" +
                                     "envmap filename: " + textures.file("b.chunky") + "\n" +
                                     "envmap filename: " + textures.file("b.chunky") + "\n");
@@ -109,14 +109,14 @@ TEST_F(TextureChoiceTest, RequesterOpensInTheFolderOfTheTextureInUse) {
 // At start-up no texture is in use yet: Cancel leaves what the requester
 // showed, the default name without a folder, which opens from the data folder.
 TEST_F(TextureChoiceTest, CancelAtStartUpLeavesTheDefaultName) {
-    std::strcpy(viewer.vars.envmapname, "missing.chunky");
+    std::strcpy(viewer.settings.vars.envmapname, "missing.chunky");
     t.host.push_file_answer(textures.path(), "sky.chunky", false);
     Status status = load_envmap(viewer);
     ASSERT_FALSE(status.failed()) << status.detail();
-    EXPECT_STREQ(viewer.vars.envmapname, default_envmap_name);
-    EXPECT_EQ(viewer.texture.path_in_use, data_texture());
+    EXPECT_STREQ(viewer.settings.vars.envmapname, default_envmap_name);
+    EXPECT_EQ(viewer.renderer.texture.path_in_use, data_texture());
     EXPECT_EQ(t.printed.text(), std::string("envmap filename: ") + default_envmap_name + "\n");
-    EXPECT_TRUE(holds_file(viewer.texture.envmapbuf.get(), data_texture()));
+    EXPECT_TRUE(holds_file(viewer.renderer.texture.envmapbuf.get(), data_texture()));
 }
 
 // A whole run: Cancel on the reload key keeps the run going with the same

@@ -49,7 +49,7 @@ TEST_F(EnvFallback, AFolderOfOursThatOthersCanWriteIsRefused) {
     ViewerVars vars = builtin_vars;
     save_vars("ENV:Ombix.vars", vars);
     EXPECT_EQ(test::read_file(elsewhere), "obj style: 5\n");
-    EXPECT_EQ(load_vars("ENV:Ombix.vars", vars), 0);
+    EXPECT_TRUE(load_vars("ENV:Ombix.vars", vars).failed());
     struct stat st;
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0777u);
@@ -64,7 +64,7 @@ TEST_F(EnvFallback, ALinkInPlaceOfTheFolderIsRefused) {
     ViewerVars vars = builtin_vars;
     save_vars("ENV:Ombix.vars", vars);
     EXPECT_FALSE(test::file_exists(elsewhere + "/Ombix.vars"));
-    EXPECT_EQ(load_vars("ENV:Ombix.vars", vars), 0);
+    EXPECT_TRUE(load_vars("ENV:Ombix.vars", vars).failed());
 }
 
 }  // namespace

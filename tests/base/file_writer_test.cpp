@@ -40,12 +40,32 @@ int other_files(const std::string& folder, std::size_t expected) {
     return static_cast<int>(count) - static_cast<int>(expected);
 }
 
+// write_whole_file with its failure's message in error.
+bool write_whole(const std::string& path, const std::string& bytes, std::string& error,
+                 FifoWait fifo = FifoWait::wait_for_reader) {
+    Status written = write_whole_file(path, bytes, fifo);
+    error = written.message();
+    return !written.failed();
+}
+
+// The writer's open and commit, with the failure's message in error.
+bool opens(FileWriter& writer, std::string& error) {
+    Status opened = writer.open();
+    error = opened.message();
+    return !opened.failed();
+}
+bool commits(FileWriter& writer, std::string& error) {
+    Status committed = writer.commit();
+    error = committed.message();
+    return !committed.failed();
+}
+
 TEST(FileWriter, ANewFileGetsTheUsualModeAndNothingElseIsLeft) {
     test::TempDir dir;
     std::string path = dir.file("new.txt");
     std::string error;
     mode_t mask = umask(022);
-    ASSERT_TRUE(write_whole_file(path, "fresh", error)) << error;
+    ASSERT_TRUE(write_whole(path, "fresh", error)) << error;
     umask(mask);
     EXPECT_EQ(test::read_file(path), "fresh");
     EXPECT_EQ(mode_of(path) & 0777, 0644u);
@@ -58,7 +78,7 @@ TEST(FileWriter, AnExistingFileIsReplacedWholeAndKeepsItsMode) {
     test::write_file(path, "a much longer old content");
     ::chmod(path.c_str(), 0640);
     std::string error;
-    ASSERT_TRUE(write_whole_file(path, "new", error)) << error;
+    ASSERT_TRUE(write_whole(path, "new", error)) << error;
     EXPECT_EQ(test::read_file(path), "new");
     EXPECT_EQ(mode_of(path) & 0777, 0640u);
     EXPECT_EQ(other_files(dir.path(), 1), 0);
@@ -71,13 +91,13 @@ TEST(FileWriter, ALinkIsWrittenWhereItLeadsAndStaysALink) {
     std::string link = dir.file("link.txt");
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     std::string error;
-    ASSERT_TRUE(write_whole_file(link, "after", error)) << error;
+    ASSERT_TRUE(write_whole(link, "after", error)) << error;
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(test::read_file(target), "after");
     // A link to a file still to be made makes it where the link leads.
     std::string dangling = dir.file("dangling.txt");
     ASSERT_EQ(::symlink("made-later.txt", dangling.c_str()), 0);
-    ASSERT_TRUE(write_whole_file(dangling, "made", error)) << error;
+    ASSERT_TRUE(write_whole(dangling, "made", error)) << error;
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_EQ(test::read_file(dir.file("made-later.txt")), "made");
 }
@@ -89,7 +109,7 @@ TEST(FileWriter, AFifoIsWrittenInPlaceNeverReplaced) {
     std::string received;
     std::thread reader([&] { received = test::read_file(fifo); });
     std::string error;
-    bool written = write_whole_file(fifo, "through the pipe", error);
+    bool written = write_whole(fifo, "through the pipe", error);
     reader.join();
     EXPECT_TRUE(written) << error;
     EXPECT_EQ(received, "through the pipe");
@@ -104,8 +124,8 @@ TEST(FileWriter, ACharacterDeviceIsWrittenInPlace) {
     std::string link = dir.file("null");
     ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
     std::string error;
-    EXPECT_TRUE(write_whole_file("/dev/null", "gone", error)) << error;
-    EXPECT_TRUE(write_whole_file(link, "gone", error)) << error;
+    EXPECT_TRUE(write_whole("/dev/null", "gone", error)) << error;
+    EXPECT_TRUE(write_whole(link, "gone", error)) << error;
     EXPECT_TRUE(S_ISCHR(mode_of("/dev/null")));
     EXPECT_EQ(other_files(dir.path(), 1), 0);
 }
@@ -113,11 +133,11 @@ TEST(FileWriter, ACharacterDeviceIsWrittenInPlace) {
 TEST(FileWriter, FailuresLeaveTheOldFileAndSayWhy) {
     test::TempDir dir;
     std::string error;
-    EXPECT_FALSE(write_whole_file(dir.file("no/such/folder.txt"), "x", error));
+    EXPECT_FALSE(write_whole(dir.file("no/such/folder.txt"), "x", error));
     EXPECT_NE(error.find("cannot write " + dir.file("no/such/folder.txt") + ": No such file or directory"),
               std::string::npos)
         << error;
-    EXPECT_FALSE(write_whole_file(dir.path(), "x", error));
+    EXPECT_FALSE(write_whole(dir.path(), "x", error));
     EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
     if (geteuid() != 0) {
         // A file we may not write is left as it is, although the folder would
@@ -125,7 +145,7 @@ TEST(FileWriter, FailuresLeaveTheOldFileAndSayWhy) {
         std::string locked = dir.file("locked.txt");
         test::write_file(locked, "keep");
         ::chmod(locked.c_str(), 0444);
-        EXPECT_FALSE(write_whole_file(locked, "x", error));
+        EXPECT_FALSE(write_whole(locked, "x", error));
         EXPECT_EQ(test::read_file(locked), "keep");
     }
     // A writer that is discarded (the program stopped part-way) leaves nothing.
@@ -133,7 +153,8 @@ TEST(FileWriter, FailuresLeaveTheOldFileAndSayWhy) {
     test::write_file(path, "whole old file");
     {
         FileWriter writer(path);
-        ASSERT_TRUE(writer.open(error)) << error;
+        Status opened = writer.open();
+        ASSERT_FALSE(opened.failed()) << opened.message();
         std::fputs("half", writer.stream());
     }
     EXPECT_EQ(test::read_file(path), "whole old file");
@@ -149,7 +170,7 @@ TEST(FileWriter, AFifoWithoutAReaderFailsAtOnceWhenTheWriterMustNotWait) {
     std::string fifo = dir.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string error;
-    EXPECT_FALSE(write_whole_file(fifo, "nobody listens", error, FifoWait::never));
+    EXPECT_FALSE(write_whole(fifo, "nobody listens", error, FifoWait::never));
     EXPECT_NE(error.find("cannot write " + fifo + ": "), std::string::npos) << error;
     EXPECT_TRUE(S_ISFIFO(mode_of(fifo)));
     // The settings save is such a writer: "s" never hangs the viewer.
@@ -203,7 +224,7 @@ TEST(FileWriter, LinksInASharedStickyFolderAreFollowedOnlyWhenTheRuleAllows) {
         ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
         ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
         std::string error;
-        EXPECT_EQ(write_whole_file(link, "written", error), c.followed) << error;
+        EXPECT_EQ(write_whole(link, "written", error), c.followed) << error;
         EXPECT_EQ(test::read_file(victim), c.followed ? "written" : "root's own");
         EXPECT_TRUE(fs::is_symlink(link));
         if (!c.followed) {
@@ -224,7 +245,7 @@ TEST(FileWriter, AReplacedFileKeepsOwnerAndLinksAndLosesSetIdBits) {
     test::write_file(linked, "old content, longer than the new");
     ASSERT_EQ(::link(linked.c_str(), other_name.c_str()), 0);
     const ino_t inode = status_of(linked).st_ino;
-    ASSERT_TRUE(write_whole_file(linked, "new", error)) << error;
+    ASSERT_TRUE(write_whole(linked, "new", error)) << error;
     EXPECT_EQ(test::read_file(other_name), "new");
     EXPECT_EQ(test::read_file(linked), "new");
     EXPECT_EQ(status_of(linked).st_ino, inode);
@@ -232,18 +253,18 @@ TEST(FileWriter, AReplacedFileKeepsOwnerAndLinksAndLosesSetIdBits) {
     std::string program = dir.file("program");
     test::write_file(program, "old");
     ASSERT_EQ(::chmod(program.c_str(), 06755), 0);
-    ASSERT_TRUE(write_whole_file(program, "new", error)) << error;
+    ASSERT_TRUE(write_whole(program, "new", error)) << error;
     EXPECT_EQ(status_of(program).st_mode & 07777, 0755u);
     // The same in place (a linked file).
     ASSERT_EQ(::chmod(linked.c_str(), 04711), 0);
-    ASSERT_TRUE(write_whole_file(linked, "newer", error)) << error;
+    ASSERT_TRUE(write_whole(linked, "newer", error)) << error;
     EXPECT_EQ(status_of(other_name).st_mode & 07777, 0711u);
 
     if (geteuid() == 0) {
         std::string theirs = dir.file("theirs.txt");
         test::write_file(theirs, "theirs");
         ASSERT_EQ(::chown(theirs.c_str(), nobody, nobody), 0);
-        ASSERT_TRUE(write_whole_file(theirs, "root wrote this", error)) << error;
+        ASSERT_TRUE(write_whole(theirs, "root wrote this", error)) << error;
         EXPECT_EQ(test::read_file(theirs), "root wrote this");
         EXPECT_EQ(status_of(theirs).st_uid, nobody);
         EXPECT_EQ(status_of(theirs).st_gid, nobody);
@@ -266,7 +287,7 @@ TEST(FileWriter, AFileOfAnotherOwnerThatWeMayWriteIsWrittenInPlace) {
     if (child == 0) {
         if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
         std::string error;
-        _exit(write_whole_file(shared, "nobody's", error) ? 0 : 1);
+        _exit(write_whole(shared, "nobody's", error) ? 0 : 1);
     }
     int wait_status = 0;
     ASSERT_EQ(waitpid(child, &wait_status, 0), child);
@@ -285,8 +306,8 @@ TEST(FileWriter, TheLongestFileNameCanBeWritten) {
     for (std::size_t length : {254u, 255u}) {
         std::string path = dir.file(std::string(length - 4, 'n') + ".pgm");
         std::string error;
-        ASSERT_TRUE(write_whole_file(path, "P5", error)) << length << ": " << error;
-        ASSERT_TRUE(write_whole_file(path, "P5 again", error)) << length << ": " << error;
+        ASSERT_TRUE(write_whole(path, "P5", error)) << length << ": " << error;
+        ASSERT_TRUE(write_whole(path, "P5 again", error)) << length << ": " << error;
         EXPECT_EQ(test::read_file(path), "P5 again");
     }
     EXPECT_EQ(other_files(dir.path(), 2), 0);
@@ -309,7 +330,7 @@ TEST(FileWriter, ANewOnlyFileNeverReplacesAnyExistingName) {
     ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), dangling.c_str()), 0);
     for (const std::string& name : {file, fifo, link, dangling}) {
         FileWriter writer(name, FifoWait::never, Replace::never);
-        EXPECT_FALSE(writer.open(error)) << name;
+        EXPECT_FALSE(opens(writer, error)) << name;
         EXPECT_EQ(writer.error_number(), EEXIST) << name;
     }
     EXPECT_EQ(test::read_file(file), "old picture");
@@ -319,14 +340,14 @@ TEST(FileWriter, ANewOnlyFileNeverReplacesAnyExistingName) {
     std::string fresh = dir.file("fresh.png");
     {
         FileWriter abandoned(fresh, FifoWait::never, Replace::never);
-        ASSERT_TRUE(abandoned.open(error)) << error;
+        ASSERT_TRUE(opens(abandoned, error)) << error;
         std::fputs("half", abandoned.stream());
     }
     EXPECT_FALSE(test::file_exists(fresh));
     FileWriter writer(fresh, FifoWait::never, Replace::never);
-    ASSERT_TRUE(writer.open(error)) << error;
+    ASSERT_TRUE(opens(writer, error)) << error;
     std::fputs("picture", writer.stream());
-    ASSERT_TRUE(writer.commit(error)) << error;
+    ASSERT_TRUE(commits(writer, error)) << error;
     EXPECT_EQ(test::read_file(fresh), "picture");
     EXPECT_EQ(other_files(dir.path(), 6), 0);
 }
@@ -350,7 +371,7 @@ TEST(FileWriter, NoEndingSignalLeavesATemporaryFile) {
             guard_temporaries_against_signals();
             FileWriter writer(dir.file("out.gif"));
             std::string error;
-            if (!writer.open(error)) _exit(3);
+            if (!opens(writer, error)) _exit(3);
             std::fputs("part of a picture", writer.stream());
             std::fflush(writer.stream());
             raise(signal);
@@ -376,7 +397,7 @@ TEST(FileWriter, AFileSizeLimitOrAClosedPipeIsAWriteError) {
         struct rlimit small {4096, 4096};
         setrlimit(RLIMIT_FSIZE, &small);
         std::string error;
-        if (write_whole_file(dir.file("big.pgm"), std::string(100000, 'x'), error)) _exit(1);
+        if (write_whole(dir.file("big.pgm"), std::string(100000, 'x'), error)) _exit(1);
         if (error != "cannot write " + dir.file("big.pgm") + ": File too large") _exit(2);
         int ends[2];
         if (pipe(ends) != 0) _exit(3);

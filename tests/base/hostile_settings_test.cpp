@@ -30,8 +30,8 @@ using HostileFolders = test::SettingsFoldersTest;
 TEST_F(HostileFolders, SettingsFolderThatIsAFile) {
     test::write_file(runtime.path() + "/ombix", "not a folder");
     test::write_file(config.path() + "/ombix", "not a folder");
-    EXPECT_EQ(load_vars(env_vars_path, vars), 0);
-    EXPECT_EQ(load_vars(envarc_vars_path, vars), 0);
+    EXPECT_TRUE(load_vars(env_vars_path, vars).failed());
+    EXPECT_TRUE(load_vars(envarc_vars_path, vars).failed());
     save_vars(env_vars_path, vars);
     save_vars(envarc_vars_path, vars);
     EXPECT_EQ(test::read_file(runtime.path() + "/ombix"), "not a folder");
@@ -45,7 +45,7 @@ TEST_F(HostileFolders, FallbackFolderOwnedBySomeoneElse) {
     ASSERT_EQ(mkdir(fallback.c_str(), 0777), 0);
     ASSERT_EQ(chown(fallback.c_str(), 65534, 65534), 0);
     test::write_file(fallback + "/Ombix.vars", "obj style: 5\n");
-    EXPECT_EQ(load_vars(env_vars_path, vars), 0);
+    EXPECT_TRUE(load_vars(env_vars_path, vars).failed());
     save_vars(env_vars_path, vars);
     EXPECT_EQ(test::read_file(fallback + "/Ombix.vars"), "obj style: 5\n");
     EXPECT_EQ(vars.obj_style, 1);
@@ -57,10 +57,10 @@ TEST_F(HostileFolders, SettingsFileThatIsAFifoOrAFolder) {
     std::string folder = runtime.path() + "/ombix";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(mkfifo((folder + "/Ombix.vars").c_str(), 0600), 0);
-    EXPECT_EQ(load_vars(env_vars_path, vars), 0);
+    EXPECT_TRUE(load_vars(env_vars_path, vars).failed());
     ASSERT_EQ(unlink((folder + "/Ombix.vars").c_str()), 0);
     ASSERT_EQ(mkdir((folder + "/Ombix.vars").c_str(), 0700), 0);
-    EXPECT_EQ(load_vars(env_vars_path, vars), 0);
+    EXPECT_TRUE(load_vars(env_vars_path, vars).failed());
     EXPECT_EQ(format_vars(vars), format_vars(test::startup_vars()));
 }
 
@@ -69,7 +69,7 @@ TEST_F(HostileFolders, UnreadableSettingsFile) {
     save_vars(env_vars_path, vars);
     std::string file = runtime.path() + "/ombix/Ombix.vars";
     ASSERT_EQ(chmod(file.c_str(), 0), 0);
-    EXPECT_EQ(load_vars(env_vars_path, vars), 0);
+    EXPECT_TRUE(load_vars(env_vars_path, vars).failed());
 }
 
 }  // namespace

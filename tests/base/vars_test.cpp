@@ -69,7 +69,7 @@ TEST_F(VarsTest, SaveThenLoadGivesEveryFieldBack) {
     save_vars(path.c_str(), vars);
     EXPECT_NE(test::read_file(path).find("ModeID: -2147348476\n"), std::string::npos);
     vars = builtin_vars;
-    ASSERT_EQ(load_vars(path.c_str(), vars), 1);
+    ASSERT_FALSE(load_vars(path.c_str(), vars).failed());
     EXPECT_DOUBLE_EQ(v.gamma_r, 0.7);
     EXPECT_EQ(v.gamma_r, 0.7);  // six decimals in the file
     EXPECT_EQ(v.gamma_g, 2.5);
@@ -144,7 +144,7 @@ TEST_F(VarsTest, FailedSaveKeepsTheOldFile) {
 }
 
 TEST_F(VarsTest, UnopenableFiles) {
-    EXPECT_EQ(load_vars(dir.file("missing.vars").c_str(), vars), 0);
+    EXPECT_TRUE(load_vars(dir.file("missing.vars").c_str(), vars).failed());
     save_vars(dir.file("no/such/folder/x.vars").c_str(), vars);  // silent, writes nothing
     EXPECT_FALSE(test::file_exists(dir.file("no")));
 }
@@ -153,7 +153,7 @@ TEST_F(VarsTest, EmptyFileChangesNothingButCountsAsRead) {
     std::string path = dir.file("empty.vars");
     test::write_file(path, "");
     const std::string before = format_vars(vars);
-    EXPECT_EQ(load_vars(path.c_str(), vars), 1);
+    EXPECT_FALSE(load_vars(path.c_str(), vars).failed());
     EXPECT_EQ(format_vars(vars), before);
 }
 
@@ -251,13 +251,13 @@ TEST_F(PathsTest, EnvIsFilledFromEnvarcWhenFirstCreated) {
     save_vars(envarc_vars_path, vars);
     EXPECT_FALSE(test::file_exists(runtime.path() + "/ombix"));
     vars = builtin_vars;
-    ASSERT_EQ(load_vars(env_vars_path, vars), 1);
+    ASSERT_FALSE(load_vars(env_vars_path, vars).failed());
     EXPECT_STREQ(vars.envmapname, "kept.chunky");
     EXPECT_TRUE(test::file_exists(runtime.path() + "/ombix/Ombix.vars"));
 }
 
 TEST_F(PathsTest, NoFolderIsMadeForAReadWithNothingToCopy) {
-    EXPECT_EQ(load_vars(env_vars_path, vars), 0);
+    EXPECT_TRUE(load_vars(env_vars_path, vars).failed());
     EXPECT_FALSE(test::file_exists(runtime.path() + "/ombix"));
 }
 
@@ -269,7 +269,7 @@ TEST_F(PathsTest, FallbackFolderMustBeOurOwnRealFolder) {
     EXPECT_EQ(host_path("ENV:Ombix.vars", PathUse::write), "");
     save_vars(env_vars_path, vars);  // silent, and nothing written through the link
     EXPECT_FALSE(test::file_exists(config.path() + "/Ombix.vars"));
-    EXPECT_EQ(load_vars(env_vars_path, vars), 0);
+    EXPECT_TRUE(load_vars(env_vars_path, vars).failed());
     unlink(fallback.c_str());
     EXPECT_EQ(host_path("ENV:Ombix.vars", PathUse::write), fallback + "/Ombix.vars");
     struct stat st;

@@ -66,8 +66,8 @@ protected:
         for (const host::InputEvent& e : events) t.host.push_event(iteration++, e);
         t.host.push_event(iteration, character(27));
         t.host.set_frame_sink([this](const Bitmap& frame, const Palette&) {
-            status_seen.push_back(t.viewer.status.status_text);
-            vertices_seen.push_back(t.viewer.scene.vertex_count());
+            status_seen.push_back(t.viewer.settings.status.status_text);
+            vertices_seen.push_back(t.viewer.renderer.scene.vertex_count());
             // White text cells on the rows of the help's first line.
             int white = 0;
             for (int y = 16; y < 24 && y < frame.height; ++y)
@@ -83,10 +83,10 @@ protected:
     // Whether lwonormals3 holds the object's normals turned by the view, as
     // the styles that keep the object still read them.
     bool normals_are_current() {
-        const SceneData& scene = t.viewer.scene;
+        const SceneData& scene = t.viewer.renderer.scene;
         if (scene.vertex_count() == 0) return true;
         std::vector<Float3> expected(static_cast<std::size_t>(scene.vertex_count()));
-        rotate_normal_range(object_rotation(t.viewer.view), scene.lwonormals2, expected.data(), 0,
+        rotate_normal_range(object_rotation(t.viewer.renderer.view), scene.lwonormals2, expected.data(), 0,
                             scene.vertex_count());
         return std::memcmp(expected.data(), scene.lwonormals3, expected.size() * sizeof(Float3)) == 0;
     }
@@ -140,7 +140,7 @@ TEST_F(DesktopTest, TheLightTurningStyleReadsNormalsAfterAStyleThatKeptThemStill
     right.button = host::MouseButton::right;
     right.pressed = true;
     ASSERT_EQ(run(sample("cube.lwo"), {character('l'), right, character('p')}), 0);
-    ASSERT_EQ(t.viewer.vars.obj_style, 4);
+    ASSERT_EQ(t.viewer.settings.vars.obj_style, 4);
     for (std::size_t i = 0; i < normals_current_seen.size(); ++i) EXPECT_TRUE(normals_current_seen[i]) << i;
 }
 
@@ -173,8 +173,8 @@ TEST_F(DesktopTest, ADroppedSmallFileReplacesTheTextureAsTheTextureKeyWould) {
     EXPECT_EQ(run(sample("cube.lwo"), {drop(texture)}), 0);
     EXPECT_TRUE(saw_status("new texture loaded"));
     EXPECT_NE(t.printed.text().find("envmap filename: " + texture + "\n"), std::string::npos);
-    EXPECT_STREQ(t.viewer.vars.envmapname, texture.c_str());
-    EXPECT_EQ(t.viewer.texture.path_in_use, texture);
+    EXPECT_STREQ(t.viewer.settings.vars.envmapname, texture.c_str());
+    EXPECT_EQ(t.viewer.renderer.texture.path_in_use, texture);
 }
 
 // The PNG's size, palette and pixels.
@@ -232,8 +232,8 @@ TEST_F(DesktopTest, HelpStaysOverTheFrameUntilTheNextKeyWhichOnlyTakesItAway) {
     // "?" shows it again and the Esc after it only takes it away, so the run
     // ends with the second Esc.
     EXPECT_EQ(run(sample("cube.lwo"), {raw(host::raw_f1), character('b'), character('?'), character(27)}), 0);
-    EXPECT_EQ(t.viewer.vars.clear_style, 0);
-    EXPECT_FALSE(t.viewer.help_shown);
+    EXPECT_EQ(t.viewer.settings.vars.clear_style, 0);
+    EXPECT_FALSE(t.viewer.settings.help_shown);
     // An event of iteration k shows from iteration k + 1's frame: the help
     // after F1 (2) and after "?" (4), gone after "b" (3) and the first Esc (5).
     const std::vector<bool> shown = {false, false, true, false, true, false};
@@ -301,7 +301,7 @@ protected:
         for (const host::InputEvent& e : events) t.host.push_event(iteration++, e);
         t.host.push_event(iteration, character(27));
         t.host.set_frame_sink([this](const Bitmap&, const Palette&) {
-            status_seen.push_back(t.viewer.status.status_text);
+            status_seen.push_back(t.viewer.settings.status.status_text);
             titles_seen.push_back(t.host.window_title());
         });
         std::string name = object;
@@ -394,7 +394,7 @@ TEST_F(DesktopTest, ADroppedSmallIffPictureReplacesTheTexture) {
     test::write_file(path, picture);
     EXPECT_EQ(run(sample("cube.lwo"), {drop(path)}), 0);
     EXPECT_TRUE(saw_status("new texture loaded"));
-    EXPECT_EQ(t.viewer.texture.path_in_use, path);
+    EXPECT_EQ(t.viewer.renderer.texture.path_in_use, path);
 }
 
 }  // namespace

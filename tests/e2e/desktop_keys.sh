@@ -11,7 +11,7 @@ mkdir -p "$XDG_PICTURES_DIR"
 OMBIX_CWD="$E2E_SOURCE/data"
 start_ombix "$SAMPLE"
 viewer_window >/dev/null || fail "no viewer window"
-sleep 2.5  # the start-up message has gone
+sleep 4.5  # the start-up messages ("Ombix", then the pointer's) have gone
 
 keys F12
 sleep 1

@@ -14,7 +14,7 @@ write_env_vars 1 0 0 0.000000 "$flat" 0 320 256
 OMBIX_CWD="$E2E_SOURCE/data"
 start_ombix "$SAMPLE"
 viewer_window >/dev/null || fail "no viewer window"
-sleep 2.5
+sleep 4.5  # the start-up messages ("Ombix", then the pointer's) have gone
 before=$(shot flat)
 expect_not_blank "$before" "flat texture"
 

@@ -83,17 +83,19 @@ TEST_F(PicturesFolder, AScreenshotIsANewFileUnderTheFirstFreeName) {
     ASSERT_EQ(::mkfifo(pictures.file("shot-2.png").c_str(), 0600), 0);
     test::write_file(pictures.file("elsewhere"), "kept");
     ASSERT_EQ(::symlink(pictures.file("elsewhere").c_str(), pictures.file("shot-3.png").c_str()), 0);
-    std::string result;
-    ASSERT_TRUE(host::save_new_screenshot("shot.png", frame, palette, result)) << result;
-    EXPECT_EQ(result, pictures.file("shot-4.png"));
+    std::string where;
+    Status saved = host::save_new_screenshot("shot.png", frame, palette, where);
+    ASSERT_FALSE(saved.failed()) << saved.message();
+    EXPECT_EQ(where, pictures.file("shot-4.png"));
     EXPECT_EQ(test::read_file(pictures.file("shot-4.png")).substr(1, 3), "PNG");
     EXPECT_EQ(test::read_file(pictures.file("shot.png")), "an older picture");
     EXPECT_EQ(test::read_file(pictures.file("elsewhere")), "kept");
 
     for (int n = 5; n <= host::max_screenshot_number; ++n)
         test::write_file(host::screenshot_candidate("shot.png", n), "taken");
-    EXPECT_FALSE(host::save_new_screenshot("shot.png", frame, palette, result));
-    EXPECT_EQ(result, "every name from " + pictures.file("shot.png") + " to " + pictures.file("shot-999.png") +
+    saved = host::save_new_screenshot("shot.png", frame, palette, where);
+    EXPECT_TRUE(saved.failed());
+    EXPECT_EQ(saved.message(), "every name from " + pictures.file("shot.png") + " to " + pictures.file("shot-999.png") +
                           " is taken");
     EXPECT_EQ(test::read_file(pictures.file("shot-999.png")), "taken");
 }

@@ -12,7 +12,7 @@ DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null
 root=$stage$prefix
 for file in bin/ombix bin/ombix-render bin/ombix-gallery bin/mesh2lwob share/ombix/Ombix_envmap.chunky \
             share/ombix/objects/torus_knot.lwo share/man/man1/ombix.1 share/man/man1/ombix-render.1 \
-            share/man/man1/mesh2lwob.1 share/applications/ombix.desktop share/mime/packages/ombix-lwo.xml \
+            share/man/man1/mesh2lwob.1 share/man/man1/ombix-gallery.1 share/applications/ombix.desktop share/mime/packages/ombix-lwo.xml \
             share/icons/hicolor/128x128/apps/ombix.png share/thumbnailers/ombix.thumbnailer; do
   [ -e "$root/$file" ] || { echo "install: $file is missing" >&2; exit 1; }
 done

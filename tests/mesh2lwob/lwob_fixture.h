@@ -28,7 +28,7 @@ struct Read {
 inline Read read_lwob(const std::string& path) {
     Read r;
     std::string bytes = test::read_file(path);
-    r.error = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), r.object).error;
+    r.error = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), r.object).message();
     const std::vector<uint16_t>& w = r.object.polys;
     std::size_t k = 0;
     while (k < w.size()) {

@@ -9,6 +9,7 @@
 
 #include "render_tool.h"
 #include "thumbnail_image.h"
+#include "thumbnail_info.h"
 
 namespace {
 
@@ -148,6 +149,24 @@ TEST(ThumbnailReduce, PixelsOfTheSquareOutsideTheFrameAreTransparent) {
     EXPECT_FALSE(covered_box(CoveredFrame{2, 2, pixels, empty}, box));
     ASSERT_TRUE(covered_box(frame, box));
     EXPECT_EQ(box.width(), 2);
+}
+
+TEST(ThumbnailInfo, SurfaceNamesOfLwobAndLwo2) {
+    const auto names = [](const std::string& bytes) {
+        return surface_names(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    // LWOB: the SRFS list, its names padded to even lengths; no pad byte
+    // after an odd chunk, as the reader has it.
+    const std::string lwob = test::lwob(test::chunk("XTRA", "abc") + test::chunk("SRFS", std::string("Skin\0\0Eye\0", 10)));
+    EXPECT_EQ(names(lwob), (std::vector<std::string>{"Skin", "Eye"}));
+    EXPECT_EQ(names(lwob.substr(0, lwob.size() - 5)), (std::vector<std::string>{"Skin"}));  // cut short
+    // LWO2: one SURF chunk per surface, chunks padded to even lengths.
+    std::string lwo2 = "FORM";
+    test::put_be32(lwo2, 0);
+    lwo2 += "LWO2" + test::chunk("XTRA", "abc") + std::string(1, '\0') +
+            test::chunk("SURF", std::string("Rust\0\0\0\0", 8)) + test::chunk("SURF", std::string("Gold\0\0\0\0", 8));
+    EXPECT_EQ(names(lwo2), (std::vector<std::string>{"Rust", "Gold"}));
+    EXPECT_TRUE(names("v 0 0 0\n").empty());
 }
 
 // --- the program ---

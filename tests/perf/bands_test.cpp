@@ -44,18 +44,18 @@ std::string sliver_object() {
 }
 
 void step_view(Viewer& v, int frame) {
-    v.view.auto_angle += 3.0 + frame;
-    v.view.mouse_x += 17 * (frame % 5) - 30;
-    v.view.mouse_y += 11 * (frame % 3) - 10;
+    v.renderer.view.auto_angle += 3.0 + frame;
+    v.renderer.view.mouse_x += 17 * (frame % 5) - 30;
+    v.renderer.view.mouse_y += 11 * (frame % 3) - 10;
 }
 
 void set_frame(Viewer& v, int32_t style, int32_t background, int frame) {
-    v.vars.obj_style = style;
-    v.vars.clear_style = background;
-    v.vars.dots = frame % 2;
-    v.pass_flags.doubleside = (frame / 2) % 2;
-    v.pass_flags.flipped = (frame / 3) % 2;
-    v.light.light_rotating = (frame / 5) % 2;
+    v.settings.vars.obj_style = style;
+    v.settings.vars.clear_style = background;
+    v.settings.vars.dots = frame % 2;
+    v.renderer.pass_flags.doubleside = (frame / 2) % 2;
+    v.renderer.pass_flags.flipped = (frame / 3) % 2;
+    v.renderer.light.light_rotating = (frame / 5) % 2;
 }
 
 TEST(Bands, FramesInBandsAreTheFramesOfOneThread) {
@@ -77,18 +77,18 @@ TEST(Bands, FramesInBandsAreTheFramesOfOneThread) {
                     for (int32_t background = 0; background < 4; ++background, ++frame) {
                         for (Viewer* v : {&one.viewer(), &many.viewer()}) {
                             set_frame(*v, style, background, frame);
-                            RenderContext context = v->render_context();
+                            RenderContext context = v->renderer.context();
                             render_frame(context);
                         }
-                        const RenderTarget& a = one.viewer().target;
-                        const RenderTarget& b = many.viewer().target;
+                        const RenderTarget& a = one.viewer().renderer.target;
+                        const RenderTarget& b = many.viewer().renderer.target;
                         ASSERT_EQ(std::memcmp(a.chunkybuf1, b.chunkybuf1, pixels), 0)
                             << name << " " << width << "x" << height << ", " << threads << " threads, style " << style
                             << ", background " << background << ", frame " << frame;
                         ASSERT_EQ(std::memcmp(a.zbuf, b.zbuf, pixels * 2), 0)
                             << name << " depth, style " << style << ", frame " << frame;
                         for (Viewer* v : {&one.viewer(), &many.viewer()}) {
-                            std::swap(v->target.chunkybuf1, v->target.chunkybuf2);
+                            std::swap(v->renderer.target.chunkybuf1, v->renderer.target.chunkybuf2);
                             step_view(*v, frame);
                         }
                     }
@@ -112,22 +112,22 @@ TEST(Bands, APassOnItsOwnDrawsWhatTheFrameDraws) {
     for (int32_t style = 1; style <= 5; ++style) {
         Viewer& c = composed.viewer();
         Viewer& a = alone.viewer();
-        c.vars.obj_style = a.vars.obj_style = style;
-        c.view.auto_angle = a.view.auto_angle = 40.0 * style;
-        RenderContext frame = c.render_context();
+        c.settings.vars.obj_style = a.settings.vars.obj_style = style;
+        c.renderer.view.auto_angle = a.renderer.view.auto_angle = 40.0 * style;
+        RenderContext frame = c.renderer.context();
         render_frame(frame);
 
         // The same frame by hand: clear, project, and the pass itself.
-        std::memset(a.target.chunkybuf1, 0, 200 * 150);
-        std::memset(a.target.zbuf, 0, 200 * 150 * 2);
-        rotate_project_points(a.view, a.scene, 200, 150);
-        rotate_normals(a.view, a.scene);
-        reset_fis(a.scene);
-        RenderContext own = a.render_context();
+        std::memset(a.renderer.target.chunkybuf1, 0, 200 * 150);
+        std::memset(a.renderer.target.zbuf, 0, 200 * 150 * 2);
+        rotate_project_points(a.renderer.view, a.renderer.scene, 200, 150);
+        rotate_normals(a.renderer.view, a.renderer.scene);
+        reset_fis(a.renderer.scene);
+        RenderContext own = a.renderer.context();
         void (*const passes[])(RenderContext&) = {nullptr, draw_envmap, draw_texturemap, draw_lightsourced,
                                                   draw_phong, draw_zlight};
         passes[style](own);
-        EXPECT_EQ(std::memcmp(c.target.chunkybuf1, a.target.chunkybuf1, 200 * 150), 0) << "style " << style;
+        EXPECT_EQ(std::memcmp(c.renderer.target.chunkybuf1, a.renderer.target.chunkybuf1, 200 * 150), 0) << "style " << style;
     }
 }
 

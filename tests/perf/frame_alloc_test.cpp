@@ -99,16 +99,16 @@ TEST(FrameAllocation, FramesOfEveryStyleAllocateNothing) {
         perf::LoadedViewer loaded(path, 320, 256, threads);
         ASSERT_TRUE(loaded.ready) << loaded.failure;
         Viewer& v = loaded.viewer();
-        v.vars.dots = 1;
-        v.vars.fps_counter = 1;
-        v.vars.rotate_speed = 2.5;
-        set_status(v.status, "Ombix");
-        start_frame_clocks(v);
+        v.settings.vars.dots = 1;
+        v.settings.vars.fps_counter = 1;
+        v.settings.vars.rotate_speed = 2.5;
+        set_status(v.settings.status, "Ombix");
+        start_frame_clocks(v.host, v.statistics.stages);
         LoopFlags flags;
         for (int32_t style = 0; style < style_count; ++style) {
             for (int32_t background = 0; background < 4; ++background) {
-                v.vars.obj_style = style;
-                v.vars.clear_style = background;
+                v.settings.vars.obj_style = style;
+                v.settings.vars.clear_style = background;
                 allocations = 0;
                 counting = true;
                 Status status;

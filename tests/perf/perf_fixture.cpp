@@ -11,9 +11,9 @@ namespace perf {
 LoadedViewer::LoadedViewer(const std::string& object, int32_t width, int32_t height, int32_t threads) {
     tv.host.fail_requesters();
     Viewer& v = tv.viewer;
-    v.vars.width = width;
-    v.vars.height = height;
-    std::strcpy(v.vars.envmapname, default_envmap_name);
+    v.settings.vars.width = width;
+    v.settings.vars.height = height;
+    std::strcpy(v.settings.vars.envmapname, default_envmap_name);
     Status status = load_scene(v, object.c_str());
     if (!status.failed()) status = open_display(v);
     if (status.failed()) {
@@ -21,10 +21,10 @@ LoadedViewer::LoadedViewer(const std::string& object, int32_t width, int32_t hei
         return;
     }
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
-    std::memset(v.target.chunkybuf1, 0, pixels);
-    std::memset(v.target.chunkybuf2, 0, pixels);
-    std::memset(v.target.zbuf, 0, pixels * sizeof(uint16_t));
-    v.bands.start(threads);
+    std::memset(v.renderer.target.chunkybuf1, 0, pixels);
+    std::memset(v.renderer.target.chunkybuf2, 0, pixels);
+    std::memset(v.renderer.target.zbuf, 0, pixels * sizeof(uint16_t));
+    v.renderer.bands.start(threads);
     ready = true;
 }
 

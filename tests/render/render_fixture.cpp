@@ -78,24 +78,24 @@ void RenderState::install_scene(const SceneSetup& setup) {
     auto sized = [&](const std::vector<Float3>& v) { return v.empty() ? setup.points3 : v; };
     scene.pntssize = static_cast<int32_t>(vertices * 12);
     scene.polssize = static_cast<int32_t>(words.size() * 2);
-    scene.lwopoints = copy_array(setup.points3, vertices);
-    scene.lwopolys = copy_array(words, words.size());
-    scene.lwopoints3 = copy_array(setup.points3, vertices);
-    scene.lwopoints2 = copy_array(sized(setup.points2), vertices);
-    scene.lwonormals2 = copy_array(sized(setup.normals3), vertices);
-    scene.lwonormals3 = copy_array(sized(setup.normals3), vertices);
-    scene.lwofis = copy_array(std::vector<float>(vertices, -1.0f), vertices);
+    scene.lwopoints.reset(copy_array(setup.points3, vertices));
+    scene.lwopolys.reset(copy_array(words, words.size()));
+    scene.lwopoints3.reset(copy_array(setup.points3, vertices));
+    scene.lwopoints2.reset(copy_array(sized(setup.points2), vertices));
+    scene.lwonormals2.reset(copy_array(sized(setup.normals3), vertices));
+    scene.lwonormals3.reset(copy_array(sized(setup.normals3), vertices));
+    scene.lwofis.reset(copy_array(std::vector<float>(vertices, -1.0f), vertices));
 }
 
 void RenderState::install_dots() {
-    sprite.assign(dot_sprite_bytes, 0);
-    dots.dot_sprite = sprite.data();
-    make_dot_sprite(dots.dot_sprite);
-    make_sine_table(dots.sine_table);
+    if (renderer.make_dots().failed()) throw std::bad_alloc();
 }
 
 void RenderState::install_texture(uint8_t (*pattern)(int32_t index)) {
-    texture.resize(envmapsize);
+    Allocation<uint8_t>& buffer = renderer.texture.envmapbuf;
+    buffer.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+    if (!buffer) throw std::bad_alloc();
+    texture = std::span<uint8_t>(buffer.get(), envmapsize);
     for (int32_t i = 0; i < envmapsize; ++i) texture[i] = pattern(i);
 }
 

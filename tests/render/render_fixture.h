@@ -1,16 +1,18 @@
 // Shared set-up for the renderer tests: frame buffers surrounded by guard
-// bytes, a scene built from small arrays, the dot tables and a texture, and
-// the render context that hands them to the renderer.
+// bytes, a renderer whose scene is built from small arrays, with its dot
+// tables and texture, and the render context that hands them to the passes.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/types.h"
 #include "base/vars.h"
 #include "render/context.h"
 #include "render/dots.h"
+#include "render/renderer.h"
 #include "render/target.h"
 #include "scene/rotate.h"
 #include "scene/scene.h"
@@ -69,27 +71,32 @@ struct SceneSetup {
     std::vector<std::vector<uint16_t>> polygons;
 };
 
-// Everything a frame is composed from apart from the frame buffers: the
-// settings (built-in values), the scene, the view, the light, the pass flags,
-// the texture and the dot tables. The texture and the dot sprite are absent
-// until installed.
+// A renderer with the built-in settings, for frames into a test's own
+// buffers; its parts under the names the tests use. The texture and the dot
+// sprite are absent until installed.
 struct RenderState {
-    ViewerVars vars = builtin_vars;
-    SceneData scene;
-    ViewAngles view;
-    LightState light;
-    PassFlags flags;
-    std::vector<uint8_t> texture;
-    std::vector<uint8_t> sprite;
-    DotTables dots{};
+    RenderState() = default;
+    RenderState(const RenderState&) = delete;
+    RenderState& operator=(const RenderState&) = delete;
 
-    // Replaces the scene with the object of setup; lwofis is set to -1.
+    ViewerVars vars = builtin_vars;
+    Renderer renderer{vars};
+    SceneData& scene = renderer.scene;
+    ViewAngles& view = renderer.view;
+    LightState& light = renderer.light;
+    PassFlags& flags = renderer.pass_flags;
+    DotTables& dots = renderer.dots;
+    std::span<uint8_t> texture;  // the renderer's texture buffer, once installed
+
+    // Replaces the scene with the object of setup, as given (not prepared);
+    // lwofis is set to -1.
     void install_scene(const SceneSetup& setup);
-    // Allocates the dot sprite and builds it and the sine table.
+    // The renderer's dot sprite and sine table.
     void install_dots();
-    // Allocates the texture; texel i = pattern(i).
+    // Allocates the renderer's texture; texel i = pattern(i).
     void install_texture(uint8_t (*pattern)(int32_t index));
-    // The context for one frame into the given buffers.
+    // The context for one frame into the given buffers: one band, on the
+    // calling thread, walking the polygon stream.
     RenderContext context(Frame& frame);
 };
 

@@ -91,8 +91,8 @@ TEST(RealObjects, EveryStyleAndBackground) {
     for (const std::string& path : files) {
         const std::string bytes = test::read_file(path);
         LwobObject parsed;
-        const LwobResult result = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), parsed);
-        ASSERT_TRUE(result.error.empty()) << path << ": " << result.error;
+        const Status result = parse_lwob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), parsed);
+        ASSERT_FALSE(result.failed()) << path << ": " << result.message();
 
         for (auto [w, h] : {std::pair{320, 256}, std::pair{64, 40}, std::pair{17, 16}}) {
             rtest::RenderState state;

@@ -41,7 +41,7 @@ std::string fillers(int count) {
     return out;
 }
 
-LwobResult parse(const std::string& bytes, LwobObject& object) {
+Status parse(const std::string& bytes, LwobObject& object) {
     return parse_lwob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), object);
 }
 
@@ -139,8 +139,8 @@ TEST(LwobReader, CasesGiveTheirResult) {
     for (const ReaderCase& c : reader_cases()) {
         SCOPED_TRACE(c.name);
         LwobObject object;
-        LwobResult result = parse(c.bytes, object);
-        EXPECT_EQ(result.error, c.error);
+        Status result = parse(c.bytes, object);
+        EXPECT_EQ(result.message(), c.error);
         if (c.error.empty()) {
             EXPECT_EQ(object.points.size(), c.points);
             EXPECT_EQ(object.polys.size(), c.words);
@@ -156,7 +156,7 @@ TEST(LwobReader, ValuesAreConvertedFromBigEndian) {
     std::string bytes = test::lwob(test::pnts({1.5f, -2.0f, 1e30f, 0, 0, 0, 7, 8, 9}) +
                        test::chunk("POLS", words({3, 2, 0, 1, 0xFFFF})));
     LwobObject object;
-    ASSERT_EQ(parse(bytes, object).error, "");
+    ASSERT_EQ(parse(bytes, object).message(), "");
     EXPECT_EQ(object.pntssize, 36);
     EXPECT_EQ(object.polssize, 10);
     ASSERT_EQ(object.points.size(), 3u);
@@ -170,8 +170,8 @@ TEST(LwobReader, ValuesAreConvertedFromBigEndian) {
 
 TEST(LwobReader, ChunkOrderDoesNotChangeTheObject) {
     LwobObject usual, reversed;
-    ASSERT_EQ(parse(test::lwob(triangle_pnts() + triangle_pols()), usual).error, "");
-    ASSERT_EQ(parse(test::lwob(triangle_pols() + triangle_pnts()), reversed).error, "");
+    ASSERT_EQ(parse(test::lwob(triangle_pnts() + triangle_pols()), usual).message(), "");
+    ASSERT_EQ(parse(test::lwob(triangle_pols() + triangle_pnts()), reversed).message(), "");
     EXPECT_EQ(usual.polys, reversed.polys);
     ASSERT_EQ(usual.points.size(), reversed.points.size());
     for (size_t i = 0; i < usual.points.size(); ++i)
@@ -184,7 +184,7 @@ TEST(LwobReader, DeclaredSizesKeepTheirTrailingBytes) {
     ASSERT_EQ(parse(test::lwob(test::chunk("PNTS", nine + "abcde") +
                                test::chunk("POLS", words({3, 0, 1, 2, 1}) + "z")),
                     object)
-                  .error,
+                  .message(),
               "");
     EXPECT_EQ(object.pntssize, 41);
     EXPECT_EQ(object.polssize, 11);
@@ -198,9 +198,9 @@ TEST(LwobReader, EveryCutOfAValidFileIsHandled) {
         SCOPED_TRACE(length);
         std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<long>(length));
         LwobObject object;
-        LwobResult result = parse_lwob(bytes.data(), bytes.size(), object);
-        if (length == full.size()) EXPECT_EQ(result.error, "");
-        else EXPECT_NE(result.error, "");
+        Status result = parse_lwob(bytes.data(), bytes.size(), object);
+        if (length == full.size()) EXPECT_EQ(result.message(), "");
+        else EXPECT_NE(result.message(), "");
     }
 }
 
@@ -265,7 +265,7 @@ TEST_F(LoadObject, SwapExchangesTheWholeRecord) {
 
     const RecordFields triangle = fields_of(scene);
     const RecordFields quad = fields_of(other);
-    scene.swap(other);
+    std::swap(scene, other);
     EXPECT_TRUE(fields_of(scene) == quad);
     EXPECT_TRUE(fields_of(other) == triangle);
     EXPECT_EQ(scene.vertex_count(), 4);

@@ -259,7 +259,7 @@ protected:
         test::write_file(object_, test::lwob(test::pnts(cube_points()) + test::pols(cube_faces)));
         const std::string texture = dir_.file("tex.chunky");
         test::write_file(texture, std::string(envmapsize, '\x2a'));
-        std::strcpy(t_.viewer.vars.envmapname, texture.c_str());
+        std::strcpy(t_.viewer.settings.vars.envmapname, texture.c_str());
     }
     test::TempDir dir_;
     std::string object_;
@@ -270,7 +270,7 @@ TEST_F(LoadScene, PreparesTheObjectAndMakesTheFirstProjection) {
     Viewer& viewer = t_.viewer;
     Status status = load_scene(viewer, object_.c_str());
     ASSERT_FALSE(status.failed()) << status.message() << status.detail();
-    const SceneData& scene = viewer.scene;
+    const SceneData& scene = viewer.renderer.scene;
     const float s = static_cast<float>(110.0 / std::sqrt(3.0));
     EXPECT_EQ(scene.lwopoints2[7].x, -s);
     EXPECT_EQ(scene.lwopoints2[7].y, s);
@@ -286,25 +286,25 @@ TEST_F(LoadScene, PreparesTheObjectAndMakesTheFirstProjection) {
         EXPECT_NEAR(scene.lwopoints3[i].y, expected.y, 2e-3);
         EXPECT_NEAR(scene.lwopoints3[i].z, expected.z, 2e-3);
     }
-    EXPECT_EQ(viewer.light.light_rot.x, -1.0f);
-    EXPECT_EQ(viewer.light.light_rot.y, -1.0f);
-    EXPECT_EQ(viewer.light.light_rot.z, 3.0f);
+    EXPECT_EQ(viewer.renderer.light.light_rot.x, -1.0f);
+    EXPECT_EQ(viewer.renderer.light.light_rot.y, -1.0f);
+    EXPECT_EQ(viewer.renderer.light.light_rot.z, 3.0f);
 
     // The texture named in the settings, without a requester.
-    ASSERT_NE(viewer.texture.envmapbuf, nullptr);
-    EXPECT_EQ(viewer.texture.envmapbuf.get()[0], 0x2a);
-    EXPECT_EQ(viewer.texture.envmapbuf.get()[envmapsize - 1], 0x2a);
+    ASSERT_NE(viewer.renderer.texture.envmapbuf, nullptr);
+    EXPECT_EQ(viewer.renderer.texture.envmapbuf.get()[0], 0x2a);
+    EXPECT_EQ(viewer.renderer.texture.envmapbuf.get()[envmapsize - 1], 0x2a);
     EXPECT_EQ(t_.host.counters().file_requests, 0u);
 
     // The dot tables are made.
-    ASSERT_NE(viewer.dot_sprite, nullptr);
-    EXPECT_EQ(viewer.dots.dot_sprite, viewer.dot_sprite.get());
+    ASSERT_NE(viewer.renderer.dot_sprite, nullptr);
+    EXPECT_EQ(viewer.renderer.dots.dot_sprite, viewer.renderer.dot_sprite.get());
     std::vector<uint8_t> sprite(dot_sprite_bytes);
     make_dot_sprite(sprite.data());
-    EXPECT_EQ(std::memcmp(viewer.dots.dot_sprite, sprite.data(), sprite.size()), 0);
+    EXPECT_EQ(std::memcmp(viewer.renderer.dots.dot_sprite, sprite.data(), sprite.size()), 0);
     std::vector<float> sines(sine_table_size);
     make_sine_table(sines.data());
-    EXPECT_EQ(std::memcmp(viewer.dots.sine_table, sines.data(), sines.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(viewer.renderer.dots.sine_table, sines.data(), sines.size() * sizeof(float)), 0);
 }
 
 // Before the display opens, the size it will open with; once it is open, the
@@ -314,14 +314,14 @@ TEST_F(LoadScene, FirstProjectionHasTheSizeOfTheDisplay) {
         SCOPED_TRACE(open ? "display open" : "display closed");
         test::TestViewer t;
         Viewer& viewer = t.viewer;
-        std::strcpy(viewer.vars.envmapname, t_.viewer.vars.envmapname);
-        viewer.vars.width = 640;
-        viewer.vars.height = 512;
+        std::strcpy(viewer.settings.vars.envmapname, t_.viewer.settings.vars.envmapname);
+        viewer.settings.vars.width = 640;
+        viewer.settings.vars.height = 512;
         if (open) {
             Status opened = open_display(viewer);
             ASSERT_FALSE(opened.failed()) << opened.message() << opened.detail();
-            viewer.vars.width = 320;
-            viewer.vars.height = 256;
+            viewer.settings.vars.width = 320;
+            viewer.settings.vars.height = 256;
         }
         Status status = load_scene(viewer, object_.c_str());
         ASSERT_FALSE(status.failed()) << status.message() << status.detail();
@@ -330,11 +330,11 @@ TEST_F(LoadScene, FirstProjectionHasTheSizeOfTheDisplay) {
         const Rotation rotation = rotation_for(a[0], a[1], a[2]);
         for (int32_t i = 0; i < 8; ++i) {
             Float3 rotated;
-            rotate_vec(rotation, viewer.scene.lwopoints2[i], rotated);
+            rotate_vec(rotation, viewer.renderer.scene.lwopoints2[i], rotated);
             const Float3 expected = project_point(rotated, 640, 512);
-            EXPECT_EQ(viewer.scene.lwopoints3[i].x, expected.x);
-            EXPECT_EQ(viewer.scene.lwopoints3[i].y, expected.y);
-            EXPECT_EQ(viewer.scene.lwopoints3[i].z, expected.z);
+            EXPECT_EQ(viewer.renderer.scene.lwopoints3[i].x, expected.x);
+            EXPECT_EQ(viewer.renderer.scene.lwopoints3[i].y, expected.y);
+            EXPECT_EQ(viewer.renderer.scene.lwopoints3[i].z, expected.z);
         }
     }
 }

@@ -270,7 +270,7 @@ TEST_F(ObjectRotation, NormalsTurnWithTheObjectAndKeepTheirLength) {
 }
 
 TEST_F(ObjectRotation, ResetFisSetsExactlyTheWholeVertices) {
-    scene.lwofis = static_cast<float*>(std::realloc(scene.lwofis, 9 * sizeof(float)));
+    scene.lwofis.reset(static_cast<float*>(std::malloc(9 * sizeof(float))));
     for (int i = 0; i < 9; ++i) scene.lwofis[i] = 7.0f;
     reset_fis(scene);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(scene.lwofis[i], -1.0f);

@@ -67,7 +67,7 @@ std::string pattern(std::size_t size, int start) {
 class TextureFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        viewer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+        viewer.renderer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
         old_cwd_ = getcwd(nullptr, 0);
         ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     }
@@ -78,11 +78,11 @@ protected:
         }
     }
     void set_name(const std::string& name) {
-        std::strncpy(viewer.vars.envmapname, name.c_str(), envmapname_size - 1);
-        viewer.vars.envmapname[envmapname_size - 1] = '\0';
+        std::strncpy(viewer.settings.vars.envmapname, name.c_str(), envmapname_size - 1);
+        viewer.settings.vars.envmapname[envmapname_size - 1] = '\0';
     }
     std::string buffer() const {
-        return std::string(reinterpret_cast<const char*>(viewer.texture.envmapbuf.get()), envmapsize);
+        return std::string(reinterpret_cast<const char*>(viewer.renderer.texture.envmapbuf.get()), envmapsize);
     }
     void expect_ok(const Status& status) {
         EXPECT_FALSE(status.failed()) << status.message() << status.detail();
@@ -132,7 +132,7 @@ TEST_F(TextureFile, MissingFileAsksTheRequesterAndPrintsTheName) {
     host.push_file_answer(textures_.path(), "sky.chunky");
     expect_ok(load_envmap(viewer));
     EXPECT_EQ(host.counters().file_requests, 1u);
-    EXPECT_STREQ(viewer.vars.envmapname, (textures_.path() + "/sky.chunky").c_str());
+    EXPECT_STREQ(viewer.settings.vars.envmapname, (textures_.path() + "/sky.chunky").c_str());
     EXPECT_EQ(t_.printed.text(), "envmap filename: " + textures_.path() + "/sky.chunky\n");
     EXPECT_EQ(buffer(), texture);
 }
@@ -147,7 +147,7 @@ TEST_F(TextureFile, CancelAtStartUpGivesTheDefaultName) {
     host.push_file_answer(dir_.path() + "/", "picked.chunky", false);
     expect_ok(load_envmap(viewer));
     EXPECT_EQ(host.counters().file_requests, 1u);
-    EXPECT_STREQ(viewer.vars.envmapname, default_envmap_name);
+    EXPECT_STREQ(viewer.settings.vars.envmapname, default_envmap_name);
     EXPECT_EQ(t_.printed.text(), std::string("envmap filename: ") + default_envmap_name + "\n");
     EXPECT_EQ(buffer(), texture);
 }
@@ -162,7 +162,7 @@ TEST_F(TextureFile, CancelOnReloadReloadsTheTextureInUse) {
     test::write_file(in_use, pattern(envmapsize, 3));  // changed on disk meanwhile
     host.push_file_answer(dir_.path(), "b.chunky", false);
     EXPECT_TRUE(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, in_use.c_str());
+    EXPECT_STREQ(viewer.settings.vars.envmapname, in_use.c_str());
     EXPECT_EQ(t_.printed.text(), "envmap filename: " + in_use + "\n");
     EXPECT_EQ(buffer(), pattern(envmapsize, 3));
 }
@@ -175,7 +175,7 @@ TEST_F(TextureFile, CancelAfterTheDataFolderNamesTheFileThere) {
     expect_ok(load_envmap(viewer));
     host.push_file_answer("", "", false);
     EXPECT_TRUE(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, (data + "/" + default_envmap_name).c_str());
+    EXPECT_STREQ(viewer.settings.vars.envmapname, (data + "/" + default_envmap_name).c_str());
 }
 
 // The requester opens in the folder of the texture in use; its file field
@@ -190,7 +190,7 @@ TEST_F(TextureFile, RequesterShowsTheFolderInUseAndTheLastChoice) {
     expect_ok(load_envmap(viewer));
 
     EXPECT_TRUE(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, dir_.file(default_envmap_name).c_str());
+    EXPECT_STREQ(viewer.settings.vars.envmapname, dir_.file(default_envmap_name).c_str());
     EXPECT_EQ(buffer(), pattern(envmapsize, 2));
 
     host.push_file_answer(other.path(), "b.chunky");
@@ -198,7 +198,7 @@ TEST_F(TextureFile, RequesterShowsTheFolderInUseAndTheLastChoice) {
     EXPECT_EQ(buffer(), pattern(envmapsize, 3));
 
     EXPECT_TRUE(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, other.file("b.chunky").c_str());
+    EXPECT_STREQ(viewer.settings.vars.envmapname, other.file("b.chunky").c_str());
     EXPECT_EQ(host.counters().file_requests, 3u);
 }
 
@@ -219,7 +219,7 @@ TEST_F(TextureFile, ReloadReplacesOnlyWhatTheFileHolds) {
     // A relative choice is looked up like the start-up name.
     host.push_file_answer("", "small.chunky");
     EXPECT_TRUE(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, "small.chunky");
+    EXPECT_STREQ(viewer.settings.vars.envmapname, "small.chunky");
     EXPECT_EQ(buffer(), pattern(1000, 200) + first.substr(1000));
 }
 
@@ -238,7 +238,7 @@ TEST_F(TextureFile, TooLongAChoiceKeepsTheName) {
     set_name("kept.chunky");
     host.push_file_answer(std::string(300, 'x'), "sky.chunky");
     EXPECT_TRUE(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, "kept.chunky");
+    EXPECT_STREQ(viewer.settings.vars.envmapname, "kept.chunky");
     EXPECT_EQ(t_.printed.text(), "envmap filename too long, keeping kept.chunky\n");
     EXPECT_EQ(buffer(), pattern(envmapsize, 9));
 }
@@ -248,7 +248,7 @@ TEST_F(TextureFile, NoRequesterKeepsTheName) {
     set_name("kept.chunky");
     host.fail_requesters();
     EXPECT_TRUE(reload_envmap(viewer));
-    EXPECT_STREQ(viewer.vars.envmapname, "kept.chunky");
+    EXPECT_STREQ(viewer.settings.vars.envmapname, "kept.chunky");
     EXPECT_EQ(t_.printed.text(), "");
     EXPECT_EQ(buffer(), pattern(envmapsize, 4));
 }
@@ -261,16 +261,16 @@ enum class Answer { missing_file, none, cancel };
 // Returns the path the open fails on.
 std::string prepare_failed_open(Viewer& v, host::HeadlessHost& h, const test::TempDir& dir, Answer answer,
                                 const std::string& named) {
-    v.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
+    v.renderer.texture.envmapbuf.reset(static_cast<uint8_t*>(std::calloc(envmapsize, 1)));
     const std::string path = dir.file(named);
     if (answer == Answer::cancel) {
         test::write_file(path, pattern(envmapsize, 8));
-        std::strcpy(v.vars.envmapname, path.c_str());
+        std::strcpy(v.settings.vars.envmapname, path.c_str());
         EXPECT_FALSE(load_envmap(v).failed());
         std::remove(path.c_str());
         h.push_file_answer(dir.path(), "other.chunky", false);
     } else {
-        std::strcpy(v.vars.envmapname, dir.file("absent.chunky").c_str());
+        std::strcpy(v.settings.vars.envmapname, dir.file("absent.chunky").c_str());
         if (answer == Answer::none) h.fail_requesters();
         else h.push_file_answer(dir.path(), "also-absent.chunky");
     }
@@ -298,7 +298,7 @@ TEST_F(TextureFile, FailedOpenAtStartUpEndsTheProgram) {
         EXPECT_EQ(status.message(), "envmap file open error\n");
         EXPECT_EQ(status.exit_code(), 20);
         EXPECT_EQ(status.detail(), "cannot open texture '" + named + "': No such file or directory");
-        EXPECT_STREQ(v.vars.envmapname, named.c_str());
+        EXPECT_STREQ(v.settings.vars.envmapname, named.c_str());
     }
 }
 
@@ -319,16 +319,16 @@ TEST_F(TextureFile, FailedOpenOnReloadKeepsTheTextureInUse) {
         test::TestViewer fresh;
         Viewer& v = fresh.viewer;
         const std::string named = prepare_failed_open(v, fresh.host, dir_, c.answer, c.named);
-        const std::string name_before = v.vars.envmapname;
-        std::memset(v.texture.envmapbuf.get(), 0x5a, envmapsize);
+        const std::string name_before = v.settings.vars.envmapname;
+        std::memset(v.renderer.texture.envmapbuf.get(), 0x5a, envmapsize);
         testing::internal::CaptureStderr();
         const bool loaded = reload_envmap(v);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(loaded);
         EXPECT_EQ(said, "ombix-test: cannot open texture '" + named + "': No such file or directory\n");
-        EXPECT_STREQ(v.status.status_text, "cannot open that texture, keeping this one");
-        EXPECT_EQ(v.vars.envmapname, name_before);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.texture.envmapbuf.get()), envmapsize),
+        EXPECT_STREQ(v.settings.status.status_text, "cannot open that texture, keeping this one");
+        EXPECT_EQ(v.settings.vars.envmapname, name_before);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.renderer.texture.envmapbuf.get()), envmapsize),
                   std::string(envmapsize, '\x5a'));
     }
 }

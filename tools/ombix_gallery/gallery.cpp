@@ -4,9 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "base/file_writer.h"
@@ -119,6 +122,11 @@ std::string thumbnail_name(const std::string& path) {
 
 int run_gallery(const GalleryOptions& o) {
     const auto started = std::chrono::steady_clock::now();
+    const std::string renderer = o.renderer.empty() ? find_renderer() : o.renderer;
+    if (::access(renderer.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "ombix-gallery: cannot run the renderer %s: %s\n", renderer.c_str(), std::strerror(errno));
+        return 1;
+    }
     const fs::path out = o.out;
     const fs::path thumbs = out / thumbs_folder;
     const fs::path work = out / work_folder;
@@ -136,10 +144,11 @@ int run_gallery(const GalleryOptions& o) {
     }
 
     GalleryState previous;
-    if (std::FILE* file = open_for_reading((out / state_name).string())) {
+    OpenFile state_file;
+    if (!open_for_reading((out / state_name).string(), state_file).failed()) {
         std::string text;
-        if (read_rest(file, state_limit, text) == ReadResult::complete) previous = parse_state(text);
-        std::fclose(file);
+        if (read_rest(state_file.get(), state_limit, text) == ReadResult::complete) previous = parse_state(text);
+        state_file.reset();
     }
     const bool same_settings = previous.size == o.size;
 
@@ -191,7 +200,6 @@ int run_gallery(const GalleryOptions& o) {
         }
     }
 
-    const std::string renderer = o.renderer.empty() ? find_renderer() : o.renderer;
     const std::string size = std::to_string(o.size);
     std::vector<std::vector<std::string>> commands;
     std::vector<std::pair<std::size_t, bool>> jobs;  // entry, whether the animation
@@ -257,14 +265,26 @@ int run_gallery(const GalleryOptions& o) {
     }
     fs::remove_all(work, error);
 
-    std::string write_error;
     PageSettings page;
     page.size = o.size;
     page.thumbs = thumbs_folder;
-    if (!write_whole_file((out / state_name).string(), format_state(state), write_error) ||
-        !write_whole_file((out / "index.html").string(), make_page(state, page, scan.problems), write_error)) {
-        std::fprintf(stderr, "ombix-gallery: %s\n", write_error.c_str());
+    Status written = write_whole_file((out / state_name).string(), format_state(state));
+    if (!written.failed())
+        written = write_whole_file((out / "index.html").string(), make_page(state, page, scan.problems));
+    if (written.failed()) {
+        std::fprintf(stderr, "ombix-gallery: %s\n", written.message().c_str());
         return 1;
+    }
+    // Pictures of ours that no entry names (left by a run that was killed
+    // before it wrote its state) go too.
+    std::set<std::string> named;
+    for (const auto& [path, e] : state.entries)
+        if (e.drawn) named.insert(e.thumbnail);
+    for (const fs::directory_entry& file : fs::directory_iterator(thumbs, error)) {
+        const std::string stem = file.path().stem().string(), extension = file.path().extension().string();
+        const bool ours = stem.size() == 16 && stem.find_first_not_of("0123456789abcdef") == std::string::npos &&
+                          (extension == ".png" || extension == ".gif");
+        if (ours && !named.count(stem)) remove_file(file.path());
     }
     std::size_t objects = 0, failures = 0;
     for (const auto& [path, e] : state.entries) (e.drawn ? objects : failures) += 1;

@@ -32,7 +32,7 @@ main { padding: 16px; }
 .grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(var(--cell), 1fr)); gap: 12px; }
 figure { margin: 0; background: #fff; border-radius: 6px; padding: 8px; box-shadow: 0 1px 3px #0002;
          overflow-wrap: anywhere; }
-figure img { display: block; margin: 0 auto 6px; width: var(--thumb); height: var(--thumb);
+figure img { display: block; margin: 0 auto 6px; width: var(--thumb); height: var(--thumb); object-fit: contain;
              background: repeating-conic-gradient(#e8e8e8 0 25%, #fff 0 50%) 0 0 / 16px 16px; }
 figcaption .name { font-weight: 600; }
 figcaption .folder, figcaption .facts { color: #666; font-size: 12px; }

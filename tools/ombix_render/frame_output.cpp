@@ -23,13 +23,13 @@ bool encode(std::FILE* stream, ImageFormat format, const FrameView& frame, std::
 bool write_image_file(const std::string& path, ImageFormat format, const FrameView& frame,
                       std::string& error) {
     FileWriter file(path);
-    if (!file.open(error)) return false;
+    Status status = file.open();
     std::string problem;
-    if (!encode(file.stream(), format, frame, problem)) {
-        error = "cannot write " + path + ": " + problem;
-        return false;
-    }
-    return file.commit(error);
+    if (!status.failed() && !encode(file.stream(), format, frame, problem))
+        status = Status::failure("cannot write " + path + ": " + problem);
+    if (!status.failed()) status = file.commit();
+    if (status.failed()) error = status.message();
+    return !status.failed();
 }
 
 FrameOutput::FrameOutput(OutPath path) : path_(std::move(path)) {}
@@ -41,7 +41,11 @@ FrameOutput::~FrameOutput() { abandon(); }
 bool FrameOutput::begin(std::string& error) {
     if (path_.numbered) return true;
     file_ = std::make_unique<FileWriter>(path_.file_for(1));
-    if (!file_->open(error)) return false;
+    Status opened = file_->open();
+    if (opened.failed()) {
+        error = opened.message();
+        return false;
+    }
     if (path_.format == ImageFormat::gif) gif_ = std::make_unique<GifStream>(file_->stream());
     return true;
 }
@@ -80,9 +84,10 @@ bool FrameOutput::finish(std::string& error) {
         abandon();
         return false;
     }
-    ok = file_->commit(error);
+    Status committed = file_->commit();
     file_.reset();
-    return ok;
+    if (committed.failed()) error = committed.message();
+    return !committed.failed();
 }
 
 void FrameOutput::abandon() {

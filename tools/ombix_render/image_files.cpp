@@ -19,7 +19,9 @@ bool write_pgm(std::FILE* file, const FrameView& frame, std::string& error) {
 }
 
 bool write_png(std::FILE* file, const FrameView& frame, std::string& error) {
-    return host::write_png(file, frame.width, frame.height, frame.pixels, frame.rgb, error);
+    Status written = host::write_png(file, frame.width, frame.height, frame.pixels, frame.rgb);
+    if (written.failed()) error = written.message();
+    return !written.failed();
 }
 
 namespace {

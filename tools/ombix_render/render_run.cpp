@@ -99,10 +99,10 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
     host.use_real_statistics_clock();
     Viewer viewer(host, Console(stderr), "ombix-render");
 
-    std::strcpy(viewer.vars.envmapname, default_envmap_name);
+    std::strcpy(viewer.settings.vars.envmapname, default_envmap_name);
     Status status = open_libraries(host, viewer.libraries);
     if (status.failed()) return finish(viewer, status);
-    if (options.vars && load_vars(options.vars->c_str(), viewer.vars) == 0)
+    if (options.vars && load_vars(options.vars->c_str(), viewer.settings.vars).failed())
         return tool_failure(viewer, "cannot read vars file " + *options.vars, exit_usage);
     apply_render_options(options, viewer);
 
@@ -131,14 +131,14 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
     add_render_mouse(options, viewer);
     status = open_display(viewer);
     if (status.failed()) return finish(viewer, status);
-    zero_frame_buffers(viewer.target);
+    zero_frame_buffers(viewer.renderer.target);
     if (options.overlay) {
-        set_status(viewer.status, "Ombix");
+        set_status(viewer.settings.status, "Ombix");
     } else {
         // open_display announced the gammas; nothing is drawn over the frames.
-        viewer.vars.fps_counter = 0;
-        viewer.status.status_text[0] = '\0';
-        viewer.status.remaining = 0.0;
+        viewer.settings.vars.fps_counter = 0;
+        viewer.settings.status.status_text[0] = '\0';
+        viewer.settings.status.remaining = 0.0;
     }
     // Events are handed to the backend iteration by iteration, so that its
     // queue holds only what is due now, however long the script.
@@ -151,7 +151,7 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
     Capture capture;
     capture.output = output.get();
     capture.overlay = options.overlay;
-    capture.target = &viewer.target;
+    capture.target = &viewer.renderer.target;
     host.set_frame_sink([&capture](const Bitmap& shown, const Palette& palette) {
         if (!capture.expecting) return;
         capture.expecting = false;
@@ -166,12 +166,12 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
     });
 
     if (options.threads) {
-        viewer.bands.start(*options.threads);
+        viewer.renderer.bands.start(*options.threads);
     } else {
-        viewer.bands.start_measured(thread_ceiling(max_band_threads));
+        viewer.renderer.bands.start_measured(thread_ceiling(max_band_threads));
     }
     ProgressBar progress(options.frames);
-    start_frame_clocks(viewer);
+    start_frame_clocks(viewer.host, viewer.statistics.stages);
     // Iteration k composes frame k and shows frame k - 1, so frames 1..N are
     // seen in iterations 2..N+1.
     LoopFlags flags;
@@ -190,7 +190,7 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
         // buffers.
         if (uint64_t opened = host.counters().displays_opened; opened != displays) {
             displays = opened;
-            zero_frame_buffers(viewer.target);
+            zero_frame_buffers(viewer.renderer.target);
         }
         progress.update(capture.taken);
         if (stop_signal) {
@@ -211,7 +211,7 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
         if (output) output->abandon();
         viewer.console.print("ombix-render: %s in iteration %u after %u of %u frames; the run ends\n",
                              signal_name(signal), quit_iteration, capture.taken, options.frames);
-        print_statistics(viewer);
+        print_statistics(viewer.console, viewer.statistics.stages);
         finish(viewer, Status{});
         return 128 + signal;
     }
@@ -234,6 +234,6 @@ int run_render(const RenderOptions& options, const std::optional<OutPath>& out,
             return tool_failure(viewer, error, exit_write_failed);
         }
     }
-    print_statistics(viewer);
+    print_statistics(viewer.console, viewer.statistics.stages);
     return finish(viewer, Status{});
 }

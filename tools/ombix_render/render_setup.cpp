@@ -5,7 +5,7 @@
 #include "app/viewer.h"
 
 void apply_render_options(const RenderOptions& o, Viewer& viewer) {
-    ViewerVars& v = viewer.vars;
+    ViewerVars& v = viewer.settings.vars;
     if (o.style) v.obj_style = *o.style;
     if (o.background) v.clear_style = *o.background;
     if (o.dots) v.dots = 1;
@@ -24,7 +24,7 @@ void apply_render_options(const RenderOptions& o, Viewer& viewer) {
 }
 
 void add_render_mouse(const RenderOptions& o, Viewer& viewer) {
-    ViewAngles& a = viewer.view;
+    ViewAngles& a = viewer.renderer.view;
     a.mouse_x = static_cast<int32_t>(static_cast<uint32_t>(a.mouse_x) + static_cast<uint32_t>(o.mouse_dx));
     a.mouse_y = static_cast<int32_t>(static_cast<uint32_t>(a.mouse_y) + static_cast<uint32_t>(o.mouse_dy));
 }

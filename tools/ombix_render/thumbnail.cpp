@@ -116,7 +116,7 @@ struct ThumbnailFrame {
         composed.reset(static_cast<uint8_t*>(std::calloc(pixels, 1)));
         previous.reset(static_cast<uint8_t*>(std::calloc(pixels, 1)));
         depth.reset(static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t))));
-        viewer.target = RenderTarget{width, height, composed.get(), previous.get(), depth.get()};
+        viewer.renderer.target = RenderTarget{width, height, composed.get(), previous.get(), depth.get()};
         return composed && previous && depth;
     }
 };
@@ -160,13 +160,13 @@ bool write_thumbnail_file(const std::string& path, int32_t size, const uint8_t* 
     }
     if (fd >= 0) ::close(fd);
     FileWriter writer(path);
-    bool written = writer.open(error);
-    if (written && !write_rgba_png(writer.stream(), size, size, rgba, error)) {
-        error = "cannot write " + path + ": " + error;
-        written = false;
-    }
-    if (!written || !writer.commit(error)) {
+    Status written = writer.open();
+    if (!written.failed() && !write_rgba_png(writer.stream(), size, size, rgba, error))
+        written = Status::failure("cannot write " + path + ": " + error);
+    if (!written.failed()) written = writer.commit();
+    if (written.failed()) {
         writer.discard();
+        error = written.message();
         return false;
     }
     return true;
@@ -180,7 +180,8 @@ int failure_line(const ThumbnailRequest& request, const Status& status) {
         line = request.input + ": " + message;
     }
     std::fprintf(stderr, "ombix-render: %s\n", line.c_str());
-    return status.exit_code();
+    // Without a thumbnail the exit is never 0, whatever ended the loading.
+    return status.exit_code() != 0 ? status.exit_code() : exit_failure;
 }
 
 }  // namespace
@@ -257,34 +258,34 @@ int run_thumbnail(const ThumbnailRequest& request) {
     host::HeadlessHost host;
     host.fail_requesters();
     Viewer viewer(host, Console(stderr), "ombix-render");
-    std::strcpy(viewer.vars.envmapname, default_envmap_name);
+    std::strcpy(viewer.settings.vars.envmapname, default_envmap_name);
     Status status = open_libraries(host, viewer.libraries);
     if (status.failed()) return failure_line(request, status);
 
     // The viewer's own object loading and preparation, with its first
     // projection in the 320 x 256 frame that sets the scale.
-    viewer.vars.width = 320;
-    viewer.vars.height = 256;
-    viewer.vars.obj_style = lit_style;
-    viewer.vars.clear_style = 0;
-    viewer.vars.dots = 0;
+    viewer.settings.vars.width = 320;
+    viewer.settings.vars.height = 256;
+    viewer.settings.vars.obj_style = lit_style;
+    viewer.settings.vars.clear_style = 0;
+    viewer.settings.vars.dots = 0;
     status = load_scene(viewer, request.input.c_str());
     if (status.failed()) return failure_line(request, status);
-    viewer.view.mouse_x = view_mouse_x;
-    viewer.view.mouse_y = view_mouse_y;
-    viewer.pass_flags.doubleside = 1;
-    rotate_project_points(viewer.view, viewer.scene, 320, 256);
-    const int32_t m = frame_m(projected_side(viewer.scene), request.size);
+    viewer.renderer.view.mouse_x = view_mouse_x;
+    viewer.renderer.view.mouse_y = view_mouse_y;
+    viewer.renderer.pass_flags.doubleside = 1;
+    rotate_project_points(viewer.renderer.view, viewer.renderer.scene, 320, 256);
+    const int32_t m = frame_m(projected_side(viewer.renderer.scene), request.size);
 
     ThumbnailFrame frame;
     if (!frame.allocate(viewer, ratio_x * m, ratio_y * m)) {
         std::fprintf(stderr, "ombix-render: out of memory for a frame of %d x %d\n", ratio_x * m, ratio_y * m);
         return exit_failure;
     }
-    viewer.bands.start(request.threads);
-    RenderContext context = viewer.render_context();
+    viewer.renderer.bands.start(request.threads);
+    RenderContext context = viewer.renderer.context();
     render_frame(context);
-    CoveredFrame covered{viewer.target.width, viewer.target.height, frame.composed.get(), frame.depth.get()};
+    CoveredFrame covered{viewer.renderer.target.width, viewer.renderer.target.height, frame.composed.get(), frame.depth.get()};
     PixelBox box;
     if (!covered_box(covered, box)) {
         // Polygons of fewer than three corners or of no area fill nothing.
@@ -293,7 +294,7 @@ int run_thumbnail(const ThumbnailRequest& request) {
         return exit_failure;
     }
     Palette palette;
-    make_palette(viewer.vars, palette);
+    make_palette(viewer.settings.vars, palette);
     const ThumbnailSquare square = fit_square(box, request.size, padding);
     const std::vector<uint8_t> rgba = reduce_square(covered, square, request.size, palette.rgb);
 
@@ -305,12 +306,13 @@ int run_thumbnail(const ThumbnailRequest& request) {
     if (request.info) {
         std::vector<std::string> surfaces;
         std::string bytes;
-        if (std::FILE* file = open_for_reading(request.input)) {
-            (void)read_rest(file, std::string().max_size() - 1, bytes);
-            std::fclose(file);
+        OpenFile file;
+        if (!open_for_reading(request.input, file).failed()) {
+            (void)read_rest(file.get(), std::string().max_size() - 1, bytes);
+            file.reset();
             surfaces = surface_names(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         }
-        std::fputs(info_lines(viewer.scene.vertex_count(), polygon_count(viewer.scene), format_name(bytes, request.input), surfaces)
+        std::fputs(info_lines(viewer.renderer.scene.vertex_count(), polygon_count(viewer.renderer.scene), format_name(bytes, request.input), surfaces)
                        .c_str(),
                    stdout);
     }

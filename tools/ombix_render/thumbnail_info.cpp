@@ -22,8 +22,13 @@ uint32_t big_endian(const uint8_t* p) {
 
 std::vector<std::string> surface_names(const uint8_t* data, std::size_t size) {
     std::vector<std::string> names;
-    if (size < 12 || std::memcmp(data, "FORM", 4) != 0 || std::memcmp(data + 8, "LWOB", 4) != 0) return names;
-    // Chunks follow one another without pad bytes, as the object reader reads them.
+    if (size < 12 || std::memcmp(data, "FORM", 4) != 0) return names;
+    // LWOB lists its surfaces in SRFS, its chunks following one another without
+    // pad bytes, as the object reader reads them; LWO2 names each in a SURF
+    // chunk of its own, its chunks padded to even lengths as IFF has them.
+    const bool lwob = std::memcmp(data + 8, "LWOB", 4) == 0;
+    const bool lwo2 = std::memcmp(data + 8, "LWO2", 4) == 0;
+    if (!lwob && !lwo2) return names;
     std::size_t at = 12;
     while (size - at >= 8) {
         const uint8_t* header = data + at;
@@ -31,8 +36,8 @@ std::vector<std::string> surface_names(const uint8_t* data, std::size_t size) {
         at += 8;
         const std::size_t available = size - at;
         const std::size_t body = length > available ? available : length;
-        if (std::memcmp(header, "SRFS", 4) == 0) {
-            const char* text = reinterpret_cast<const char*>(data + at);
+        const char* text = reinterpret_cast<const char*>(data + at);
+        if (lwob && std::memcmp(header, "SRFS", 4) == 0) {
             std::size_t i = 0;
             while (i < body) {
                 std::size_t end = i;
@@ -44,8 +49,14 @@ std::vector<std::string> surface_names(const uint8_t* data, std::size_t size) {
             }
             return names;
         }
+        if (lwo2 && std::memcmp(header, "SURF", 4) == 0) {
+            std::size_t end = 0;
+            while (end < body && text[end] != '\0') ++end;
+            names.emplace_back(text, end);
+        }
         if (length > available) break;
         at += length;
+        if (lwo2 && length % 2 == 1 && at < size) ++at;
     }
     return names;
 }

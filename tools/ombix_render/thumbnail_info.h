@@ -12,9 +12,10 @@ struct SceneData;
 // surface word), as the passes walk it.
 int64_t polygon_count(const SceneData& scene);
 
-// The surface names of the SRFS chunk of a FORM LWOB file's bytes, in order:
-// each NUL-terminated, padded to an even length. Nothing for another kind of
-// file or a file without SRFS; a chunk cut short gives the names it holds.
+// The surface names of a LightWave object's bytes, in order: those of the
+// SRFS chunk of a FORM LWOB, or of the SURF chunks of a FORM LWO2. Nothing
+// for another kind of file or one without them; a chunk cut short gives the
+// names it holds.
 std::vector<std::string> surface_names(const uint8_t* data, std::size_t size);
 
 // The lines printed for a contact sheet: "points N", "polygons N",

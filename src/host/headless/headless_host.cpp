@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "host/display_mode.h"
-#include "host/png/png_file.h"
 #include "host/png/screenshot_folder.h"
 
 namespace host {
@@ -138,9 +137,9 @@ Answer HeadlessHost::choose_display_mode(DisplayMode& mode) {
     return Answer::ok;
 }
 
-bool HeadlessHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                                   std::string& result) {
-    return save_new_screenshot(name, frame, palette, result);
+Status HeadlessHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                                     std::string& where) {
+    return save_new_screenshot(name, frame, palette, where);
 }
 
 }  // namespace host

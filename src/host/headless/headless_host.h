@@ -92,8 +92,8 @@ public:
     void set_window_title(const std::string& title) override { window_title_ = title; }
     const std::string& window_title() const { return window_title_; }
     // A PNG file, as the native viewer keeps it.
-    bool save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                         std::string& result) override;
+    Status save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                           std::string& where) override;
 
     // For the display: one change request.
     bool accept_change(const Bitmap& frame, const Palette& palette);

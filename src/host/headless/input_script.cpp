@@ -147,15 +147,15 @@ bool parse_input_script(const std::string& text, std::vector<ScriptedEvent>& out
 }
 
 bool read_input_script(const std::string& path, std::vector<ScriptedEvent>& out, std::string& error) {
-    std::string reason;
-    std::FILE* file = open_for_reading(path, &reason);
-    if (!file) {
-        error = "cannot read input script " + path + ": " + reason;
+    OpenFile file;
+    Status opened = open_for_reading(path, file);
+    if (opened.failed()) {
+        error = "cannot read input script " + path + ": " + opened.message();
         return false;
     }
     std::string text;
-    ReadResult read = read_rest(file, max_input_script_bytes, text);
-    std::fclose(file);
+    ReadResult read = read_rest(file.get(), max_input_script_bytes, text);
+    file.reset();
     if (read == ReadResult::too_large) {
         error = "input script " + path + " is larger than 16 MiB";
         return false;

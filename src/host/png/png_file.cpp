@@ -62,29 +62,20 @@ bool encode_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* p
 
 }  // namespace
 
-bool write_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* pixels, const uint32_t* rgb,
-               std::string& error) {
+Status write_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* pixels, const uint32_t* rgb) {
     PngFailure failure{};
-    if (!encode_png(file, width, height, pixels, rgb, failure)) {
-        error = failure.message;
-        return false;
-    }
-    if (std::ferror(file)) {
-        error = write_error_reason();
-        return false;
-    }
-    return true;
+    if (!encode_png(file, width, height, pixels, rgb, failure)) return Status::failure(failure.message);
+    if (std::ferror(file)) return Status::failure(write_error_reason());
+    return Status{};
 }
 
-bool write_png_file(const std::string& path, const Bitmap& frame, const Palette& palette, std::string& error) {
+Status write_png_file(const std::string& path, const Bitmap& frame, const Palette& palette) {
     FileWriter writer(path);
-    if (!writer.open(error)) return false;
-    std::string problem;
-    if (!write_png(writer.stream(), frame.width, frame.height, frame.pixels, palette.rgb, problem)) {
-        error = "cannot write " + path + ": " + problem;
-        return false;
-    }
-    return writer.commit(error);
+    Status opened = writer.open();
+    if (opened.failed()) return opened;
+    Status written = write_png(writer.stream(), frame.width, frame.height, frame.pixels, palette.rgb);
+    if (written.failed()) return Status::failure("cannot write " + path + ": " + written.message());
+    return writer.commit();
 }
 
 }  // namespace host

@@ -5,16 +5,16 @@
 #include <string>
 
 #include "base/bitmap.h"
+#include "base/failure.h"
 
 namespace host {
 
 // The frame (width x height pixel values, row pitch width) with the 256
-// colours (0x00RRGGBB) as its palette, onto an open stream; false with the
-// reason in error.
-bool write_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* pixels, const uint32_t* rgb,
-               std::string& error);
+// colours (0x00RRGGBB) as its palette, onto an open stream; a failure says
+// why.
+Status write_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* pixels, const uint32_t* rgb);
 
 // The same as a file, written as the file writer does.
-bool write_png_file(const std::string& path, const Bitmap& frame, const Palette& palette, std::string& error);
+Status write_png_file(const std::string& path, const Bitmap& frame, const Palette& palette);
 
 }  // namespace host

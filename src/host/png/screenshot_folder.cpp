@@ -28,28 +28,26 @@ std::string screenshot_path(const std::string& name) {
     return path;
 }
 
-bool save_new_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                         std::string& result) {
+Status save_new_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                           std::string& where) {
     for (int n = 1; n <= max_screenshot_number; ++n) {
         const std::string path = screenshot_candidate(name, n);
         // Never waits: the name is made here, so it cannot be a FIFO.
         FileWriter writer(path, FifoWait::never, Replace::never);
-        if (!writer.open(result)) {
+        Status opened = writer.open();
+        if (opened.failed()) {
             if (writer.error_number() == EEXIST) continue;
-            return false;
+            return opened;
         }
-        std::string problem;
-        if (!write_png(writer.stream(), frame.width, frame.height, frame.pixels, palette.rgb, problem)) {
-            result = "cannot write " + path + ": " + problem;
-            return false;
-        }
-        if (!writer.commit(result)) return false;
-        result = path;
-        return true;
+        Status written = write_png(writer.stream(), frame.width, frame.height, frame.pixels, palette.rgb);
+        if (written.failed()) return Status::failure("cannot write " + path + ": " + written.message());
+        Status committed = writer.commit();
+        if (committed.failed()) return committed;
+        where = path;
+        return Status{};
     }
-    result = "every name from " + screenshot_candidate(name, 1) + " to " +
-             screenshot_candidate(name, max_screenshot_number) + " is taken";
-    return false;
+    return Status::failure("every name from " + screenshot_candidate(name, 1) + " to " +
+                           screenshot_candidate(name, max_screenshot_number) + " is taken");
 }
 
 }  // namespace host

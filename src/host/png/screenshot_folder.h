@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/bitmap.h"
+#include "base/failure.h"
 
 namespace host {
 
@@ -18,10 +19,9 @@ std::string screenshot_path(const std::string& name);
 
 // The frame as a new 8-bit palette PNG under the first of those names that
 // can be made: each is created exclusively, so no existing file is ever
-// replaced and no link or FIFO in its place is written through. true with the
-// path in result, false with the reason in result (also when all 999 names
-// are taken).
-bool save_new_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                         std::string& result);
+// replaced and no link or FIFO in its place is written through. The path
+// goes into where; a failure says why (also when all 999 names are taken).
+Status save_new_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                           std::string& where);
 
 }  // namespace host

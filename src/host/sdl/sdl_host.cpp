@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/png/png_file.h"
 #include "host/png/screenshot_folder.h"
 #include "host/sdl/sdl_internal.h"
 
@@ -227,9 +226,9 @@ void SdlHost::report_failure(const std::string& message, const std::string& deta
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Ombix", text.c_str(), nullptr);
 }
 
-bool SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                              std::string& result) {
-    return save_new_screenshot(name, frame, palette, result);
+Status SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                                std::string& where) {
+    return save_new_screenshot(name, frame, palette, where);
 }
 
 bool SdlHost::quit_pending() {

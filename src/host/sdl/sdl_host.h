@@ -36,8 +36,8 @@ public:
     Answer choose_display_mode(DisplayMode& mode) override;
     void set_window_title(const std::string& title) override;
     void report_failure(const std::string& message, const std::string& detail) override;
-    bool save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                         std::string& result) override;
+    Status save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                           std::string& where) override;
 
     // For the display: it tells the host when it goes.
     void display_closed(SdlDisplay* display);

@@ -94,13 +94,13 @@ void WebHost::yield_when_due() {
 
 void WebHost::set_window_title(const std::string& title) { ombix_web_set_title(title.c_str()); }
 
-bool WebHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                              std::string& result) {
+Status WebHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                                std::string& where) {
     std::vector<uint32_t> rgba;
     bitmap_to_rgba(frame, palette.rgb, rgba);
     ombix_web_download_png(reinterpret_cast<const uint8_t*>(rgba.data()), frame.width, frame.height, name.c_str());
-    result = name;
-    return true;
+    where = name;
+    return Status{};
 }
 
 }  // namespace host

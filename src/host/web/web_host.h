@@ -58,8 +58,8 @@ public:
     void set_window_title(const std::string& title) override;
     // A download of a PNG file called name: the browser keeps it where the
     // user keeps downloads.
-    bool save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
-                         std::string& result) override;
+    Status save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
+                           std::string& where) override;
 
     WebPacing pacing() const { return pacing_; }
     // For batch runs: gives the browser a timer turn when the last one was

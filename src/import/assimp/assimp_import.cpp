@@ -82,12 +82,11 @@ std::string out_of_memory(const std::string& path, const char* doing, std::size_
 // Refuses a file whose header declares more elements than it can hold,
 // before the importer allocates for them.
 void check_header(const std::string& path, uint64_t size) {
-    std::string why;
-    std::FILE* f = open_for_reading(path, &why);
-    if (!f) throw Refusal{Outcome::unreadable, "cannot read " + path + ": " + why};
+    OpenFile f;
+    Status opened = open_for_reading(path, f);
+    if (opened.failed()) throw Refusal{Outcome::unreadable, "cannot read " + path + ": " + opened.message()};
     std::string head(header_bytes, '\0');
-    head.resize(std::fread(head.data(), 1, head.size(), f));
-    std::fclose(f);
+    head.resize(std::fread(head.data(), 1, head.size(), f.get()));
     std::string problem = check_declared_counts(head, size, lower_extension(path));
     if (!problem.empty()) throw Refusal{Outcome::failed, path + ": " + problem};
 }

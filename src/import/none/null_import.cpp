@@ -11,15 +11,14 @@ bool foreign_formats_read() { return false; }
 Imported import_foreign(const std::string& path, const Settings& settings, Watcher& watcher) {
     (void)settings, (void)watcher;
     Imported result;
-    std::string why;
-    std::FILE* file = open_for_reading(path, &why);
-    if (!file) {
-        result.reason = "cannot read " + path + ": " + why;
+    OpenFile file;
+    Status opened = open_for_reading(path, file);
+    if (opened.failed()) {
+        result.reason = "cannot read " + path + ": " + opened.message();
         return result;
     }
     std::string head(kind_head_bytes, '\0');
-    head.resize(std::fread(head.data(), 1, head.size(), file));
-    std::fclose(file);
+    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
     result.reason = path + ": " + unread_format_reason(head, path);
     return result;
 }

@@ -1,0 +1,35 @@
+#include "render/renderer.h"
+
+#include <utility>
+
+#include "render/compose.h"
+#include "scene/prepare.h"
+
+Status Renderer::make_dots() {
+    dot_sprite.reset(static_cast<uint8_t*>(std::malloc(dot_sprite_bytes)));
+    if (!dot_sprite) return Status::failure("Couldn't allocate 'dot' memory\n");
+    dots.dot_sprite = dot_sprite.get();
+    make_sine_table(dots.sine_table);
+    make_dot_sprite(dots.dot_sprite);
+    return Status{};
+}
+
+void Renderer::release_dots() {
+    dot_sprite.reset();
+    dots.dot_sprite = nullptr;
+}
+
+void Renderer::install(SceneData& loaded) {
+    std::swap(scene, loaded);
+    prepare_object(scene);
+    (void)triangles.build(scene);
+    const bool open = target.chunkybuf1 != nullptr;
+    update_view_arrays(view, scene, open ? target.width : vars.width, open ? target.height : vars.height);
+}
+
+bool Renderer::render() {
+    bands.begin_frame();
+    RenderContext frame = context();
+    render_frame(frame);
+    return !bands.stopped();
+}

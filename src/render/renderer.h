@@ -1,0 +1,73 @@
+// The renderer and the state it owns: the object as it is drawn, the view and
+// the light, the pass flags, the dot tables and their sprite, the texture, the
+// frame buffers it draws into, and the threads and the triangle list that a
+// frame's bands share. The settings it draws by are the caller's.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "base/failure.h"
+#include "base/owned.h"
+#include "base/vars.h"
+#include "render/band_pool.h"
+#include "render/context.h"
+#include "render/dots.h"
+#include "render/target.h"
+#include "render/triangle_list.h"
+#include "scene/rotate.h"
+#include "scene/scene.h"
+
+// The texture and where it came from.
+struct Texture {
+    Allocation<uint8_t> envmapbuf;  // envmapsize bytes
+    std::string path_in_use;        // the file it was last read from, as opened
+    std::string last_chosen;        // the file name last chosen with the requester
+};
+
+struct Renderer {
+    explicit Renderer(const ViewerVars& settings) : vars(settings) {}
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Style, background, vertex dots and their luminance; the frame size
+    // before the display opens.
+    const ViewerVars& vars;
+    SceneData scene;
+    ViewAngles view;
+    LightState light;
+    PassFlags pass_flags;
+    DotTables dots{};
+    Allocation<uint8_t> dot_sprite;  // dots.dot_sprite points into it
+    Texture texture;
+    // The display's frame buffers, named here while it is open; empty while
+    // it is closed.
+    RenderTarget target;
+    // The threads that draw a frame's bands, started once before the first
+    // frame (none until then: one band on the calling thread), and the list
+    // of the scene's triangles they share, made when a scene is installed.
+    BandPool bands;
+    TriangleList triangles;
+
+    // The dot sprite buffer, then the sine table and the sprite drawn into it.
+    Status make_dots();
+    void release_dots();
+
+    // Takes a loaded object with its work arrays as the one drawn: prepares
+    // it, lists its triangles for the bands (without the memory for them the
+    // passes walk the polygon stream, which draws the same) and makes its
+    // first projection at the frame size, the target's once the display is
+    // open, the settings' before. loaded gets the object it replaces.
+    void install(SceneData& loaded);
+
+    // Composes one frame into target.chunkybuf1 in the style of the settings.
+    // False when the band pool's poll stopped it half drawn.
+    bool render();
+
+    // What a frame is composed from, as the passes see it.
+    RenderContext context() {
+        return RenderContext{vars, scene, view, light, pass_flags, texture.envmapbuf.get(),
+                             dots, target, &bands, &triangles};
+    }
+};

@@ -1,0 +1,131 @@
+// The wide forms of the per-vertex rotation loops in WebAssembly SIMD, four
+// vertices at a time. WebAssembly has no fused multiply-add: each one is
+// formed in double precision, where the product of two floats is exact and
+// the sum is off by less than 2^-29 of a float's last place, so rounding the
+// sum to a float gives the fused result unless the sum lies exactly half-way
+// between two floats or below the floats' normal range. Four vertices with
+// such a sum anywhere are done again by the one-vertex loop (std::fma).
+#include "scene/rotate_wide.h"
+
+#include "base/float3_lanes.h"
+
+#if OMBIX_WASM_WIDE
+#include <cstdint>
+
+namespace wide {
+
+using lanes::high_half;
+using lanes::join_halves;
+using lanes::low_half;
+using lanes::Xyz4;
+
+namespace {
+
+// All bits set in a lane whose double sum may not round to the fused result:
+// half-way between two floats (the low 29 significand bits 1 and zeros), or
+// nonzero and below 2^-126. Infinities and NaNs round as they are.
+inline v128_t doubtful(v128_t sum) {
+    const v128_t half_way =
+        wasm_i64x2_eq(wasm_v128_and(sum, wasm_i64x2_splat(0x1FFFFFFF)), wasm_i64x2_splat(0x10000000));
+    const v128_t magnitude = wasm_f64x2_abs(sum);
+    const v128_t tiny = wasm_v128_and(wasm_f64x2_lt(magnitude, wasm_f64x2_splat(0x1p-126)),
+                                      wasm_f64x2_gt(magnitude, wasm_f64x2_splat(0.0)));
+    return wasm_v128_or(half_way, tiny);
+}
+
+// a * b + c rounded once, on four floats; lanes that are not sure are marked
+// in doubt.
+inline v128_t fused(v128_t a, v128_t b, v128_t c, v128_t& doubt) {
+    const v128_t low = wasm_f64x2_add(wasm_f64x2_mul(low_half(a), low_half(b)), low_half(c));
+    const v128_t high = wasm_f64x2_add(wasm_f64x2_mul(high_half(a), high_half(b)), high_half(c));
+    doubt = wasm_v128_or(doubt, wasm_v128_or(doubtful(low), doubtful(high)));
+    return join_halves(low, high);
+}
+
+inline v128_t negate(v128_t v) { return wasm_f32x4_neg(v); }
+
+struct Turn4 {
+    v128_t sx, sy, sz, cx, cy, cz;
+};
+
+Turn4 broadcast(const Rotation& r) {
+    return Turn4{wasm_f32x4_splat(r.sines[0]),   wasm_f32x4_splat(r.sines[1]),   wasm_f32x4_splat(r.sines[2]),
+                 wasm_f32x4_splat(r.cosines[0]), wasm_f32x4_splat(r.cosines[1]), wasm_f32x4_splat(r.cosines[2])};
+}
+
+// rotate_vec on four vectors: about z, then x, then y; in each component the
+// first product rounded on its own, the second fused into it.
+inline Xyz4 turn(const Turn4& t, const Xyz4& v, v128_t& doubt) {
+    const v128_t x1 = fused(negate(v.y), t.sz, wasm_f32x4_mul(v.x, t.cz), doubt);
+    const v128_t y1 = fused(v.y, t.cz, wasm_f32x4_mul(v.x, t.sz), doubt);
+    const v128_t y2 = fused(v.z, t.sx, wasm_f32x4_mul(y1, t.cx), doubt);
+    const v128_t z2 = fused(negate(y1), t.sx, wasm_f32x4_mul(v.z, t.cx), doubt);
+    const v128_t x3 = fused(negate(z2), t.sy, wasm_f32x4_mul(x1, t.cy), doubt);
+    const v128_t z3 = fused(z2, t.cy, wasm_f32x4_mul(x1, t.sy), doubt);
+    return Xyz4{x3, y2, z3};
+}
+
+// cut_thousandths on four values: v * 1000 + 0.5 truncated to a 32-bit
+// integer (the saturating conversion: NaN 0, values beyond the range the
+// nearest end), back to float, times 0.001.
+inline v128_t cut_thousandths(v128_t v) {
+    const v128_t scaled = wasm_f32x4_add(wasm_f32x4_mul(v, wasm_f32x4_splat(1000.0f)), wasm_f32x4_splat(0.5f));
+    const v128_t whole = wasm_f32x4_convert_i32x4(wasm_i32x4_trunc_sat_f32x4(scaled));
+    return wasm_f32x4_mul(whole, wasm_f32x4_splat(0.001f));
+}
+
+// z * -0.9 + 128 in double precision, rounded to float.
+inline v128_t depth_of(v128_t z) {
+    const v128_t factor = wasm_f64x2_splat(-0.9), offset = wasm_f64x2_splat(128.0);
+    const v128_t low = wasm_f64x2_add(wasm_f64x2_mul(low_half(z), factor), offset);
+    const v128_t high = wasm_f64x2_add(wasm_f64x2_mul(high_half(z), factor), offset);
+    return join_halves(low, high);
+}
+
+}  // namespace
+
+void rotate_project_range(const Rotation& rotation, const Projection& frame, const Float3* source,
+                          Float3* destination, int32_t begin, int32_t end) {
+    const Turn4 t = broadcast(rotation);
+    const v128_t x_scale = wasm_f32x4_splat(frame.x_scale), x_centre = wasm_f32x4_splat(frame.x_centre);
+    const v128_t y_scale = wasm_f32x4_splat(frame.y_scale), y_centre = wasm_f32x4_splat(frame.y_centre);
+    const v128_t eye = wasm_f32x4_splat(250.0f);
+    int32_t i = begin;
+    for (; end - i >= 4; i += 4) {
+        v128_t doubt = wasm_i32x4_splat(0);
+        const Xyz4 p = turn(t, lanes::load4(source + i), doubt);
+        if (wasm_v128_any_true(doubt)) {
+            rotate_project_range_portable(rotation, frame, source, destination, i, i + 4);
+            continue;
+        }
+        // project(): the perspective divide by z + 250, the frame's scale and
+        // centre, the depth value in double precision, each cut to thousandths.
+        const v128_t w = wasm_f32x4_add(p.z, eye);
+        const v128_t sx =
+            wasm_f32x4_add(wasm_f32x4_mul(wasm_f32x4_div(wasm_f32x4_mul(eye, p.x), w), x_scale), x_centre);
+        const v128_t sy =
+            wasm_f32x4_add(wasm_f32x4_mul(wasm_f32x4_div(wasm_f32x4_mul(eye, p.y), w), y_scale), y_centre);
+        lanes::store4(destination + i, Xyz4{cut_thousandths(sx), cut_thousandths(sy), cut_thousandths(depth_of(p.z))});
+    }
+    rotate_project_range_portable(rotation, frame, source, destination, i, end);
+}
+
+void rotate_normal_range(const Rotation& rotation, const Float3* source, Float3* destination, int32_t begin,
+                         int32_t end) {
+    const Turn4 t = broadcast(rotation);
+    int32_t i = begin;
+    for (; end - i >= 4; i += 4) {
+        v128_t doubt = wasm_i32x4_splat(0);
+        const Xyz4 n = turn(t, lanes::load4(source + i), doubt);
+        if (wasm_v128_any_true(doubt)) {
+            rotate_normal_range_portable(rotation, source, destination, i, i + 4);
+            continue;
+        }
+        lanes::store4(destination + i, n);
+    }
+    rotate_normal_range_portable(rotation, source, destination, i, end);
+}
+
+}  // namespace wide
+
+#endif
