@@ -5,6 +5,7 @@
 #include "app/viewer.h"
 
 void release_all(Viewer& viewer) {
+    if (!viewer.started) return;
     Renderer& renderer = viewer.renderer;
     renderer.scene.release();
     renderer.texture.envmapbuf.reset();

@@ -43,6 +43,10 @@ struct Viewer {
     host::Host& host;
     Console console;
     const char* program_name;  // before the reason lines on standard error
+    // The start-up has begun: from then on the exit releases, with the
+    // display's closing lines; a run that fails its own checks before it
+    // (ombix-render's files) has nothing to release.
+    bool started = false;
 
     Settings settings;
     Libraries libraries;

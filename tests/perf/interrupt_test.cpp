@@ -211,7 +211,7 @@ TEST(Interrupt, ASignalDuringALongImportEndsTheRun) {
     ASSERT_NE(status, -1) << "still running 10 s after the signal";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130) << printed;
-    EXPECT_NE(printed.find("ombix-render: SIGINT while reading " + object + "; the run ends\n"), std::string::npos)
+    EXPECT_NE(printed.find("ombix-render: SIGINT before the first frame; the run ends\n"), std::string::npos)
         << printed;
     EXPECT_EQ(printed.find("LWOB object holds at most"), std::string::npos) << printed;
     EXPECT_FALSE(test::file_exists(dir.file("grid.png")));

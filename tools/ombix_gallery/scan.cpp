@@ -15,10 +15,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // Extensions of the meshes the import reads (in lower case), besides
-// LightWave's own.
-constexpr const char* mesh_extensions[] = {"lwo", "lw",  "obj", "ply", "stl", "3ds", "off", "dae", "gltf", "glb",
-                                           "fbx", "x",   "ase", "ac",  "ms3d", "md2", "md3", "mdl", "cob", "nff",
-                                           "raw", "smd", "q3o", "q3s", "irr", "irrmesh", "xgl", "zgl", "lxo", "3mf"};
+// LightWave's own; not those that other kinds of files share (.raw, .mdl), so
+// that photographs and the like are not listed as meshes that failed.
+constexpr const char* mesh_extensions[] = {"lwo", "lw",  "obj", "ply", "stl",  "3ds", "off", "dae",
+                                           "gltf", "glb", "fbx", "x",   "ase", "ac",   "ms3d", "md2",
+                                           "md3", "cob", "nff", "smd", "lxo", "3mf"};
 
 std::string lower_extension(const std::string& name) {
     const std::size_t dot = name.rfind('.');

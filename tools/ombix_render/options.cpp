@@ -287,3 +287,25 @@ std::string usage_text() {
            "input files, 20 the viewer failed (bad object, missing texture, ...);\n"
            "after SIGINT, SIGTERM or SIGHUP 130, 143 or 129 (no half-written file is left).\n";
 }
+
+StartUp render_start(const RenderOptions& o) {
+    StartUp start;
+    start.program = "ombix-render";
+    start.object = o.object.c_str();
+    SettingOverrides& s = start.overrides;
+    s.style = o.style;
+    s.background = o.background;
+    s.dots = o.dots;
+    s.width = o.width;
+    s.height = o.height;
+    s.rotate = o.rotate;
+    s.texture = o.texture;
+    for (int i = 0; i < 3; ++i) s.gamma[i] = o.gamma[i];
+    start.mouse_dx = o.mouse_dx;
+    start.mouse_dy = o.mouse_dy;
+    start.fixed_frames = true;
+    start.overlay = o.overlay;
+    start.threads = o.threads.value_or(0);
+    start.import = o.import;
+    return start;
+}

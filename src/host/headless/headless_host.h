@@ -10,10 +10,11 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/screen_display.h"
 
 namespace host {
 
-class HeadlessHost final : public Host {
+class HeadlessHost final : public Host, private DisplayDriver {
 public:
     // Called for every accepted change with the frame shown and its colours.
     using FrameSink = std::function<void(const Bitmap& frame, const Palette& palette)>;
@@ -99,6 +100,13 @@ public:
     bool accept_change(const Bitmap& frame, const Palette& palette);
 
 private:
+    // The steps of opening a display, each failing on demand.
+    static constexpr const char* told_to_fail = "the headless backend was told to fail";
+    bool reach_display(std::string& reason) override;
+    std::unique_ptr<ScreenDisplay> open_screen(const DisplayMode& mode, std::string& reason) override;
+    bool open_window(ScreenDisplay& display, std::string& reason) override;
+    bool make_buffer(ScreenDisplay& display, int index) override;
+
     std::string window_title_;
     struct PendingEvent {
         uint32_t drain;

@@ -149,21 +149,20 @@ bool SdlHost::ensure_video(std::string* reason) {
 }
 
 std::unique_ptr<Display> SdlHost::open_display(const DisplayMode& mode, DisplayOpening& opening) {
-    opening = DisplayOpening{};
-    if (display_) {
-        opening.reason = "a display is already open";
-        return nullptr;
-    }
-    if (!ensure_video(&opening.reason)) return nullptr;
-    auto display = std::make_unique<SdlDisplay>(*this);
-    if (!display->open_screen(mode, title_, opening.reason)) return nullptr;
-    opening.screen = true;
-    display_ = display.get();
-    display->take_input();
-    opening.window = true;
-    for (int i = 0; i < screen_buffer_count; ++i) opening.buffers[i] = display->make_buffer(i);
-    pending_.clear();
+    return open_in_stages(*this, display_, mode, opening);
+}
+
+std::unique_ptr<ScreenDisplay> SdlHost::open_screen(const DisplayMode& mode, std::string& reason) {
+    auto display = std::make_unique<SdlDisplay>(*this, mode.width, mode.height);
+    if (!display->open_screen(mode, title_, reason)) return nullptr;
     return display;
+}
+
+bool SdlHost::open_window(ScreenDisplay& display, std::string&) {
+    display_ = &static_cast<SdlDisplay&>(display);
+    display_->take_input();
+    pending_.clear();
+    return true;
 }
 
 void SdlHost::display_closed(SdlDisplay* display) {

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/requester/file_requester.h"
-#include "host/requester/screenmode_requester.h"
+#include "host/screen_display.h"
+#include "host/requester/modal.h"
 
 namespace host {
 
 class SdlDisplay;
 
-class SdlHost final : public Host {
+class SdlHost final : public Host, private DisplayDriver {
 public:
     SdlHost();
     ~SdlHost() override;
@@ -46,6 +46,11 @@ private:
     // Starts SDL's video part on first use; false (with the reason) when no
     // display can be reached.
     bool ensure_video(std::string* reason);
+    // The steps of opening a display: SDL's video, the window with its
+    // renderer and texture, the window taking the input.
+    bool reach_display(std::string& reason) override { return ensure_video(&reason); }
+    std::unique_ptr<ScreenDisplay> open_screen(const DisplayMode& mode, std::string& reason) override;
+    bool open_window(ScreenDisplay& display, std::string& reason) override;
     template <class State>
     bool run_requester(const char* title, State& state);
 
@@ -56,8 +61,7 @@ private:
     SdlDisplay* display_ = nullptr;  // the open display, if any
     std::string title_ = "Ombix";
     std::deque<InputEvent> pending_;
-    std::optional<requester::FileRequesterState> file_state_;
-    std::optional<requester::ScreenModeRequesterState> mode_state_;
+    requester::Requesters requesters_;
 };
 
 }  // namespace host

@@ -39,18 +39,24 @@ bool WebHost::open_library(Library library) {
 }
 
 std::unique_ptr<Display> WebHost::open_display(const DisplayMode& mode, DisplayOpening& opening) {
-    opening = DisplayOpening{};
-    if (display_) {
-        opening.reason = "a display is already open";
-        return nullptr;
-    }
-    auto display = std::make_unique<WebDisplay>(*this, pacing_);
-    if (!display->open_screen(mode, opening.reason)) return nullptr;
-    opening.screen = true;
-    display_ = display.get();
-    opening.window = true;
-    for (int i = 0; i < screen_buffer_count; ++i) opening.buffers[i] = display->make_buffer(i);
+    return open_in_stages(*this, display_, mode, opening);
+}
+
+bool WebHost::reach_display(std::string& reason) {
+    if (ombix_web_page_usable()) return true;
+    reason = "the page has no canvas to draw into";
+    return false;
+}
+
+std::unique_ptr<ScreenDisplay> WebHost::open_screen(const DisplayMode& mode, std::string& reason) {
+    auto display = std::make_unique<WebDisplay>(*this, pacing_, mode.width, mode.height);
+    if (!display->open_screen(mode, reason)) return nullptr;
     return display;
+}
+
+bool WebHost::open_window(ScreenDisplay& display, std::string&) {
+    display_ = &static_cast<WebDisplay&>(display);
+    return true;
 }
 
 void WebHost::display_closed(WebDisplay* display) {

@@ -1,0 +1,40 @@
+#include "host/screen_display.h"
+
+#include <new>
+
+#include "host/display_mode.h"
+
+namespace host {
+
+Bitmap* ScreenDisplay::buffer(int index) {
+    if (index < 0 || index >= screen_buffer_count || !pixels_[index]) return nullptr;
+    return &bitmaps_[index];
+}
+
+bool ScreenDisplay::make_buffer(int index) {
+    const std::size_t pixel_count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    pixels_[index].reset(new (std::nothrow) uint8_t[pixel_count]());
+    if (!pixels_[index]) return false;
+    bitmaps_[index] = Bitmap{width_, height_, pixels_[index].get()};
+    return true;
+}
+
+std::unique_ptr<Display> open_in_stages(DisplayDriver& driver, const Display* open_now, const DisplayMode& mode,
+                                        DisplayOpening& opening) {
+    opening = DisplayOpening{};
+    if (open_now) {
+        opening.reason = "a display is already open";
+        return nullptr;
+    }
+    if (!driver.reach_display(opening.reason)) return nullptr;
+    if (!frame_size_opens(mode, opening.reason)) return nullptr;
+    std::unique_ptr<ScreenDisplay> display = driver.open_screen(mode, opening.reason);
+    if (!display) return nullptr;
+    opening.screen = true;
+    if (!driver.open_window(*display, opening.reason)) return display;
+    opening.window = true;
+    for (int i = 0; i < screen_buffer_count; ++i) opening.buffers[i] = driver.make_buffer(*display, i);
+    return display;
+}
+
+}  // namespace host
