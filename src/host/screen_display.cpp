@@ -26,12 +26,20 @@ std::unique_ptr<Display> open_in_stages(DisplayDriver& driver, const Display* op
         opening.reason = "a display is already open";
         return nullptr;
     }
-    if (!driver.reach_display(opening.reason)) return nullptr;
-    if (!frame_size_opens(mode, opening.reason)) return nullptr;
-    std::unique_ptr<ScreenDisplay> display = driver.open_screen(mode, opening.reason);
-    if (!display) return nullptr;
+    Status step = driver.reach_display();
+    if (!step.failed()) step = check_frame_size(mode);
+    std::unique_ptr<ScreenDisplay> display;
+    if (!step.failed()) step = driver.open_screen(mode, display);
+    if (step.failed() || !display) {
+        opening.reason = step.message();
+        return nullptr;
+    }
     opening.screen = true;
-    if (!driver.open_window(*display, opening.reason)) return display;
+    step = driver.open_window(*display);
+    if (step.failed()) {
+        opening.reason = step.message();
+        return display;
+    }
     opening.window = true;
     for (int i = 0; i < screen_buffer_count; ++i) opening.buffers[i] = driver.make_buffer(*display, i);
     return display;

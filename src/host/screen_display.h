@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/failure.h"
 #include "host/host.h"
 
 namespace host {
@@ -36,19 +37,19 @@ private:
     Bitmap bitmaps_[screen_buffer_count]{};
 };
 
-// How a backend makes each step of opening a display. Each failing step says
-// why in reason, in the user's terms.
+// How a backend makes each step of opening a display. A failing step says
+// why, in the user's terms.
 class DisplayDriver {
 public:
     virtual ~DisplayDriver() = default;
     // Whether a display can be reached at all (a video system, a page with a
     // canvas), before the frame size is looked at.
-    virtual bool reach_display(std::string& reason) = 0;
+    virtual Status reach_display() = 0;
     // The screen: a surface of exactly mode.width x mode.height pixels shown
-    // in the mode's presentation; nullptr when it cannot be made.
-    virtual std::unique_ptr<ScreenDisplay> open_screen(const DisplayMode& mode, std::string& reason) = 0;
+    // in the mode's presentation, into display.
+    virtual Status open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) = 0;
     // The window on the screen that takes the input.
-    virtual bool open_window(ScreenDisplay& display, std::string& reason) = 0;
+    virtual Status open_window(ScreenDisplay& display) = 0;
     // Screen buffer index of the display.
     virtual bool make_buffer(ScreenDisplay& display, int index) { return display.make_buffer(index); }
 };

@@ -24,21 +24,19 @@ struct RecordingDriver final : host::DisplayDriver {
     std::string fail;  // the step that fails: "reach", "screen", "window", "buffer1"
     std::vector<std::string> steps;
 
-    bool reach_display(std::string& reason) override { return step("reach", reason); }
-    std::unique_ptr<host::ScreenDisplay> open_screen(const host::DisplayMode& mode, std::string& reason) override {
-        if (!step("screen", reason)) return nullptr;
-        return std::make_unique<SilentDisplay>(mode.width, mode.height);
+    Status reach_display() override { return step("reach"); }
+    Status open_screen(const host::DisplayMode& mode, std::unique_ptr<host::ScreenDisplay>& display) override {
+        Status status = step("screen");
+        if (!status.failed()) display = std::make_unique<SilentDisplay>(mode.width, mode.height);
+        return status;
     }
-    bool open_window(host::ScreenDisplay&, std::string& reason) override { return step("window", reason); }
+    Status open_window(host::ScreenDisplay&) override { return step("window"); }
     bool make_buffer(host::ScreenDisplay& display, int index) override {
-        std::string reason;
-        return step("buffer" + std::to_string(index), reason) && display.make_buffer(index);
+        return !step("buffer" + std::to_string(index)).failed() && display.make_buffer(index);
     }
-    bool step(const std::string& name, std::string& reason) {
+    Status step(const std::string& name) {
         steps.push_back(name);
-        if (fail != name) return true;
-        reason = name + " failed";
-        return false;
+        return fail == name ? Status::failure(name + " failed") : Status{};
     }
 };
 

@@ -84,12 +84,12 @@ Status read_vars_file(const RenderOptions& options, ViewerVars& settings) {
 Status begin_output(Viewer& viewer, const std::optional<OutPath>& out, std::unique_ptr<FrameOutput>& output) {
     if (!out) return Status{};
     output = std::make_unique<FrameOutput>(*out);
-    std::string error;
-    if (output->begin(error)) return Status{};
+    Status begun = output->begin();
+    if (!begun.failed()) return Status{};
     // A stop signal that ended the wait for a FIFO's reader ends the run as
     // it does anywhere else.
     if (const int signal = stop_signal) return stopped_before_frames(viewer, signal, output.get());
-    return tool_failure(error, exit_write_failed);
+    return tool_failure(begun.message(), exit_write_failed);
 }
 
 // What the frame sink does with the changes it sees.
@@ -129,7 +129,11 @@ Status render_frames(Viewer& viewer, host::HeadlessHost& host, const RenderOptio
         const RenderTarget& t = *capture.target;
         FrameView frame = capture.overlay ? FrameView{shown.width, shown.height, shown.pixels, palette.rgb}
                                           : FrameView{t.width, t.height, t.chunkybuf2, palette.rgb};
-        if (!capture.output->add_frame(capture.number, frame, capture.error)) capture.failed = true;
+        Status added = capture.output->add_frame(capture.number, frame);
+        if (added.failed()) {
+            capture.failed = true;
+            capture.error = added.message();
+        }
     });
 
     ProgressBar progress(options.frames);
@@ -180,14 +184,14 @@ Status end_frames(Viewer& viewer, const RenderOptions& options, const Capture& c
         viewer.console.print("ombix-render: the input quit in iteration %u after %u of %u frames\n", quit_iteration,
                              capture.taken, options.frames);
     if (output) {
-        std::string error;
-        if (!output->finish(error)) {
+        Status finished = output->finish();
+        if (finished.failed()) {
             if (const int signal = stop_signal) {
                 viewer.console.print("ombix-render: %s while the output was written; the run ends\n",
                                      signal_name(signal));
                 return Status::failure("", 128 + signal);
             }
-            return tool_failure(error, exit_write_failed);
+            return tool_failure(finished.message(), exit_write_failed);
         }
     }
     print_statistics(viewer.console, viewer.statistics.stages);

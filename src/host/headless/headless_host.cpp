@@ -40,23 +40,16 @@ std::unique_ptr<Display> HeadlessHost::open_display(const DisplayMode& mode, Dis
     return open_in_stages(*this, nullptr, mode, opening);
 }
 
-bool HeadlessHost::reach_display(std::string& reason) {
-    if (!fail_screen_) return true;
-    reason = told_to_fail;
-    return false;
-}
+Status HeadlessHost::reach_display() { return fail_screen_ ? Status::failure(told_to_fail) : Status{}; }
 
-std::unique_ptr<ScreenDisplay> HeadlessHost::open_screen(const DisplayMode& mode, std::string&) {
+Status HeadlessHost::open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) {
     ++counters_.displays_opened;
     pointer_held_ = has_pointer_;
-    return std::make_unique<HeadlessDisplay>(*this, mode.width, mode.height);
+    display = std::make_unique<HeadlessDisplay>(*this, mode.width, mode.height);
+    return Status{};
 }
 
-bool HeadlessHost::open_window(ScreenDisplay&, std::string& reason) {
-    if (!fail_window_) return true;
-    reason = told_to_fail;
-    return false;
-}
+Status HeadlessHost::open_window(ScreenDisplay&) { return fail_window_ ? Status::failure(told_to_fail) : Status{}; }
 
 bool HeadlessHost::make_buffer(ScreenDisplay& display, int index) {
     return index != fail_screen_buffer_ && display.make_buffer(index);

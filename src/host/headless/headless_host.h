@@ -102,9 +102,9 @@ public:
 private:
     // The steps of opening a display, each failing on demand.
     static constexpr const char* told_to_fail = "the headless backend was told to fail";
-    bool reach_display(std::string& reason) override;
-    std::unique_ptr<ScreenDisplay> open_screen(const DisplayMode& mode, std::string& reason) override;
-    bool open_window(ScreenDisplay& display, std::string& reason) override;
+    Status reach_display() override;
+    Status open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) override;
+    Status open_window(ScreenDisplay& display) override;
     bool make_buffer(ScreenDisplay& display, int index) override;
 
     std::string window_title_;

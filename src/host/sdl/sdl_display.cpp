@@ -90,7 +90,7 @@ SdlDisplay::~SdlDisplay() {
     owner_.display_closed(this);
 }
 
-bool SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title, std::string& reason) {
+Status SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title) {
     const ModeShape shape = decode_mode(mode.mode_id);
     int window_w = 0;
     int window_h = 0;
@@ -112,26 +112,17 @@ bool SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title, 
         }
     }
     window_ = SDL_CreateWindow(title.c_str(), window_x, window_y, window_w, window_h, flags);
-    if (!window_) {
-        reason = std::string("the window could not be made: ") + SDL_GetError();
-        return false;
-    }
+    if (!window_) return Status::failure(std::string("the window could not be made: ") + SDL_GetError());
     // No vsync: a change request must return at once, the frame loop never
     // waits for the display.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-        reason = std::string("no renderer for the window: ") + SDL_GetError();
-        return false;
-    }
+    if (!renderer_) return Status::failure(std::string("no renderer for the window: ") + SDL_GetError());
     // Scaled to fit with square pixels; the rest of the window stays black.
     SDL_RenderSetLogicalSize(renderer_, width(), height());
     window_resized();
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width(), height());
-    if (!texture_) {
-        reason = std::string("no texture for the frame: ") + SDL_GetError();
-        return false;
-    }
+    if (!texture_) return Status::failure(std::string("no texture for the frame: ") + SDL_GetError());
     refresh_ = refresh_period(window_);
     if (shape.pace_hz > 0) {
         pace_ = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1000000000LL / shape.pace_hz));
@@ -140,7 +131,7 @@ bool SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title, 
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
-    return true;
+    return Status{};
 }
 
 void SdlDisplay::take_input() {

@@ -119,18 +119,15 @@ private:
     int saved_ = -1;
 };
 
-bool SdlHost::ensure_video(std::string* reason) {
-    if (video_started_) return true;
+Status SdlHost::ensure_video() {
+    if (video_started_) return Status{};
     set_sdl_hints();
     int started;
     {
         QuietStandardError quiet;
         started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     }
-    if (started != 0) {
-        if (reason) *reason = no_display_reason(SDL_GetError());
-        return false;
-    }
+    if (started != 0) return Status::failure(no_display_reason(SDL_GetError()));
     // SDL falls back to drivers that show nothing (offscreen, dummy) when no
     // display can be reached; that counts as no display unless the user asked
     // for such a driver by name.
@@ -140,29 +137,29 @@ bool SdlHost::ensure_video(std::string* reason) {
                                 SDL_strcmp(driver, "evdev") == 0);
     bool asked_for = asked && driver && SDL_strcasecmp(asked, driver) == 0;
     if ((invisible && !asked_for) || SDL_GetNumVideoDisplays() < 1) {
-        if (reason) *reason = no_display_reason(nullptr);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
+        return Status::failure(no_display_reason(nullptr));
     }
     video_started_ = true;
-    return true;
+    return Status{};
 }
 
 std::unique_ptr<Display> SdlHost::open_display(const DisplayMode& mode, DisplayOpening& opening) {
     return open_in_stages(*this, display_, mode, opening);
 }
 
-std::unique_ptr<ScreenDisplay> SdlHost::open_screen(const DisplayMode& mode, std::string& reason) {
-    auto display = std::make_unique<SdlDisplay>(*this, mode.width, mode.height);
-    if (!display->open_screen(mode, title_, reason)) return nullptr;
-    return display;
+Status SdlHost::open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) {
+    auto made = std::make_unique<SdlDisplay>(*this, mode.width, mode.height);
+    Status opened = made->open_screen(mode, title_);
+    if (!opened.failed()) display = std::move(made);
+    return opened;
 }
 
-bool SdlHost::open_window(ScreenDisplay& display, std::string&) {
+Status SdlHost::open_window(ScreenDisplay& display) {
     display_ = &static_cast<SdlDisplay&>(display);
     display_->take_input();
     pending_.clear();
-    return true;
+    return Status{};
 }
 
 void SdlHost::display_closed(SdlDisplay* display) {

@@ -43,14 +43,14 @@ public:
     void display_closed(SdlDisplay* display);
 
 private:
-    // Starts SDL's video part on first use; false (with the reason) when no
-    // display can be reached.
-    bool ensure_video(std::string* reason);
+    // Starts SDL's video part on first use; a failure says why no display
+    // can be reached.
+    Status ensure_video();
     // The steps of opening a display: SDL's video, the window with its
     // renderer and texture, the window taking the input.
-    bool reach_display(std::string& reason) override { return ensure_video(&reason); }
-    std::unique_ptr<ScreenDisplay> open_screen(const DisplayMode& mode, std::string& reason) override;
-    bool open_window(ScreenDisplay& display, std::string& reason) override;
+    Status reach_display() override { return ensure_video(); }
+    Status open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) override;
+    Status open_window(ScreenDisplay& display) override;
     template <class State>
     bool run_requester(const char* title, State& state);
 

@@ -59,7 +59,7 @@ public:
     SdlDisplay(SdlHost& owner, int32_t width, int32_t height) : ScreenDisplay(width, height), owner_(owner) {}
     ~SdlDisplay() override;
     // The screen step of opening: the window, its renderer and texture.
-    bool open_screen(const DisplayMode& mode, const std::string& title, std::string& reason);
+    Status open_screen(const DisplayMode& mode, const std::string& title);
     void take_input();
     // Holds the pointer (relative movement, hidden, kept inside) or lets it go.
     void hold_pointer(bool hold);

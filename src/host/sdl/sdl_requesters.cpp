@@ -179,14 +179,14 @@ bool SdlHost::run_requester(const char* title, State& state) {
 }
 
 Answer SdlHost::choose_file(FileRequest& request) {
-    if (!ensure_video(nullptr)) return Answer::unavailable;
+    if (ensure_video().failed()) return Answer::unavailable;
     return requesters_.choose_file(request, [this](const char* title, auto& state) {
         return run_requester(title, state);
     });
 }
 
 Answer SdlHost::choose_display_mode(DisplayMode& mode) {
-    if (!ensure_video(nullptr)) return Answer::unavailable;
+    if (ensure_video().failed()) return Answer::unavailable;
     return requesters_.choose_display_mode(mode, [this](const char* title, auto& state) {
         return run_requester(title, state);
     });

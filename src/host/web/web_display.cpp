@@ -29,16 +29,14 @@ WebDisplay::~WebDisplay() {
     owner_.display_closed(this);
 }
 
-bool WebDisplay::open_screen(const DisplayMode& mode, std::string& reason) {
+Status WebDisplay::open_screen(const DisplayMode& mode) {
     const ModeShape shape = decode_mode(mode.mode_id);
     char why[200] = {};
-    if (!ombix_web_open_display(mode.width, mode.height, shape.scale, shape.fullscreen ? 1 : 0, why, sizeof why)) {
-        reason = why;
-        return false;
-    }
+    if (!ombix_web_open_display(mode.width, mode.height, shape.scale, shape.fullscreen ? 1 : 0, why, sizeof why))
+        return Status::failure(why);
     screen_open_ = true;
     if (shape.pace_hz > 0) pace_ms_ = 1000.0 / shape.pace_hz;
-    return true;
+    return Status{};
 }
 
 void WebDisplay::present(const Bitmap& frame, const Palette& palette) {

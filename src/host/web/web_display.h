@@ -23,7 +23,7 @@ public:
     ~WebDisplay() override;
 
     // The screen step of opening: the page's canvas at the mode's size.
-    bool open_screen(const DisplayMode& mode, std::string& reason);
+    Status open_screen(const DisplayMode& mode);
 
     bool show(int index, const Palette& palette) override;
 

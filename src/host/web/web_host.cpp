@@ -42,21 +42,21 @@ std::unique_ptr<Display> WebHost::open_display(const DisplayMode& mode, DisplayO
     return open_in_stages(*this, display_, mode, opening);
 }
 
-bool WebHost::reach_display(std::string& reason) {
-    if (ombix_web_page_usable()) return true;
-    reason = "the page has no canvas to draw into";
-    return false;
+Status WebHost::reach_display() {
+    if (ombix_web_page_usable()) return Status{};
+    return Status::failure("the page has no canvas to draw into");
 }
 
-std::unique_ptr<ScreenDisplay> WebHost::open_screen(const DisplayMode& mode, std::string& reason) {
-    auto display = std::make_unique<WebDisplay>(*this, pacing_, mode.width, mode.height);
-    if (!display->open_screen(mode, reason)) return nullptr;
-    return display;
+Status WebHost::open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) {
+    auto made = std::make_unique<WebDisplay>(*this, pacing_, mode.width, mode.height);
+    Status opened = made->open_screen(mode);
+    if (!opened.failed()) display = std::move(made);
+    return opened;
 }
 
-bool WebHost::open_window(ScreenDisplay& display, std::string&) {
+Status WebHost::open_window(ScreenDisplay& display) {
     display_ = &static_cast<WebDisplay&>(display);
-    return true;
+    return Status{};
 }
 
 void WebHost::display_closed(WebDisplay* display) {

@@ -72,9 +72,9 @@ public:
 private:
     // The steps of opening a display: the page's canvas, drawn into at the
     // mode's size; the page's input comes with it.
-    bool reach_display(std::string& reason) override;
-    std::unique_ptr<ScreenDisplay> open_screen(const DisplayMode& mode, std::string& reason) override;
-    bool open_window(ScreenDisplay& display, std::string& reason) override;
+    Status reach_display() override;
+    Status open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) override;
+    Status open_window(ScreenDisplay& display) override;
 
     template <class State>
     bool run_requester(State& state);
