@@ -211,10 +211,10 @@ int run(int argc, char** argv, Stage& stage) {
 
     stage.doing = "writing";
     if (show_progress) std::fprintf(stderr, "mesh2lwob: writing %s\n", o.output.c_str());
-    std::string error;
     std::string problem = lwob::check(c.mesh);
     if (!problem.empty()) fail(o.input + ": " + problem);
-    if (!lwob::write_file(o.output, c.mesh, lwob::Surface{}, error)) fail(error);
+    Status written = lwob::write_file(o.output, c.mesh, lwob::Surface{});
+    if (written.failed()) fail(written.message());
     if (!o.quiet)
         std::printf("%s: %zu points, %zu polygons (%zu triangulated, %zu degenerate dropped)\n", o.output.c_str(),
                     c.mesh.points.size(), c.polygons, c.triangulated, c.dropped);
