@@ -32,7 +32,11 @@ constexpr Name rawkey_names[] = {{"up", raw_cursor_up},
                                  {"left", raw_cursor_left},
                                  {"f1", raw_f1},
                                  {"help", raw_help},
-                                 {"print", raw_print}};
+                                 {"print", raw_print},
+                                 {"pageup", raw_page_up},
+                                 {"pagedown", raw_page_down},
+                                 {"home", raw_home},
+                                 {"end", raw_end}};
 
 struct ButtonName {
     std::string_view name;
