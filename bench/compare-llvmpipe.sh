@@ -191,7 +191,7 @@ large_note=
 cat <<EOF
 | | llvmpipe | ombix-render | ratio | target |
 |---|---|---|---|---|
-| 320 x 256: ours with 1 thread against llvmpipe with 1 thread | $(fps_cell "$gl_small") | $(fps_cell "$ours_small") | $(ratio "$ours_small" "$gl_small") | at least 5x |
+| 320 x 256: ours with 1 thread against llvmpipe with 1 thread | $(fps_cell "$gl_small") | $(fps_cell "$ours_small") | $(ratio "$ours_small" "$gl_small") | at least 6x |
 | 1280 x 1024: ours with all cores against llvmpipe with all cores | $(fps_cell "$gl_large") | $(fps_cell "$ours_large")$large_note | $(ratio "$ours_large" "$gl_large") | at least 4x |
 | 1920 x 1080: ours with all cores against llvmpipe with all cores | $(fps_cell "$gl_full") | $(fps_cell "$ours_full")$large_note | $(ratio "$ours_full" "$gl_full") | at least 8x |
 

@@ -10,7 +10,6 @@
 #include "host/web/web_display.h"
 #include "host/web/web_host.h"
 #include "options.h"
-#include "render_setup.h"
 #include "sha256.h"
 
 namespace {
@@ -34,29 +33,21 @@ int run_frames(const std::vector<std::string>& arguments, std::string& digest) {
 
     host::WebHost host(host::WebPacing::batch, false);
     Viewer viewer(host, Console(stdout), "ombix-render");
-    std::strcpy(viewer.settings.vars.envmapname, default_envmap_name);
-    Status status = open_libraries(host, viewer.libraries);
-    if (status.failed()) return finish(viewer, status);
-    apply_render_options(options, viewer);
-    status = load_scene(viewer, options.object.c_str());
-    if (status.failed()) return finish(viewer, status);
-    add_render_mouse(options, viewer);
-    status = open_display(viewer);
-    if (status.failed()) return finish(viewer, status);
-    zero_frame_buffers(viewer.renderer.target);
-    // Nothing drawn over the frames: open_display announced the gammas.
-    viewer.settings.vars.fps_counter = 0;
-    viewer.settings.status.status_text[0] = '\0';
-    viewer.settings.status.remaining = 0.0;
+    StartUp start = render_start(options);
+    start.settings = start_settings();
+    start.threads = 1;  // the page has one thread
+    // Nothing is drawn over the frames the digest is taken of.
+    start.overlay = false;
+    Started started = start_viewer(viewer, start);
+    if (started.status.failed() || !started.frames) return finish(viewer, started.status);
 
     // Iteration k composes frame k; after it the frame is the previous one,
     // which iteration k + 1 shows.
-    start_frame_clocks(viewer.host, viewer.statistics.stages);
     LoopFlags flags;
     std::vector<uint8_t> last_frame;
     int32_t width = 0, height = 0;
     for (uint32_t iteration = 1; iteration <= options.frames + 1; ++iteration) {
-        status = frame_iteration(viewer, flags);
+        Status status = frame_iteration(viewer, flags);
         if (status.failed()) return finish(viewer, status);
         if (iteration == options.frames) {
             const RenderTarget& t = viewer.renderer.target;

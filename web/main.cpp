@@ -12,7 +12,6 @@
 #include "frame_run.h"
 #include "host/web/web_host.h"
 #include "options.h"
-#include "render_setup.h"
 
 extern "C" {
 
@@ -41,19 +40,15 @@ int ombix_web_view(const char* object, int pacing, const char* option_lines, int
 
     host::WebHost host(pacing == 1 ? host::WebPacing::animation_frame : host::WebPacing::flat, true);
     Viewer viewer(host, Console(stdout), "ombix");
-    auto start_settings = [&](Viewer& v) {
-        apply_render_options(options, v);
-        add_render_mouse(options, v);
-        if (display[1] <= 0) return false;
-        v.settings.vars.mode_id = static_cast<uint32_t>(display[0]);
-        v.settings.vars.width = display[1];
-        v.settings.vars.height = display[2];
-        return true;
-    };
-    std::string name = object;
-    char program[] = "ombix";
-    char* argv[] = {program, name.data(), nullptr};
-    const int code = run_viewer(viewer, 2, argv, start_settings);
+    // The viewer's own start with the URL's settings over those of ENV:,
+    // its overlay and threads.
+    StartUp start = render_start(options);
+    start.program = "ombix";
+    start.fixed_frames = false;
+    start.overlay = true;
+    start.threads.reset();
+    if (display[1] > 0) start.display = host::DisplayMode{static_cast<uint32_t>(display[0]), display[1], display[2]};
+    const int code = run_viewer(viewer, start);
     display[0] = static_cast<int32_t>(viewer.settings.vars.mode_id);
     display[1] = viewer.settings.vars.width;
     display[2] = viewer.settings.vars.height;

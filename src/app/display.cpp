@@ -1,6 +1,7 @@
 #include "app/display.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/palette.h"
 #include "app/viewer.h"
@@ -11,6 +12,13 @@ void* alloc_frame_buffer(int64_t width, int64_t height, int64_t bytes_per_pixel)
     // Zeroed: a new buffer starts black, never with what the memory held
     // (after "m", a former frame or its status text).
     return std::calloc(static_cast<std::size_t>(width * height), static_cast<std::size_t>(bytes_per_pixel));
+}
+
+void zero_frame_buffers(const RenderTarget& t) {
+    std::size_t pixels = static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height);
+    std::memset(t.chunkybuf1, 0, pixels);
+    std::memset(t.chunkybuf2, 0, pixels);
+    std::memset(t.zbuf, 0, pixels * sizeof(uint16_t));
 }
 
 void rotate_scrbuf(DisplayState& d) {

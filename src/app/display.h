@@ -10,6 +10,7 @@
 #include "base/owned.h"
 #include "host/host.h"
 
+struct RenderTarget;
 struct Viewer;
 
 using FrameBuffer = Allocation<uint8_t>;
@@ -39,6 +40,10 @@ void close_display(Viewer& viewer);
 // Closes the display, lets the user pick a mode and size with the screen-mode
 // requester, and opens the display again.
 Status choose_display(Viewer& viewer);
+
+// Frame buffers back to black and the depth buffer empty, so that a run
+// repeats exactly.
+void zero_frame_buffers(const RenderTarget& target);
 
 // Rotates the ring after an accepted change: [0] <- [1] <- [2] <- old [0].
 void rotate_scrbuf(DisplayState& display);

@@ -28,7 +28,8 @@ namespace {
 
 // Ends a stage: its time on the frame clock (what the overlay shows) and on
 // the statistics clock (what the end statistics add up).
-void end_stage(host::Host& host, FrameStats& s, int stage) {
+void end_stage(host::Host& host, FrameStats& s, Stage ended) {
+    const int stage = static_cast<int>(ended);
     double t = seconds_since(s.frame_clock, host.time_of_day());
     s.stage_time[stage] = t;
     s.stage_sum[stage] += t;
@@ -69,12 +70,12 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
     // program is handled below like any other.
     renderer.bands.set_poll(quit_waiting, &host);
     const bool abandoned = !renderer.render();
-    end_stage(host, s, 0);
+    end_stage(host, s, Stage::render);
 
     // The frame composed in the previous iteration goes to the screen now.
     Bitmap* screen = d.drawing_bitmap();
     write_frame(target, *screen);
-    end_stage(host, s, 1);
+    end_stage(host, s, Stage::write);
 
     if (settings.status.remaining > 0.0) {
         draw_status(settings.status, *screen);
@@ -87,7 +88,7 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
         d.last_shown = d.scrbuf[0];
         rotate_scrbuf(d);
     }
-    end_stage(host, s, 2);
+    end_stage(host, s, Stage::show);
 
     host::InputEvent event;
     while (host.next_event(event)) {
@@ -100,7 +101,7 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
     if (abandoned) flags.quit = true;
     renderer.view.auto_angle += settings.vars.rotate_speed;
     std::swap(target.chunkybuf1, target.chunkybuf2);
-    end_stage(host, s, 3);
+    end_stage(host, s, Stage::input);
 
     if (flags.mode_request) {
         flags.mode_request = false;

@@ -16,11 +16,20 @@ struct ClockReading {
 };
 float seconds_since(ClockReading& previous, host::TimeOfDay now);
 
+// The stages of an iteration, timed one by one, in this order.
+enum class Stage : uint8_t {
+    render,    // the frame drawn
+    write,     // the previous frame written to the screen buffer
+    show,      // the overlays drawn over it and the buffer shown
+    input,     // the input handled, the rotation stepped, the frames swapped
+};
+constexpr int stage_count = 4;
+
 struct FrameStats {
     double frames = 0.0;
-    double stage_time[4] = {};  // latest duration of each stage (frame clock)
-    double stage_sum[4] = {};   // run-long sums (frame clock)
-    double measured_sum[4] = {};  // run-long sums on the statistics clock
+    double stage_time[stage_count] = {};    // latest duration of each stage (frame clock), by Stage
+    double stage_sum[stage_count] = {};     // run-long sums (frame clock)
+    double measured_sum[stage_count] = {};  // run-long sums on the statistics clock
     double last_frame = 0.0;    // the previous iteration's frame time
     ClockReading frame_clock;
     ClockReading statistics_clock;

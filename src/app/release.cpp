@@ -5,6 +5,7 @@
 #include "app/viewer.h"
 
 void release_all(Viewer& viewer) {
+    if (!viewer.started) return;
     Renderer& renderer = viewer.renderer;
     renderer.scene.release();
     renderer.texture.envmapbuf.reset();
@@ -20,6 +21,8 @@ int finish(Viewer& viewer, const Status& status) {
     if (!status.detail().empty()) {
         viewer.console.reason("%s: %s\n", viewer.program_name, status.detail().c_str());
     }
+    // A run ended by a quit during an import has nothing to say.
+    if (!status.message().empty()) viewer.host.report_failure(status.message(), status.detail());
     return status.exit_code();
 }
 

@@ -6,7 +6,8 @@ struct Viewer;
 
 // Releases everything that has been acquired, in the fixed order: object
 // arrays, texture, display (with its progress lines), host parts, dot sprite.
-// Safe to call with any part acquired; a second call releases nothing more.
+// Safe to call with any part acquired; a second call releases nothing more,
+// and neither does a call before the start-up began.
 void release_all(Viewer& viewer);
 
 // The end of a run: releases everything, then prints the failure's message

@@ -9,21 +9,21 @@
 constexpr std::size_t envmapname_size = 276;  // bytes, with the terminating NUL
 
 struct ViewerVars {
-    double gamma_r;
-    double gamma_g;
-    double gamma_b;
-    double rotate_speed;
-    int32_t obj_style;
-    int32_t clear_style;
-    int32_t fps_counter;
-    int32_t dots;
-    int32_t dot_lum;
-    int32_t dot_lum_blur;
-    int32_t internal_c2p;
-    uint32_t mode_id;
-    int32_t width;
+    double gamma_r;           // the palette's gamma for red,
+    double gamma_g;           // green
+    double gamma_b;           // and blue
+    double rotate_speed;      // degrees the object turns by itself each frame (-4 .. 4)
+    int32_t obj_style;        // the shading style a frame is drawn in (0 .. 6; others draw nothing)
+    int32_t clear_style;      // the background: 0 cleared, 1 .. 3 the previous frame faded or blurred
+    int32_t fps_counter;      // not 0: the frame rate shown over the frame
+    int32_t dots;             // not 0: the vertices drawn as dots
+    int32_t dot_lum;          // the dots' brightness over a cleared background (32768 = 1.0)
+    int32_t dot_lum_blur;     // and over a faded or blurred one
+    int32_t internal_c2p;     // which way frames are written to the screen (a toggle; both look the same)
+    uint32_t mode_id;         // the display mode identifier (host/host.h)
+    int32_t width;            // the frame size in pixels
     int32_t height;
-    char envmapname[envmapname_size];
+    char envmapname[envmapname_size];  // the texture file's name, NUL-terminated
 };
 
 // The program's built-in values. The texture name stays empty here: start-up

@@ -21,13 +21,12 @@ ModeShape decode_mode(uint32_t mode_id) {
     return shape;
 }
 
-bool frame_size_opens(const DisplayMode& mode, std::string& reason) {
+Status check_frame_size(const DisplayMode& mode) {
     if (mode.width >= min_frame_side && mode.width <= max_frame_side && mode.height >= min_frame_side &&
         mode.height <= max_frame_side)
-        return true;
-    reason = "a frame of " + std::to_string(mode.width) + " x " + std::to_string(mode.height) +
-             " pixels is outside 16 .. 4096 in each direction";
-    return false;
+        return Status{};
+    return Status::failure("a frame of " + std::to_string(mode.width) + " x " + std::to_string(mode.height) +
+                           " pixels is outside 16 .. 4096 in each direction");
 }
 
 }  // namespace host

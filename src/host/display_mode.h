@@ -18,8 +18,8 @@ struct ModeShape {
 };
 ModeShape decode_mode(uint32_t mode_id);
 
-// True when a frame of the mode's size can be shown (16 .. 4096 pixels each
-// way); otherwise false with the reason in the user's terms.
-bool frame_size_opens(const DisplayMode& mode, std::string& reason);
+// Whether a frame of the mode's size can be shown (16 .. 4096 pixels each
+// way); a failure says why in the user's terms.
+Status check_frame_size(const DisplayMode& mode);
 
 }  // namespace host

@@ -3,6 +3,10 @@
 #include <climits>
 #include <system_error>
 
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#include <pthread.h>
+#include <signal.h>
+#endif
 #if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -71,6 +75,19 @@ void wake_sleepers(std::atomic<uint32_t>& word, int count) {
 #else
     (void)word;
     (void)count;
+#endif
+}
+
+// The workers take no signal sent to the process (a stop signal, a window
+// resize): those go to the program's own thread, where a handler's
+// interruption ends a wait on a pipe or a device. Signals of the worker's own
+// faults stay open, so that they are reported.
+void keep_signals_off_this_thread() {
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+    sigset_t set;
+    sigfillset(&set);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&set, fault);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 #endif
 }
 
@@ -242,6 +259,7 @@ void BandPool::wait_for_stage(int32_t first_band) {
 void BandPool::wait_for_bands() { wait_for_stage(stage_first_[stage_count_]); }
 
 void BandPool::work(int32_t index) {
+    keep_signals_off_this_thread();
     Slot& slot = slots_[index];
     uint32_t seen = 0;
     for (;;) {
@@ -276,6 +294,9 @@ bool BandPool::poll_when_due() {
     return stopped();
 }
 
+// Once the frame is to be abandoned the poll has had its answer: the caller
+// that waits for bands still under way does not ask it again.
 void BandPool::poll_now() {
+    if (stopped()) return;
     if (poll_ && poll_(poll_context_)) stop_.store(true, std::memory_order_relaxed);
 }

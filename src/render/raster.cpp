@@ -52,11 +52,11 @@ struct TexCoordExtra {
     static constexpr int count = 2;
     RasterTriangle& t;
     void swap(int i, int j) const {
-        std::swap(t.u[i], t.u[j]);
-        std::swap(t.vv[i], t.vv[j]);
+        std::swap(t.tex_u[i], t.tex_u[j]);
+        std::swap(t.tex_v[i], t.tex_v[j]);
     }
-    float first(int k) const { return t.u[k]; }
-    float second(int k) const { return t.vv[k]; }
+    float first(int k) const { return t.tex_u[k]; }
+    float second(int k) const { return t.tex_v[k]; }
 };
 
 }  // namespace

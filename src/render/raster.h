@@ -13,9 +13,9 @@ struct RasterVertex {
 
 struct RasterTriangle {
     RasterVertex v[3];
-    float intensity[3];
-    float u[3];
-    float vv[3];
+    float intensity[3];  // the flat and Gouraud fillers' colour at each corner
+    float tex_u[3];      // the textured filler's texture column at each corner
+    float tex_v[3];      // and its texture row
 };
 
 struct DepthTriangle {

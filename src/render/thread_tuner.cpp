@@ -2,11 +2,16 @@
 
 namespace {
 
-// A probe must beat the kept count by this share (in 1/64) to replace it:
-// frame times on a shared machine scatter by a few per cent.
-constexpr int64_t margin_64ths = 61;
-
 int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
+
+// Whether frames of time a at a threads beat those of time b at b threads.
+// More threads must be faster by a tenth: frame times on a shared machine
+// scatter, and each thread more takes a core from the machine's other
+// work. Fewer threads win a tie.
+bool beats(int32_t a_threads, int64_t a, int32_t b_threads, int64_t b) {
+    if (a_threads > b_threads) return a * 10 < b * 9;
+    return a <= b;
+}
 
 }  // namespace
 
@@ -24,6 +29,7 @@ void ThreadTuner::forget() {
     probe_down_ = true;
     probe_wait_ = probe_every;
     time_ = 0;
+    slowest_ = 0;
 }
 
 int32_t ThreadTuner::next(int32_t limit) {
@@ -35,6 +41,7 @@ int32_t ThreadTuner::next(int32_t limit) {
             current_ = best_ = clamp(best_, 1, limit_);
             frames_ = 0;
             time_ = 0;
+            slowest_ = 0;
         }
     }
     return current_;
@@ -44,10 +51,28 @@ void ThreadTuner::frame_done(int32_t threads, int64_t nanoseconds) {
     if (threads != current_) return;  // from before a change of count
     ++frames_;
     time_ += nanoseconds < 0 ? 0 : nanoseconds;
-    if ((frames_ >= window_frames && time_ >= window_nanoseconds) || frames_ >= most_window_frames) {
+    if (nanoseconds > slowest_) slowest_ = nanoseconds;
+    // A window at a count on trial ends as soon as its frames have taken
+    // half as long again as as many frames (a window's at least) at the kept
+    // count: it has lost, and on a machine whose cores are all taken such
+    // frames can be very slow.
+    const int64_t kept = per_frame_[best_];
+    const int64_t frames = frames_ > window_frames ? frames_ : window_frames;
+    if (threads != best_ && kept > 0 && time_ * 2 > kept * frames * 3) {
         const int64_t per_frame = time_ / frames_;
         frames_ = 0;
         time_ = 0;
+        slowest_ = 0;
+        window_done(threads, per_frame);
+        return;
+    }
+    if ((frames_ >= window_frames && time_ >= window_nanoseconds) || frames_ >= most_window_frames) {
+        // The window's mean without its slowest frame: one frame held up by
+        // the system does not decide.
+        const int64_t per_frame = (time_ - slowest_) / (frames_ - 1);
+        frames_ = 0;
+        time_ = 0;
+        slowest_ = 0;
         window_done(threads, per_frame);
     }
 }
@@ -58,7 +83,7 @@ int32_t ThreadTuner::choose() const {
     int32_t chosen = 0;
     for (int32_t count = 1; count <= limit_; ++count) {
         if (per_frame_[count] == 0) continue;
-        if (chosen == 0 || per_frame_[count] < per_frame_[chosen]) chosen = count;
+        if (chosen == 0 || beats(count, per_frame_[count], chosen, per_frame_[chosen])) chosen = count;
     }
     return chosen == 0 ? 1 : chosen;
 }
@@ -75,7 +100,7 @@ void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
         // Double while doubling pays; the climb ends at the first count that
         // does not beat the best so far, or at the bound.
         const int32_t before = best_;
-        if (threads == 1 || per_frame_[threads] * 64 < per_frame_[before] * margin_64ths) best_ = threads;
+        if (threads == 1 || beats(threads, per_frame_[threads], before, per_frame_[before])) best_ = threads;
         if (best_ == threads && threads < limit_) {
             current_ = clamp(threads * 2, 1, limit_);
             return;
@@ -90,7 +115,7 @@ void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
         // The probe replaces the kept count only when clearly faster.
         // A probe that wins is followed by one further the same way; one
         // that loses by one the other way, later.
-        if (per_frame_[threads] * 64 < per_frame_[best_] * margin_64ths) {
+        if (beats(threads, per_frame_[threads], best_, per_frame_[best_])) {
             best_ = threads;
             probe_wait_ = probe_every;
         } else {
@@ -100,13 +125,14 @@ void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
     } else {
         // The kept count got slower: another timed count may now be better.
         const int32_t chosen = choose();
-        if (per_frame_[chosen] * 64 < per_frame_[best_] * margin_64ths) best_ = chosen;
+        if (beats(chosen, per_frame_[chosen], best_, per_frame_[best_])) best_ = chosen;
     }
     current_ = best_;
     if (probing || ++windows_ < probe_wait_) return;
     windows_ = 0;
-    // A neighbour a quarter of the count away.
-    const int32_t step = best_ / 4 > 1 ? best_ / 4 : 1;
+    // A neighbour a quarter of the count away (rounded up, so that a step
+    // up can gain more than the margin asks).
+    const int32_t step = (best_ + 3) / 4;
     const bool down = probe_down_;
     int32_t probe = down ? best_ - step : best_ + step;
     if (probe < 1 || probe > limit_) probe = down ? best_ + step : best_ - step;

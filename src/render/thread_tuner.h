@@ -32,8 +32,8 @@ public:
 
     // A window ends after this many frames and this much time, or after
     // most_window_frames.
-    static constexpr int32_t window_frames = 3;
-    static constexpr int64_t window_nanoseconds = 4000000;
+    static constexpr int32_t window_frames = 4;
+    static constexpr int64_t window_nanoseconds = 5000000;
     static constexpr int32_t most_window_frames = 64;
     // A neighbour's window comes after probe_every windows at the kept
     // count; each probe that loses doubles the wait, up to most_probe_every
@@ -56,6 +56,7 @@ private:
     bool probe_down_ = true;
     int32_t frames_ = 0;    // of the window being timed
     int64_t time_ = 0;
+    int64_t slowest_ = 0;   // its slowest frame
     // The frame time measured at each count (see window_done); 0: unknown.
     int64_t per_frame_[max_threads + 1] = {};
 };

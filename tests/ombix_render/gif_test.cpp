@@ -99,11 +99,14 @@ std::vector<Picture> pictures_of(const std::vector<Frame>& frames) {
 void write_gif(const std::vector<Frame>& frames, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << path;
-    std::string error;
     {
         GifStream gif(file);
-        for (const Frame& f : frames) EXPECT_TRUE(gif.add_frame(f.view(), error)) << error;
-        EXPECT_TRUE(gif.finish(error)) << error;
+        for (const Frame& f : frames) {
+            Status added = gif.add_frame(f.view());
+            EXPECT_FALSE(added.failed()) << added.message();
+        }
+        Status finished = gif.finish();
+        EXPECT_FALSE(finished.failed()) << finished.message();
     }
     std::fclose(file);
 }

@@ -150,6 +150,11 @@ TEST(RenderToolOutput, TheSingleFileIsCreatedOnlyWhenComplete) {
     test::ChildResult result = scene.run({"--frames", "3", "--out", "missing/f%d.png"});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.err.find("ombix-render: cannot write missing/f1.png: "), std::string::npos) << result.err;
+    // A failure after the start-up goes through the one exit: the display is
+    // closed (with its lines) before the reason is given.
+    EXPECT_LT(result.err.find("freescreenbuffers ...\nchangescreenbuffer done\n"),
+              result.err.find("ombix-render: cannot write missing/f1.png: "))
+        << result.err;
     // A run that fails in the viewer leaves neither the image nor its
     // temporary file behind.
     test::write_file(scene.file("bad.lwo"), std::string("FORM\0\0\0\4LWOX", 12));

@@ -75,10 +75,13 @@ TEST(OutputSignals, AStopSignalEndsARunThatWaitsOnAFifo) {
             rtool::Scene scene;
             const std::string fifo = scene.file("out.gif");
             ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-            // Opened without blocking and never read: the pipe fills up.
+            // Opened without blocking and never read: the pipe fills up. The
+            // run is long enough (a frame takes well under a millisecond) that
+            // it is still running, or waiting on the FIFO, when the signal comes.
             const int held = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
             const std::string err = scene.file("err.txt");
-            const pid_t pid = start_tool(scene, {"--size", "512x512", "--frames", "400", "--out", "out.gif"}, err);
+            const pid_t pid =
+                start_tool(scene, {"--size", "512x512", "--frames", "1000000", "--out", "out.gif"}, err);
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "ended before the signal: " << test::read_file(err);
             kill(pid, s.signal);

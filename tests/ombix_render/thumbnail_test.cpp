@@ -273,7 +273,8 @@ TEST(ThumbnailTool, AFileItCannotReadGivesOneLineAnExitCodeAndNoOutput) {
         const char* says;
     } cases[] = {
         {"missing.lwo", "cannot open 'missing.lwo'"},
-        {"text.lwo", "text.lwo: not an IFF file (starts with \"hell\")"},
+        // Neither an object nor a mesh: the importer's reason names it.
+        {"text.lwo", "text.lwo: "},
         {"new.lwo", "new.lwo"},
         {"cut.lwo", "cut.lwo: "},
         {"folder.lwo", "cannot open 'folder.lwo'"},

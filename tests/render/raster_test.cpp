@@ -226,27 +226,27 @@ TEST_F(RasterTest, FillerLeavesCornersSortedWithTheirValues) {
     f.intensity[0] = 77.9f;
     f.intensity[1] = 1;
     f.intensity[2] = 2;
-    f.u[0] = 5;
+    f.tex_u[0] = 5;
     fill_flat(frame.target(), f);
     EXPECT_EQ(f.v[0].y, 20);
     EXPECT_EQ(f.intensity[0], 77.9f);
     EXPECT_EQ(f.intensity[1], 1);
-    EXPECT_EQ(f.u[0], 5);
+    EXPECT_EQ(f.tex_u[0], 5);
 
     // The texture filler carries u and v with the corners.
     RasterTriangle x = raster_triangle({40, 90, 100}, {80, 20, 110}, {20, 50, 120});
-    x.u[0] = 1;
-    x.u[1] = 2;
-    x.u[2] = 3;
-    x.vv[0] = 4;
-    x.vv[1] = 5;
-    x.vv[2] = 6;
+    x.tex_u[0] = 1;
+    x.tex_u[1] = 2;
+    x.tex_u[2] = 3;
+    x.tex_v[0] = 4;
+    x.tex_v[1] = 5;
+    x.tex_v[2] = 6;
     install_texture([](int32_t) -> uint8_t { return 1; });
     fill_textured(frame.target(), x, texture.data());
-    EXPECT_EQ(x.u[0], 2);
-    EXPECT_EQ(x.vv[0], 5);
-    EXPECT_EQ(x.u[2], 1);
-    EXPECT_EQ(x.vv[2], 4);
+    EXPECT_EQ(x.tex_u[0], 2);
+    EXPECT_EQ(x.tex_v[0], 5);
+    EXPECT_EQ(x.tex_u[2], 1);
+    EXPECT_EQ(x.tex_v[2], 4);
 }
 
 TEST_F(RasterTest, FlatFillerUsesOneColour) {
@@ -298,12 +298,12 @@ TEST_F(RasterTest, TexturedTriangles) {
     install_texture([](int32_t i) { return static_cast<uint8_t>((i & 0xFF) ^ (i >> 8)); });
     frame.clear();
     RasterTriangle g = raster_triangle({100, 100, 100}, {120, 100, 100}, {100, 104, 100});
-    g.u[0] = 0;
-    g.u[1] = 20;
-    g.u[2] = 0;
-    g.vv[0] = -10;
-    g.vv[1] = -10;
-    g.vv[2] = -10;
+    g.tex_u[0] = 0;
+    g.tex_u[1] = 20;
+    g.tex_u[2] = 0;
+    g.tex_v[0] = -10;
+    g.tex_v[1] = -10;
+    g.tex_v[2] = -10;
     fill_textured(frame.target(), g, texture.data());
     for (int32_t x = 100; x <= 114; ++x) {
         const int32_t index = 32896 + (x - 100 + 1) + 256 * -10;
@@ -317,12 +317,12 @@ TEST_F(RasterTest, TextureIndexStaysInsideTheTexture) {
     install_texture([](int32_t i) { return static_cast<uint8_t>(i * 31 + 7); });
     Frame frame(160, 128);
     RasterTriangle t = raster_triangle({20, 20, 100}, {120, 21, 100}, {40, 100, 100});
-    t.u[0] = -30000;
-    t.u[1] = 30000;
-    t.u[2] = 1e9f;
-    t.vv[0] = 25000;
-    t.vv[1] = -1e9f;
-    t.vv[2] = 0;
+    t.tex_u[0] = -30000;
+    t.tex_u[1] = 30000;
+    t.tex_u[2] = 1e9f;
+    t.tex_v[0] = 25000;
+    t.tex_v[1] = -1e9f;
+    t.tex_v[2] = 0;
     fill_textured(frame.target(), t, texture.data());
     EXPECT_GT(drawn_pixels(frame), 1000);
     EXPECT_TRUE(frame.guards_intact());

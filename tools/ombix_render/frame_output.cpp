@@ -4,32 +4,35 @@
 
 namespace {
 
-bool encode(std::FILE* stream, ImageFormat format, const FrameView& frame, std::string& problem) {
+Status encode(std::FILE* stream, ImageFormat format, const FrameView& frame) {
     switch (format) {
     case ImageFormat::pgm:
-        return write_pgm(stream, frame, problem);
+        return write_pgm(stream, frame);
     case ImageFormat::png:
-        return write_png(stream, frame, problem);
+        return write_png(stream, frame);
     case ImageFormat::gif: {
         GifStream gif(stream);
-        return gif.add_frame(frame, problem) && gif.finish(problem);
+        Status added = gif.add_frame(frame);
+        return added.failed() ? added : gif.finish();
     }
     }
-    return false;
+    return Status::failure("an image format this program does not write");
+}
+
+// The failure of writing the image into the file called path.
+Status cannot_write(const std::string& path, const Status& problem) {
+    return Status::failure("cannot write " + path + ": " + problem.message());
 }
 
 }  // namespace
 
-bool write_image_file(const std::string& path, ImageFormat format, const FrameView& frame,
-                      std::string& error) {
+Status write_image_file(const std::string& path, ImageFormat format, const FrameView& frame) {
     FileWriter file(path);
-    Status status = file.open();
-    std::string problem;
-    if (!status.failed() && !encode(file.stream(), format, frame, problem))
-        status = Status::failure("cannot write " + path + ": " + problem);
-    if (!status.failed()) status = file.commit();
-    if (status.failed()) error = status.message();
-    return !status.failed();
+    Status opened = file.open();
+    if (opened.failed()) return opened;
+    Status encoded = encode(file.stream(), format, frame);
+    if (encoded.failed()) return cannot_write(path, encoded);
+    return file.commit();
 }
 
 FrameOutput::FrameOutput(OutPath path) : path_(std::move(path)) {}
@@ -38,56 +41,49 @@ FrameOutput::~FrameOutput() { abandon(); }
 
 // The single output file is created before rendering, so that a folder that
 // cannot be written is reported before the work rather than after it.
-bool FrameOutput::begin(std::string& error) {
-    if (path_.numbered) return true;
+Status FrameOutput::begin() {
+    if (path_.numbered) return Status{};
     file_ = std::make_unique<FileWriter>(path_.file_for(1));
     Status opened = file_->open();
-    if (opened.failed()) {
-        error = opened.message();
-        return false;
-    }
+    if (opened.failed()) return opened;
     if (path_.format == ImageFormat::gif) gif_ = std::make_unique<GifStream>(file_->stream());
-    return true;
+    return Status{};
 }
 
-bool FrameOutput::add_frame(uint32_t number, const FrameView& frame, std::string& error) {
+Status FrameOutput::add_frame(uint32_t number, const FrameView& frame) {
     ++frames_;
-    if (path_.numbered) return write_image_file(path_.file_for(number), path_.format, frame, error);
+    if (path_.numbered) return write_image_file(path_.file_for(number), path_.format, frame);
     if (gif_) {
-        std::string problem;
-        if (gif_->add_frame(frame, problem)) return true;
-        error = "cannot write " + file_->target() + ": " + problem;
-        return false;
+        Status added = gif_->add_frame(frame);
+        return added.failed() ? cannot_write(file_->target(), added) : added;
     }
     std::size_t bytes = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
     last_pixels_.assign(frame.pixels, frame.pixels + bytes);
     std::memcpy(last_rgb_, frame.rgb, sizeof last_rgb_);
     last_width_ = frame.width;
     last_height_ = frame.height;
-    return true;
+    return Status{};
 }
 
-bool FrameOutput::finish(std::string& error) {
-    if (path_.numbered) return true;
+Status FrameOutput::finish() {
+    if (path_.numbered) return Status{};
     if (frames_ == 0) {
-        error = "no frame was rendered, so " + file_->target() + " was not written";
+        Status nothing = Status::failure("no frame was rendered, so " + file_->target() + " was not written");
         abandon();
-        return false;
+        return nothing;
     }
-    std::string problem;
-    bool ok = gif_ ? gif_->finish(problem)
-                   : encode(file_->stream(), path_.format,
-                            FrameView{last_width_, last_height_, last_pixels_.data(), last_rgb_}, problem);
+    Status written = gif_ ? gif_->finish()
+                          : encode(file_->stream(), path_.format,
+                                   FrameView{last_width_, last_height_, last_pixels_.data(), last_rgb_});
     gif_.reset();
-    if (!ok) {
-        error = "cannot write " + file_->target() + ": " + problem;
+    if (written.failed()) {
+        Status failure = cannot_write(file_->target(), written);
         abandon();
-        return false;
+        return failure;
     }
     Status committed = file_->commit();
     file_.reset();
-    if (committed.failed()) error = committed.message();
-    return !committed.failed();
+    return committed;
 }
 
 void FrameOutput::abandon() {

@@ -17,12 +17,12 @@ public:
 
     // Before rendering: creates the single output file (not yet under its
     // name).
-    bool begin(std::string& error);
+    Status begin();
     // Frame n (from 1). Nothing piles up: a GIF frame or numbered file is
     // written at once, a single image keeps only the latest frame.
-    bool add_frame(uint32_t number, const FrameView& frame, std::string& error);
+    Status add_frame(uint32_t number, const FrameView& frame);
     // After the last frame: writes the single image or completes the GIF.
-    bool finish(std::string& error);
+    Status finish();
     // Removes any half-written file (after an error elsewhere).
     void abandon();
 
@@ -42,5 +42,4 @@ private:
 };
 
 // Writes one image of the given format to path, as the file writer does.
-bool write_image_file(const std::string& path, ImageFormat format, const FrameView& frame,
-                      std::string& error);
+Status write_image_file(const std::string& path, ImageFormat format, const FrameView& frame);

@@ -8,20 +8,16 @@
 #include "gif_patch.h"
 #include "host/png/png_file.h"
 
-bool write_pgm(std::FILE* file, const FrameView& frame, std::string& error) {
+Status write_pgm(std::FILE* file, const FrameView& frame) {
     std::fprintf(file, "P5\n%d %d\n255\n", frame.width, frame.height);
     std::size_t bytes = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-    if (std::fwrite(frame.pixels, 1, bytes, file) != bytes || std::ferror(file)) {
-        error = write_error_reason();
-        return false;
-    }
-    return true;
+    if (std::fwrite(frame.pixels, 1, bytes, file) != bytes || std::ferror(file))
+        return Status::failure(write_error_reason());
+    return Status{};
 }
 
-bool write_png(std::FILE* file, const FrameView& frame, std::string& error) {
-    Status written = host::write_png(file, frame.width, frame.height, frame.pixels, frame.rgb);
-    if (written.failed()) error = written.message();
-    return !written.failed();
+Status write_png(std::FILE* file, const FrameView& frame) {
+    return host::write_png(file, frame.width, frame.height, frame.pixels, frame.rgb);
 }
 
 namespace {
@@ -61,32 +57,24 @@ void release_local_map(GifFileType* gif) {
     gif->Image.ColorMap = nullptr;
 }
 
-bool put_screen(GifFileType* gif, const FrameView& frame, std::string& error) {
+Status put_screen(GifFileType* gif, const FrameView& frame) {
     ColourMap global(frame.rgb);
-    if (!global.map) {
-        error = "giflib: out of memory";
-        return false;
-    }
-    if (EGifPutScreenDesc(gif, frame.width, frame.height, 8, 0, global.map) == GIF_ERROR) {
-        error = gif_error("screen", gif->Error);
-        return false;
-    }
+    if (!global.map) return Status::failure("giflib: out of memory");
+    if (EGifPutScreenDesc(gif, frame.width, frame.height, 8, 0, global.map) == GIF_ERROR)
+        return Status::failure(gif_error("screen", gif->Error));
     // NETSCAPE2.0: repeat forever (a loop count of 0).
     static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static const GifByteType loop[] = {1, 0, 0};
     if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
         EGifPutExtensionBlock(gif, sizeof application, application) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR) {
-        error = gif_error("loop extension", gif->Error);
-        return false;
-    }
-    return true;
+        EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
+        return Status::failure(gif_error("loop extension", gif->Error));
+    return Status{};
 }
 
 // One image: its delay, disposal and transparent index, its descriptor with
 // the frame's colour table when it needs one, and its pixels.
-bool put_image(GifFileType* gif, const GifPatch& patch, const uint32_t* rgb, std::vector<GifPixelType>& row,
-               std::string& error) {
+Status put_image(GifFileType* gif, const GifPatch& patch, const uint32_t* rgb, std::vector<GifPixelType>& row) {
     GraphicsControlBlock control{};
     // Each frame is drawn over the previous one, which stays in place.
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -95,34 +83,25 @@ bool put_image(GifFileType* gif, const GifPatch& patch, const uint32_t* rgb, std
     control.TransparentColor = patch.transparent < 0 ? NO_TRANSPARENT_COLOR : patch.transparent;
     GifByteType extension[4];
     std::size_t length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR) {
-        error = gif_error("frame delay", gif->Error);
-        return false;
-    }
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR)
+        return Status::failure(gif_error("frame delay", gif->Error));
     std::unique_ptr<ColourMap> local;
     if (patch.own_colours) {
         local = std::make_unique<ColourMap>(rgb);
-        if (!local->map) {
-            error = "giflib: out of memory";
-            return false;
-        }
+        if (!local->map) return Status::failure("giflib: out of memory");
     }
     if (EGifPutImageDesc(gif, patch.left, patch.top, patch.width, patch.height, false,
-                         local ? local->map : nullptr) == GIF_ERROR) {
-        error = gif_error("image", gif->Error);
-        return false;
-    }
+                         local ? local->map : nullptr) == GIF_ERROR)
+        return Status::failure(gif_error("image", gif->Error));
     // EGifPutLine masks the line in place, so each row goes through a copy.
     row.resize(static_cast<std::size_t>(patch.width));
     for (int32_t y = 0; y < patch.height; ++y) {
         std::memcpy(row.data(), patch.pixels.data() + static_cast<std::size_t>(y) * row.size(), row.size());
-        if (EGifPutLine(gif, row.data(), patch.width) == GIF_ERROR) {
-            error = gif_error("pixels", gif->Error);
-            return false;
-        }
+        if (EGifPutLine(gif, row.data(), patch.width) == GIF_ERROR)
+            return Status::failure(gif_error("pixels", gif->Error));
     }
     release_local_map(gif);
-    return true;
+    return Status{};
 }
 
 }  // namespace
@@ -150,28 +129,24 @@ GifStream::~GifStream() {
     }
 }
 
-bool GifStream::add_frame(const FrameView& frame, std::string& error) {
+Status GifStream::add_frame(const FrameView& frame) {
     State& s = *state_;
     const std::size_t bytes = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
     if (s.frames == 0) {
         int code = 0;
         s.gif = EGifOpen(s.file, gif_output, &code);
-        if (!s.gif) {
-            error = gif_error("open", code);
-            return false;
-        }
+        if (!s.gif) return Status::failure(gif_error("open", code));
         EGifSetGifVersion(s.gif, true);
-        if (!put_screen(s.gif, frame, error)) return false;
+        Status screen = put_screen(s.gif, frame);
+        if (screen.failed()) return screen;
         s.width = frame.width;
         s.height = frame.height;
         std::memcpy(s.global_rgb, frame.rgb, sizeof s.global_rgb);
     }
-    if (frame.width != s.width || frame.height != s.height) {
-        error = "frame " + std::to_string(s.frames + 1) + " is " + std::to_string(frame.width) + "x" +
-                std::to_string(frame.height) + ", the animation " + std::to_string(s.width) + "x" +
-                std::to_string(s.height);
-        return false;
-    }
+    if (frame.width != s.width || frame.height != s.height)
+        return Status::failure("frame " + std::to_string(s.frames + 1) + " is " + std::to_string(frame.width) + "x" +
+                               std::to_string(frame.height) + ", the animation " + std::to_string(s.width) + "x" +
+                               std::to_string(s.height));
     if (s.frames == 0) {
         // The first frame is whole, in the global table.
         s.patch.left = s.patch.top = 0;
@@ -184,29 +159,21 @@ bool GifStream::add_frame(const FrameView& frame, std::string& error) {
         find_gif_patch(FrameView{s.width, s.height, s.shown_pixels.data(), s.shown_rgb}, frame, s.global_rgb,
                        s.patch);
     }
-    if (!put_image(s.gif, s.patch, frame.rgb, s.row, error)) return false;
+    Status image = put_image(s.gif, s.patch, frame.rgb, s.row);
+    if (image.failed()) return image;
     s.shown_pixels.assign(frame.pixels, frame.pixels + bytes);
     std::memcpy(s.shown_rgb, frame.rgb, sizeof s.shown_rgb);
     ++s.frames;
-    return true;
+    return Status{};
 }
 
-bool GifStream::finish(std::string& error) {
+Status GifStream::finish() {
     State& s = *state_;
-    if (!s.gif) {
-        error = "no frame to write";
-        return false;
-    }
+    if (!s.gif) return Status::failure("no frame to write");
     int code = 0;
     int result = EGifCloseFile(s.gif, &code);
     s.gif = nullptr;
-    if (result == GIF_ERROR) {
-        error = gif_error("close", code);
-        return false;
-    }
-    if (std::ferror(s.file)) {
-        error = write_error_reason();
-        return false;
-    }
-    return true;
+    if (result == GIF_ERROR) return Status::failure(gif_error("close", code));
+    if (std::ferror(s.file)) return Status::failure(write_error_reason());
+    return Status{};
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+
 struct FrameView {
     int32_t width;
     int32_t height;
@@ -16,9 +18,9 @@ struct FrameView {
 };
 
 // Binary PGM (P5, maxval 255) of the raw pixel values.
-bool write_pgm(std::FILE* file, const FrameView& frame, std::string& error);
+Status write_pgm(std::FILE* file, const FrameView& frame);
 // 8-bit palette PNG with the colour table as its palette.
-bool write_png(std::FILE* file, const FrameView& frame, std::string& error);
+Status write_png(std::FILE* file, const FrameView& frame);
 
 // A GIF animation written frame by frame: a logical screen of the first
 // frame's size with its colour table, looping forever. The first frame is
@@ -34,9 +36,9 @@ public:
     GifStream(const GifStream&) = delete;
     GifStream& operator=(const GifStream&) = delete;
 
-    bool add_frame(const FrameView& frame, std::string& error);
+    Status add_frame(const FrameView& frame);
     // Writes the trailer; the stream holds a complete GIF afterwards.
-    bool finish(std::string& error);
+    Status finish();
 
 private:
     struct State;

@@ -68,6 +68,8 @@ constexpr ValueOption value_options[] = {
     {"--input", "a file name"},
     {"--out", "a file name"},
     {"--threads", ""},
+    {"--scale", "a positive finite number"},
+    {"--up", "an axis: y, -y, z or -z"},
 };
 
 // What an option accepts, in the words of the error messages; the ranges of
@@ -104,6 +106,10 @@ bool apply_value(std::string_view name, const std::string& value, RenderOptions&
         int32_t count = 0;
         if (!parse_thread_count(value.c_str(), count)) return false;
         o.threads = count;
+    } else if (name == "--scale") {
+        if (!mesh_import::parse_scale(value, o.import.scale)) return false;
+    } else if (name == "--up") {
+        if (!mesh_import::parse_up(value, o.import.up)) return false;
     } else if (name == "--frames") {
         if (!to_integer(value, 1, max_frames, n)) return false;
         o.frames = static_cast<uint32_t>(n);
@@ -244,7 +250,9 @@ std::string usage_text() {
                           (background.number == builtin_vars.clear_style ? " (default)" : ""));
     }
     return "Usage: ombix-render [options] OBJECT\n"
-           "Renders a LightWave object (FORM LWOB) with the Ombix renderer, without a display.\n"
+           "Renders a LightWave object (FORM LWOB), or a mesh of another format the import\n"
+           "reads (LWO2, OBJ, PLY, 3DS, STL, glTF, ...), with the Ombix renderer, without a\n"
+           "display; a mesh gives the frames of its conversion by mesh2lwob.\n"
            "\n"
            "  --style N        render style: " + numbered_list(styles, 33) +
            "  --background N   " + numbered_list(grounds, 19) +
@@ -267,6 +275,8 @@ std::string usage_text() {
            " (default: as many as pay,\n"
            "                   up to " + std::to_string(thread_ceiling(max_band_threads)) + " here);\n"
            "                   every count gives the same frames\n"
+           "  --scale FACTOR   scale a mesh as mesh2lwob --scale does (default 1)\n"
+           "  --up AXIS        the mesh's up axis, y, -y, z or -z, as mesh2lwob --up\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
@@ -276,4 +286,26 @@ std::string usage_text() {
            "Exit codes: 0 done, 1 an output file could not be written, 2 bad options or\n"
            "input files, 20 the viewer failed (bad object, missing texture, ...);\n"
            "after SIGINT, SIGTERM or SIGHUP 130, 143 or 129 (no half-written file is left).\n";
+}
+
+StartUp render_start(const RenderOptions& o) {
+    StartUp start;
+    start.program = "ombix-render";
+    start.object = o.object.c_str();
+    SettingOverrides& s = start.overrides;
+    s.style = o.style;
+    s.background = o.background;
+    s.dots = o.dots;
+    s.width = o.width;
+    s.height = o.height;
+    s.rotate = o.rotate;
+    s.texture = o.texture;
+    for (int i = 0; i < 3; ++i) s.gamma[i] = o.gamma[i];
+    start.mouse_dx = o.mouse_dx;
+    start.mouse_dy = o.mouse_dy;
+    start.fixed_frames = true;
+    start.overlay = o.overlay;
+    start.threads = o.threads.value_or(0);
+    start.import = o.import;
+    return start;
 }

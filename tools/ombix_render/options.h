@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "app/startup.h"
+#include "import/import.h"
+
 struct RenderOptions {
     std::optional<int32_t> style;
     std::optional<int32_t> background;
@@ -23,6 +26,8 @@ struct RenderOptions {
     std::optional<std::string> out;
     // Threads the frames are drawn with; without --threads as many as pay.
     std::optional<int32_t> threads;
+    // How a mesh of another format is placed, as mesh2lwob's --scale and --up.
+    mesh_import::Settings import;
     std::string object;
     bool help = false;
     bool version = false;
@@ -36,6 +41,11 @@ constexpr uint32_t max_frames = 1000000000;
 // --version set their flag and stop parsing; everything before them must be
 // valid.
 bool parse_options(int argc, char** argv, RenderOptions& options, std::string& error);
+
+// The start of a run with these options: the object, the options' settings
+// over the run's, the mouse, frames from black, the overlay if asked for,
+// and the threads (without --threads as many as pay).
+StartUp render_start(const RenderOptions& options);
 
 // The full help text, and the one-line hint shown after an error.
 std::string usage_text();

@@ -4,28 +4,17 @@
 
 #include <vector>
 
-#include "host/display_mode.h"
 #include "host/png/screenshot_folder.h"
 
 namespace host {
 
 namespace {
 
-// A display's three buffers: the first is the screen's own bitmap, the other
-// two have pixels of their own.
-class HeadlessDisplay final : public Display {
+// A display that shows a frame by handing it to the host.
+class HeadlessDisplay final : public ScreenDisplay {
 public:
-    HeadlessDisplay(HeadlessHost& owner, int32_t width, int32_t height) : owner_(owner) {
-        for (int i = 0; i < screen_buffer_count; ++i) {
-            pixels_[i].assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-            bitmaps_[i] = Bitmap{width, height, pixels_[i].data()};
-        }
-    }
-    void drop_buffer(int index) { made_[index] = false; }
+    HeadlessDisplay(HeadlessHost& owner, int32_t width, int32_t height) : ScreenDisplay(width, height), owner_(owner) {}
 
-    Bitmap* buffer(int index) override {
-        return index >= 0 && index < screen_buffer_count && made_[index] ? &bitmaps_[index] : nullptr;
-    }
     bool show(int index, const Palette& palette) override {
         Bitmap* frame = buffer(index);
         return frame && owner_.accept_change(*frame, palette);
@@ -33,9 +22,6 @@ public:
 
 private:
     HeadlessHost& owner_;
-    std::vector<uint8_t> pixels_[screen_buffer_count];
-    Bitmap bitmaps_[screen_buffer_count]{};
-    bool made_[screen_buffer_count] = {true, true, true};
 };
 
 }  // namespace
@@ -50,27 +36,23 @@ bool HeadlessHost::open_library(Library library) {
 }
 
 std::unique_ptr<Display> HeadlessHost::open_display(const DisplayMode& mode, DisplayOpening& opening) {
-    opening = DisplayOpening{};
-    if (fail_screen_) {
-        opening.reason = "the headless backend was told to fail";
-        return nullptr;
-    }
-    if (!frame_size_opens(mode, opening.reason)) return nullptr;
-    auto display = std::make_unique<HeadlessDisplay>(*this, mode.width, mode.height);
-    opening.screen = true;
+    // Every display the viewer opens here is its own, however many it holds.
+    return open_in_stages(*this, nullptr, mode, opening);
+}
+
+Status HeadlessHost::reach_display() { return fail_screen_ ? Status::failure(told_to_fail) : Status{}; }
+
+Status HeadlessHost::open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) {
     ++counters_.displays_opened;
     pointer_held_ = has_pointer_;
-    if (fail_window_) {
-        opening.reason = "the headless backend was told to fail";
-        for (int i = 0; i < screen_buffer_count; ++i) display->drop_buffer(i);
-        return display;
-    }
-    opening.window = true;
-    for (int i = 0; i < screen_buffer_count; ++i) {
-        opening.buffers[i] = i != fail_screen_buffer_;
-        if (!opening.buffers[i]) display->drop_buffer(i);
-    }
-    return display;
+    display = std::make_unique<HeadlessDisplay>(*this, mode.width, mode.height);
+    return Status{};
+}
+
+Status HeadlessHost::open_window(ScreenDisplay&) { return fail_window_ ? Status::failure(told_to_fail) : Status{}; }
+
+bool HeadlessHost::make_buffer(ScreenDisplay& display, int index) {
+    return index != fail_screen_buffer_ && display.make_buffer(index);
 }
 
 bool HeadlessHost::accept_change(const Bitmap& frame, const Palette& palette) {

@@ -10,10 +10,11 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/screen_display.h"
 
 namespace host {
 
-class HeadlessHost final : public Host {
+class HeadlessHost final : public Host, private DisplayDriver {
 public:
     // Called for every accepted change with the frame shown and its colours.
     using FrameSink = std::function<void(const Bitmap& frame, const Palette& palette)>;
@@ -88,6 +89,9 @@ public:
     void wait_refresh() override { ++counters_.wait_refresh; }
     Answer choose_file(FileRequest& request) override;
     Answer choose_display_mode(DisplayMode& mode) override;
+    // No window: the title is kept for whoever asks.
+    void set_window_title(const std::string& title) override { window_title_ = title; }
+    const std::string& window_title() const { return window_title_; }
     // A PNG file, as the native viewer keeps it.
     Status save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
                            std::string& where) override;
@@ -96,6 +100,14 @@ public:
     bool accept_change(const Bitmap& frame, const Palette& palette);
 
 private:
+    // The steps of opening a display, each failing on demand.
+    static constexpr const char* told_to_fail = "the headless backend was told to fail";
+    Status reach_display() override;
+    Status open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) override;
+    Status open_window(ScreenDisplay& display) override;
+    bool make_buffer(ScreenDisplay& display, int index) override;
+
+    std::string window_title_;
     struct PendingEvent {
         uint32_t drain;
         InputEvent event;

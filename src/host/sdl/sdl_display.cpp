@@ -1,7 +1,6 @@
 // SDL backend: the viewer's window (or full screen) with a streaming texture,
 // its three screen buffers, presentation and its pacing.
 #include <algorithm>
-#include <new>
 #include <thread>
 
 #include "host/display_mode.h"
@@ -91,14 +90,11 @@ SdlDisplay::~SdlDisplay() {
     owner_.display_closed(this);
 }
 
-bool SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title, std::string& reason) {
-    if (!frame_size_opens(mode, reason)) return false;
-    width_ = mode.width;
-    height_ = mode.height;
+Status SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title) {
     const ModeShape shape = decode_mode(mode.mode_id);
     int window_w = 0;
     int window_h = 0;
-    window_size(shape, width_, height_, &window_w, &window_h);
+    window_size(shape, width(), height(), &window_w, &window_h);
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     int window_x = SDL_WINDOWPOS_CENTERED;
     int window_y = SDL_WINDOWPOS_CENTERED;
@@ -116,26 +112,17 @@ bool SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title, 
         }
     }
     window_ = SDL_CreateWindow(title.c_str(), window_x, window_y, window_w, window_h, flags);
-    if (!window_) {
-        reason = std::string("the window could not be made: ") + SDL_GetError();
-        return false;
-    }
+    if (!window_) return Status::failure(std::string("the window could not be made: ") + SDL_GetError());
     // No vsync: a change request must return at once, the frame loop never
     // waits for the display.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-        reason = std::string("no renderer for the window: ") + SDL_GetError();
-        return false;
-    }
+    if (!renderer_) return Status::failure(std::string("no renderer for the window: ") + SDL_GetError());
     // Scaled to fit with square pixels; the rest of the window stays black.
-    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    SDL_RenderSetLogicalSize(renderer_, width(), height());
     window_resized();
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
-    if (!texture_) {
-        reason = std::string("no texture for the frame: ") + SDL_GetError();
-        return false;
-    }
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width(), height());
+    if (!texture_) return Status::failure(std::string("no texture for the frame: ") + SDL_GetError());
     refresh_ = refresh_period(window_);
     if (shape.pace_hz > 0) {
         pace_ = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1000000000LL / shape.pace_hz));
@@ -144,7 +131,7 @@ bool SdlDisplay::open_screen(const DisplayMode& mode, const std::string& title, 
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
-    return true;
+    return Status{};
 }
 
 void SdlDisplay::take_input() {
@@ -177,7 +164,7 @@ void SdlDisplay::window_resized() {
     int output_w = 0;
     int output_h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &output_w, &output_h) != 0) return;
-    const bool whole = output_w >= width_ && output_h >= height_;
+    const bool whole = output_w >= width() && output_h >= height();
     SDL_RenderSetIntegerScale(renderer_, whole ? SDL_TRUE : SDL_FALSE);
 }
 
@@ -186,19 +173,6 @@ void SdlDisplay::regain_input() {
     SDL_SetWindowInputFocus(window_);
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-}
-
-bool SdlDisplay::make_buffer(int index) {
-    const std::size_t pixel_count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    pixels_[index].reset(new (std::nothrow) uint8_t[pixel_count]());
-    if (!pixels_[index]) return false;
-    bitmaps_[index] = Bitmap{width_, height_, pixels_[index].get()};
-    return true;
-}
-
-Bitmap* SdlDisplay::buffer(int index) {
-    if (index < 0 || index >= screen_buffer_count || !pixels_[index]) return nullptr;
-    return &bitmaps_[index];
 }
 
 bool SdlDisplay::show(int index, const Palette& palette) {

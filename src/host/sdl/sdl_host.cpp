@@ -119,18 +119,15 @@ private:
     int saved_ = -1;
 };
 
-bool SdlHost::ensure_video(std::string* reason) {
-    if (video_started_) return true;
+Status SdlHost::ensure_video() {
+    if (video_started_) return Status{};
     set_sdl_hints();
     int started;
     {
         QuietStandardError quiet;
         started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     }
-    if (started != 0) {
-        if (reason) *reason = no_display_reason(SDL_GetError());
-        return false;
-    }
+    if (started != 0) return Status::failure(no_display_reason(SDL_GetError()));
     // SDL falls back to drivers that show nothing (offscreen, dummy) when no
     // display can be reached; that counts as no display unless the user asked
     // for such a driver by name.
@@ -140,30 +137,29 @@ bool SdlHost::ensure_video(std::string* reason) {
                                 SDL_strcmp(driver, "evdev") == 0);
     bool asked_for = asked && driver && SDL_strcasecmp(asked, driver) == 0;
     if ((invisible && !asked_for) || SDL_GetNumVideoDisplays() < 1) {
-        if (reason) *reason = no_display_reason(nullptr);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
+        return Status::failure(no_display_reason(nullptr));
     }
     video_started_ = true;
-    return true;
+    return Status{};
 }
 
 std::unique_ptr<Display> SdlHost::open_display(const DisplayMode& mode, DisplayOpening& opening) {
-    opening = DisplayOpening{};
-    if (display_) {
-        opening.reason = "a display is already open";
-        return nullptr;
-    }
-    if (!ensure_video(&opening.reason)) return nullptr;
-    auto display = std::make_unique<SdlDisplay>(*this);
-    if (!display->open_screen(mode, title_, opening.reason)) return nullptr;
-    opening.screen = true;
-    display_ = display.get();
-    display->take_input();
-    opening.window = true;
-    for (int i = 0; i < screen_buffer_count; ++i) opening.buffers[i] = display->make_buffer(i);
+    return open_in_stages(*this, display_, mode, opening);
+}
+
+Status SdlHost::open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) {
+    auto made = std::make_unique<SdlDisplay>(*this, mode.width, mode.height);
+    Status opened = made->open_screen(mode, title_);
+    if (!opened.failed()) display = std::move(made);
+    return opened;
+}
+
+Status SdlHost::open_window(ScreenDisplay& display) {
+    display_ = &static_cast<SdlDisplay&>(display);
+    display_->take_input();
     pending_.clear();
-    return display;
+    return Status{};
 }
 
 void SdlHost::display_closed(SdlDisplay* display) {
@@ -211,6 +207,19 @@ bool SdlHost::next_event(InputEvent& event) {
 void SdlHost::set_window_title(const std::string& title) {
     title_ = title;
     if (display_ && display_->window()) SDL_SetWindowTitle(display_->window(), title_.c_str());
+}
+
+void SdlHost::report_failure(const std::string& message, const std::string& detail) {
+    // From a terminal the printed lines are seen; OMBIX_MESSAGE_BOX=0 keeps
+    // scripts that run the viewer without one from waiting on a box.
+    if (isatty(STDOUT_FILENO)) return;
+    const char* wanted = std::getenv("OMBIX_MESSAGE_BOX");
+    if (wanted && std::string(wanted) == "0") return;
+    std::string text = message;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!detail.empty()) text += "\n\n" + detail;
+    // Without a display the box cannot open and the call returns at once.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Ombix", text.c_str(), nullptr);
 }
 
 Status SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,

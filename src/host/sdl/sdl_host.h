@@ -8,14 +8,14 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/requester/file_requester.h"
-#include "host/requester/screenmode_requester.h"
+#include "host/screen_display.h"
+#include "host/requester/modal.h"
 
 namespace host {
 
 class SdlDisplay;
 
-class SdlHost final : public Host {
+class SdlHost final : public Host, private DisplayDriver {
 public:
     SdlHost();
     ~SdlHost() override;
@@ -35,6 +35,7 @@ public:
     Answer choose_file(FileRequest& request) override;
     Answer choose_display_mode(DisplayMode& mode) override;
     void set_window_title(const std::string& title) override;
+    void report_failure(const std::string& message, const std::string& detail) override;
     Status save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
                            std::string& where) override;
 
@@ -42,9 +43,14 @@ public:
     void display_closed(SdlDisplay* display);
 
 private:
-    // Starts SDL's video part on first use; false (with the reason) when no
-    // display can be reached.
-    bool ensure_video(std::string* reason);
+    // Starts SDL's video part on first use; a failure says why no display
+    // can be reached.
+    Status ensure_video();
+    // The steps of opening a display: SDL's video, the window with its
+    // renderer and texture, the window taking the input.
+    Status reach_display() override { return ensure_video(); }
+    Status open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) override;
+    Status open_window(ScreenDisplay& display) override;
     template <class State>
     bool run_requester(const char* title, State& state);
 
@@ -55,8 +61,7 @@ private:
     SdlDisplay* display_ = nullptr;  // the open display, if any
     std::string title_ = "Ombix";
     std::deque<InputEvent> pending_;
-    std::optional<requester::FileRequesterState> file_state_;
-    std::optional<requester::ScreenModeRequesterState> mode_state_;
+    requester::Requesters requesters_;
 };
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/screen_display.h"
 
 namespace host {
 
@@ -53,19 +54,17 @@ class SdlHost;
 
 // The viewer's window with its renderer, streaming texture and three screen
 // buffers.
-class SdlDisplay final : public Display {
+class SdlDisplay final : public ScreenDisplay {
 public:
-    SdlDisplay(SdlHost& owner) : owner_(owner) {}
+    SdlDisplay(SdlHost& owner, int32_t width, int32_t height) : ScreenDisplay(width, height), owner_(owner) {}
     ~SdlDisplay() override;
-    // The steps of opening, as DisplayOpening reports them.
-    bool open_screen(const DisplayMode& mode, const std::string& title, std::string& reason);
+    // The screen step of opening: the window, its renderer and texture.
+    Status open_screen(const DisplayMode& mode, const std::string& title);
     void take_input();
     // Holds the pointer (relative movement, hidden, kept inside) or lets it go.
     void hold_pointer(bool hold);
     bool pointer_held() const { return pointer_held_; }
-    bool make_buffer(int index);
 
-    Bitmap* buffer(int index) override;
     bool show(int index, const Palette& palette) override;
 
     SDL_Window* window() const { return window_; }
@@ -82,12 +81,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
     bool input_taken_ = false;
     bool pointer_held_ = false;
-    std::unique_ptr<uint8_t[]> pixels_[screen_buffer_count];
-    Bitmap bitmaps_[screen_buffer_count]{};
     Clock::duration refresh_{};  // one display refresh
     Clock::duration pace_{};     // one paced slot; zero when the mode is not paced
     int64_t last_slot_ = -1;     // slot of the last accepted change

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/requester/modal.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_internal.h"
 
@@ -54,148 +55,141 @@ int requester_scale(int width, int height) {
     return (usable.w >= 2 * width && usable.h >= 2 * height) ? 2 : 1;
 }
 
+// A window of its own above the viewer's, for one requester.
+class SdlRequesterWindow final : public requester::RequesterWindow {
+public:
+    SdlRequesterWindow(const char* title, int width, int height) {
+        const int scale = requester_scale(width, height);
+        // Above the viewer's window, which may cover the whole desktop.
+        window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+                                   height * scale, SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);
+        if (window_) {
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+            if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (renderer_) {
+            SDL_RenderSetLogicalSize(renderer_, width, height);
+            texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        }
+        if (!texture_) return;
+        id_ = SDL_GetWindowID(window_);
+        SDL_RaiseWindow(window_);
+        SDL_SetWindowInputFocus(window_);
+        SDL_StartTextInput();
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    }
+    ~SdlRequesterWindow() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+    SdlRequesterWindow(const SdlRequesterWindow&) = delete;
+    SdlRequesterWindow& operator=(const SdlRequesterWindow&) = delete;
+
+    bool usable() const override { return texture_ != nullptr; }
+    void present(const Bitmap& bitmap, const uint32_t* colours) override {
+        present_bitmap(renderer_, texture_, bitmap, colours);
+    }
+
+    Waited wait_input(std::vector<Event>& events) override {
+        if (sdl_quit_requested) return Waited::quit;
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, 100)) return Waited::input;
+        switch (event.type) {
+            case SDL_QUIT:
+                // Seen by the next wait, which closes the requester.
+                sdl_quit_requested = 1;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.windowID != id_) break;
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) events.push_back(Event::key_press(Key::escape));
+                return Waited::exposed;
+            case SDL_KEYDOWN:
+                if (event.key.windowID != id_) break;
+                if (std::optional<Key> key = key_of(event.key.keysym.sym)) {
+                    bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+                    events.push_back(Event::key_press(*key, shift));
+                }
+                break;
+            case SDL_TEXTINPUT:
+                if (event.text.windowID != id_) break;
+                for (const char* c = event.text.text; *c; ++c) {
+                    if (*c >= 32 && *c <= 126) events.push_back(Event::character(*c));
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (event.motion.windowID != id_) break;
+                mouse_x_ = event.motion.x;
+                mouse_y_ = event.motion.y;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (event.button.windowID != id_) break;
+                int which = button_of(event.button.button);
+                if (which == 0) break;
+                mouse_x_ = event.button.x;
+                mouse_y_ = event.button.y;
+                events.push_back(event.type == SDL_MOUSEBUTTONDOWN
+                                     ? Event::mouse_press(mouse_x_, mouse_y_, event.button.clicks, which)
+                                     : Event::mouse_release(mouse_x_, mouse_y_, which));
+                break;
+            }
+            case SDL_DROPFILE:
+                SDL_free(event.drop.file);  // not for a requester
+                break;
+            case SDL_MOUSEWHEEL:
+                if (event.wheel.windowID != id_) break;
+                events.push_back(Event::mouse_wheel(mouse_x_, mouse_y_, event.wheel.y));
+                break;
+            default:
+                break;
+        }
+        return Waited::input;
+    }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    Uint32 id_ = 0;
+    int mouse_x_ = 0;
+    int mouse_y_ = 0;
+};
+
 }  // namespace
 
 template <class State>
 bool SdlHost::run_requester(const char* title, State& state) {
-    const int width = State::width;
-    const int height = State::height;
+    // The pointer is free while a requester is up, and as it was afterwards.
     SDL_bool relative = SDL_GetRelativeMouseMode();
     int cursor = SDL_ShowCursor(SDL_QUERY);
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_ShowCursor(SDL_ENABLE);
-
-    int scale = requester_scale(width, height);
-    // Above the viewer's window, which may cover the whole desktop.
-    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          width * scale, height * scale,
-                                          SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    if (window) {
-        renderer = SDL_CreateRenderer(window, -1, 0);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    bool ok;
+    {
+        SdlRequesterWindow window(title, State::width, State::height);
+        ok = requester::run_modal(state, window);
     }
-    if (renderer) {
-        SDL_RenderSetLogicalSize(renderer, width, height);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, width, height);
-    }
-
-    if (texture) {
-        uint32_t argb[256] = {};
-        for (int pen = 0; pen < requester::pen_count; ++pen) argb[pen] = requester::palette()[pen];
-        std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * height);
-        Bitmap bitmap{width, height, pixels.data()};
-        const Uint32 id = SDL_GetWindowID(window);
-        SDL_RaiseWindow(window);
-        SDL_SetWindowInputFocus(window);
-        SDL_StartTextInput();
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-        int mouse_x = 0;
-        int mouse_y = 0;
-        bool dirty = true;
-        while (state.outcome() == Outcome::open) {
-            if (sdl_quit_requested) {
-                // The program is asked to end: the requester closes as
-                // cancelled and the viewer sees the quit next.
-                state.handle(Event::key_press(Key::escape));
-                break;
-            }
-            if (dirty) {
-                state.draw(bitmap);
-                present_bitmap(renderer, texture, bitmap, argb);
-                dirty = false;
-            }
-            SDL_Event event;
-            if (!SDL_WaitEventTimeout(&event, 100)) continue;
-            switch (event.type) {
-                case SDL_QUIT:
-                    sdl_quit_requested = 1;
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (event.window.windowID != id) break;
-                    if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                        state.handle(Event::key_press(Key::escape));
-                    }
-                    dirty = true;
-                    break;
-                case SDL_KEYDOWN:
-                    if (event.key.windowID != id) break;
-                    if (std::optional<Key> key = key_of(event.key.keysym.sym)) {
-                        bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
-                        dirty |= state.handle(Event::key_press(*key, shift));
-                    }
-                    break;
-                case SDL_TEXTINPUT:
-                    if (event.text.windowID != id) break;
-                    for (const char* c = event.text.text; *c; ++c) {
-                        if (*c >= 32 && *c <= 126) dirty |= state.handle(Event::character(*c));
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (event.motion.windowID != id) break;
-                    mouse_x = event.motion.x;
-                    mouse_y = event.motion.y;
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                case SDL_MOUSEBUTTONUP: {
-                    if (event.button.windowID != id) break;
-                    int which = button_of(event.button.button);
-                    if (which == 0) break;
-                    mouse_x = event.button.x;
-                    mouse_y = event.button.y;
-                    Event e = event.type == SDL_MOUSEBUTTONDOWN
-                                  ? Event::mouse_press(mouse_x, mouse_y, event.button.clicks, which)
-                                  : Event::mouse_release(mouse_x, mouse_y, which);
-                    dirty |= state.handle(e);
-                    break;
-                }
-                case SDL_DROPFILE:
-                    SDL_free(event.drop.file);  // not for a requester
-                    break;
-                case SDL_MOUSEWHEEL:
-                    if (event.wheel.windowID != id) break;
-                    dirty |= state.handle(Event::mouse_wheel(mouse_x, mouse_y, event.wheel.y));
-                    break;
-                default:
-                    break;
-            }
-        }
-    } else if (state.outcome() == Outcome::open) {
-        state.handle(Event::key_press(Key::escape));  // no window: as cancelled
-    }
-
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
     if (display_) display_->regain_input();
     SDL_SetRelativeMouseMode(relative);
     SDL_ShowCursor(cursor);
-    return state.outcome() == Outcome::ok;
+    return ok;
 }
 
 Answer SdlHost::choose_file(FileRequest& request) {
-    if (!ensure_video(nullptr)) return Answer::unavailable;
-    if (!file_state_) file_state_.emplace(request.drawer, request.file);
-    file_state_->set_fields(request.drawer, request.file);
-    file_state_->set_title(request.title);
-    file_state_->open();
-    if (!run_requester(request.title.c_str(), *file_state_)) return Answer::cancel;
-    request.drawer = file_state_->drawer();
-    request.file = file_state_->file();
-    return Answer::ok;
+    if (ensure_video().failed()) return Answer::unavailable;
+    return requesters_.choose_file(request, [this](const char* title, auto& state) {
+        return run_requester(title, state);
+    });
 }
 
 Answer SdlHost::choose_display_mode(DisplayMode& mode) {
-    if (!ensure_video(nullptr)) return Answer::unavailable;
-    if (!mode_state_) mode_state_.emplace();
-    mode_state_->set_choice(mode.mode_id, mode.width, mode.height);
-    mode_state_->open();
-    if (!run_requester("Select screen mode", *mode_state_)) return Answer::cancel;
-    mode = DisplayMode{mode_state_->mode_id(), mode_state_->frame_width(), mode_state_->frame_height()};
-    return Answer::ok;
+    if (ensure_video().failed()) return Answer::unavailable;
+    return requesters_.choose_display_mode(mode, [this](const char* title, auto& state) {
+        return run_requester(title, state);
+    });
 }
 
 }  // namespace host

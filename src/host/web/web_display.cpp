@@ -3,7 +3,6 @@
 #include "host/web/web_display.h"
 
 #include <cmath>
-#include <new>
 
 #include "host/display_mode.h"
 #include "host/web/web_bridge.h"
@@ -30,36 +29,14 @@ WebDisplay::~WebDisplay() {
     owner_.display_closed(this);
 }
 
-bool WebDisplay::open_screen(const DisplayMode& mode, std::string& reason) {
-    if (!frame_size_opens(mode, reason)) return false;
-    if (!ombix_web_page_usable()) {
-        reason = "the page has no canvas to draw into";
-        return false;
-    }
+Status WebDisplay::open_screen(const DisplayMode& mode) {
     const ModeShape shape = decode_mode(mode.mode_id);
     char why[200] = {};
-    if (!ombix_web_open_display(mode.width, mode.height, shape.scale, shape.fullscreen ? 1 : 0, why, sizeof why)) {
-        reason = why;
-        return false;
-    }
+    if (!ombix_web_open_display(mode.width, mode.height, shape.scale, shape.fullscreen ? 1 : 0, why, sizeof why))
+        return Status::failure(why);
     screen_open_ = true;
-    width_ = mode.width;
-    height_ = mode.height;
     if (shape.pace_hz > 0) pace_ms_ = 1000.0 / shape.pace_hz;
-    return true;
-}
-
-bool WebDisplay::make_buffer(int index) {
-    const std::size_t pixel_count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    pixels_[index].reset(new (std::nothrow) uint8_t[pixel_count]());
-    if (!pixels_[index]) return false;
-    bitmaps_[index] = Bitmap{width_, height_, pixels_[index].get()};
-    return true;
-}
-
-Bitmap* WebDisplay::buffer(int index) {
-    if (index < 0 || index >= screen_buffer_count || !pixels_[index]) return nullptr;
-    return &bitmaps_[index];
+    return Status{};
 }
 
 void WebDisplay::present(const Bitmap& frame, const Palette& palette) {

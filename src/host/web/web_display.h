@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/screen_display.h"
 #include "host/web/web_host.h"
 
 namespace host {
@@ -15,18 +16,15 @@ namespace host {
 // an ImageData holds them; rgba is resized to fit.
 void bitmap_to_rgba(const Bitmap& bitmap, const uint32_t* rgb, std::vector<uint32_t>& rgba);
 
-class WebDisplay final : public Display {
+class WebDisplay final : public ScreenDisplay {
 public:
-    WebDisplay(WebHost& owner, WebPacing pacing) : owner_(owner), pacing_(pacing) {}
+    WebDisplay(WebHost& owner, WebPacing pacing, int32_t width, int32_t height)
+        : ScreenDisplay(width, height), owner_(owner), pacing_(pacing) {}
     ~WebDisplay() override;
-    WebDisplay(const WebDisplay&) = delete;
-    WebDisplay& operator=(const WebDisplay&) = delete;
 
-    // The steps of opening, as DisplayOpening reports them.
-    bool open_screen(const DisplayMode& mode, std::string& reason);
-    bool make_buffer(int index);
+    // The screen step of opening: the page's canvas at the mode's size.
+    Status open_screen(const DisplayMode& mode);
 
-    Bitmap* buffer(int index) override;
     bool show(int index, const Palette& palette) override;
 
 private:
@@ -34,11 +32,7 @@ private:
 
     WebHost& owner_;
     WebPacing pacing_;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
     bool screen_open_ = false;
-    std::unique_ptr<uint8_t[]> pixels_[screen_buffer_count];
-    Bitmap bitmaps_[screen_buffer_count]{};
     std::vector<uint32_t> rgba_;
     uint32_t last_refresh_ = 0;   // refresh count at the last accepted change
     bool shown_once_ = false;

@@ -39,18 +39,24 @@ bool WebHost::open_library(Library library) {
 }
 
 std::unique_ptr<Display> WebHost::open_display(const DisplayMode& mode, DisplayOpening& opening) {
-    opening = DisplayOpening{};
-    if (display_) {
-        opening.reason = "a display is already open";
-        return nullptr;
-    }
-    auto display = std::make_unique<WebDisplay>(*this, pacing_);
-    if (!display->open_screen(mode, opening.reason)) return nullptr;
-    opening.screen = true;
-    display_ = display.get();
-    opening.window = true;
-    for (int i = 0; i < screen_buffer_count; ++i) opening.buffers[i] = display->make_buffer(i);
-    return display;
+    return open_in_stages(*this, display_, mode, opening);
+}
+
+Status WebHost::reach_display() {
+    if (ombix_web_page_usable()) return Status{};
+    return Status::failure("the page has no canvas to draw into");
+}
+
+Status WebHost::open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) {
+    auto made = std::make_unique<WebDisplay>(*this, pacing_, mode.width, mode.height);
+    Status opened = made->open_screen(mode);
+    if (!opened.failed()) display = std::move(made);
+    return opened;
+}
+
+Status WebHost::open_window(ScreenDisplay& display) {
+    display_ = &static_cast<WebDisplay&>(display);
+    return Status{};
 }
 
 void WebHost::display_closed(WebDisplay* display) {

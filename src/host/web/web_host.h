@@ -15,8 +15,8 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/requester/file_requester.h"
-#include "host/requester/screenmode_requester.h"
+#include "host/screen_display.h"
+#include "host/requester/modal.h"
 
 namespace host {
 
@@ -36,7 +36,7 @@ enum class WebPacing : uint8_t {
 
 class WebDisplay;
 
-class WebHost final : public Host {
+class WebHost final : public Host, private DisplayDriver {
 public:
     // An interactive host takes the page's input and shows the requesters; a
     // host for a fixed run (as ombix-render's) does neither, so the same
@@ -70,6 +70,12 @@ public:
     void display_closed(WebDisplay* display);
 
 private:
+    // The steps of opening a display: the page's canvas, drawn into at the
+    // mode's size; the page's input comes with it.
+    Status reach_display() override;
+    Status open_screen(const DisplayMode& mode, std::unique_ptr<ScreenDisplay>& display) override;
+    Status open_window(ScreenDisplay& display) override;
+
     template <class State>
     bool run_requester(State& state);
 
@@ -80,8 +86,7 @@ private:
     // closed as cancelled and leaves it for the viewer.
     bool quit_pending_ = false;
     double last_yield_ms_ = 0.0;
-    std::optional<requester::FileRequesterState> file_state_;
-    std::optional<requester::ScreenModeRequesterState> mode_state_;
+    requester::Requesters requesters_;
 };
 
 }  // namespace host

@@ -2,67 +2,66 @@
 // canvas. Each runs the requester's logic modally: it waits for the page's
 // next input event (which gives the browser its turn) until the requester
 // closes. What a requester showed is kept for its next use within the run.
+#include <optional>
 #include <vector>
 
+#include "host/requester/modal.h"
 #include "host/web/web_bridge.h"
 #include "host/web/web_display.h"
 #include "host/web/web_host.h"
 
 namespace host {
 
-template <class State>
-bool WebHost::run_requester(State& state) {
-    const int width = State::width;
-    const int height = State::height;
-    ombix_web_begin_requester(width, height);
-    uint32_t colours[256] = {};
-    for (int pen = 0; pen < requester::pen_count; ++pen) colours[pen] = requester::palette()[pen];
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::vector<uint32_t> rgba;
-    Bitmap bitmap{width, height, pixels.data()};
-    bool dirty = true;
-    while (state.outcome() == requester::Outcome::open) {
-        if (dirty) {
-            state.draw(bitmap);
-            bitmap_to_rgba(bitmap, colours, rgba);
-            ombix_web_present(reinterpret_cast<const uint8_t*>(rgba.data()), width, height);
-            dirty = false;
-        }
+namespace {
+
+// The page's canvas, given to one requester while it is up.
+class WebRequesterWindow final : public requester::RequesterWindow {
+public:
+    WebRequesterWindow(int width, int height, bool& quit_pending) : quit_pending_(quit_pending) {
+        ombix_web_begin_requester(width, height);
+    }
+    ~WebRequesterWindow() override { ombix_web_end_requester(); }
+    WebRequesterWindow(const WebRequesterWindow&) = delete;
+    WebRequesterWindow& operator=(const WebRequesterWindow&) = delete;
+
+    bool usable() const override { return true; }
+    void present(const Bitmap& bitmap, const uint32_t* colours) override {
+        bitmap_to_rgba(bitmap, colours, rgba_);
+        ombix_web_present(reinterpret_cast<const uint8_t*>(rgba_.data()), bitmap.width, bitmap.height);
+    }
+    // Waits for the page's next input event, which gives the browser its turn.
+    Waited wait_input(std::vector<requester::Event>& events) override {
         DomEvent event;
         ombix_web_wait_input(&event);
         if (event.type == dom_quit) {
-            // The page asks the viewer to end: the requester closes as
-            // cancelled and the viewer sees the quit next.
-            state.handle(requester::Event::key_press(requester::Key::escape));
             quit_pending_ = true;
-            break;
+            return Waited::quit;
         }
-        if (std::optional<requester::Event> mapped = requester_event(event)) dirty |= state.handle(*mapped);
+        if (std::optional<requester::Event> mapped = requester_event(event)) events.push_back(*mapped);
+        return Waited::input;
     }
-    ombix_web_end_requester();
-    return state.outcome() == requester::Outcome::ok;
+
+private:
+    bool& quit_pending_;
+    std::vector<uint32_t> rgba_;
+};
+
+}  // namespace
+
+template <class State>
+bool WebHost::run_requester(State& state) {
+    WebRequesterWindow window(State::width, State::height, quit_pending_);
+    return requester::run_modal(state, window);
 }
 
 Answer WebHost::choose_file(FileRequest& request) {
     if (!interactive_ || !ombix_web_page_usable()) return Answer::unavailable;
-    if (!file_state_) file_state_.emplace(request.drawer, request.file);
-    file_state_->set_fields(request.drawer, request.file);
-    file_state_->set_title(request.title);
-    file_state_->open();
-    if (!run_requester(*file_state_)) return Answer::cancel;
-    request.drawer = file_state_->drawer();
-    request.file = file_state_->file();
-    return Answer::ok;
+    return requesters_.choose_file(request, [this](const char*, auto& state) { return run_requester(state); });
 }
 
 Answer WebHost::choose_display_mode(DisplayMode& mode) {
     if (!interactive_ || !ombix_web_page_usable()) return Answer::unavailable;
-    if (!mode_state_) mode_state_.emplace();
-    mode_state_->set_choice(mode.mode_id, mode.width, mode.height);
-    mode_state_->open();
-    if (!run_requester(*mode_state_)) return Answer::cancel;
-    mode = DisplayMode{mode_state_->mode_id(), mode_state_->frame_width(), mode_state_->frame_height()};
-    return Answer::ok;
+    return requesters_.choose_display_mode(mode, [this](const char*, auto& state) { return run_requester(state); });
 }
 
 }  // namespace host
