@@ -15,7 +15,8 @@ void print_help() {
     std::printf(
         "Usage: ombix OBJECT.lwo\n"
         "Shows a LightWave object (FORM LWOB) spinning in the Ombix software renderer.\n"
-        "Objects of LightWave 6 and later (LWO2) and other meshes convert with mesh2lwob.\n"
+        "OBJECT may also be another mesh (LWO2, OBJ, PLY, 3DS, STL, glTF, ...), converted\n"
+        "as mesh2lwob converts it, or a folder: its first object, Page Down the next.\n"
         "\n"
         "Keys and mouse:\n%s"
         "\n"

@@ -1,5 +1,6 @@
 #include "app/input.h"
 
+#include "app/browse.h"
 #include "app/file_drop.h"
 #include "app/key_help.h"
 #include "app/palette.h"
@@ -90,6 +91,18 @@ void handle_rawkey(Viewer& viewer, uint16_t code) {
         break;
     case host::raw_print:
         take_screenshot(viewer.host, viewer.display, viewer.settings.status, viewer.console, viewer.program_name);
+        break;
+    case host::raw_page_down:
+        browse(viewer, BrowseStep::next);
+        break;
+    case host::raw_page_up:
+        browse(viewer, BrowseStep::previous);
+        break;
+    case host::raw_home:
+        browse(viewer, BrowseStep::first);
+        break;
+    case host::raw_end:
+        browse(viewer, BrowseStep::last);
         break;
     default:
         break;  // key releases and other keys

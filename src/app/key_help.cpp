@@ -32,6 +32,8 @@ const KeyHelp key_help[] = {
     {"w / W", "load settings ENV:/ENVARC:", "w W: load settings"},
     {"R", "reset the settings", "R: reset settings"},
     {"F12, Print", "save a screenshot", "F12: screenshot"},
+    {"PgDn, PgUp", "next/previous object", "PgDn PgUp: object"},
+    {"Home, End", "first/last object", "Home End: obj 1/N"},
     {"F1, h, ?", "this help", "F1 h ?: this help"},
 };
 

@@ -21,6 +21,8 @@ int finish(Viewer& viewer, const Status& status) {
     if (!status.detail().empty()) {
         viewer.console.reason("%s: %s\n", viewer.program_name, status.detail().c_str());
     }
+    // A run ended by a quit during an import has nothing to say.
+    if (!status.message().empty()) viewer.host.report_failure(status.message(), status.detail());
     return status.exit_code();
 }
 

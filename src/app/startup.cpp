@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/browse.h"
 #include "app/input.h"
 #include "app/release.h"
 #include "app/texture_choice.h"
@@ -15,9 +16,6 @@
 #include "render/thread_count.h"
 
 namespace {
-
-// "torus_knot.lwo - Ombix": the window names the object it shows.
-std::string window_title(const char* object_file) { return file_name_of(object_file) + " - Ombix"; }
 
 // The threads a frame is drawn with: OMBIX_THREADS (1 to 256; 1 draws on the
 // program's own thread and starts none), or 0 without it: as many as the
@@ -103,9 +101,10 @@ Status load_scene(Viewer& viewer, const char* object_file) {
     // A failure before the object is installed frees it on the way out,
     // first, as the release would.
     SceneData loaded;
-    Status status = load_object(object_file, loaded);
+    bool cancelled = false;
+    Status status = load_start_object(viewer, object_file, loaded, cancelled);
     if (status.failed()) return status;
-    viewer.host.set_window_title(window_title(object_file));
+    if (cancelled) return Status::failure("", exit_ok);
     status = alloc_work_arrays(loaded);
     if (status.failed()) return status;
     status = load_envmap(viewer);
@@ -117,6 +116,10 @@ Status load_scene(Viewer& viewer, const char* object_file) {
     renderer.install(loaded);
     rotate_light(renderer.view, renderer.light);
     return Status{};
+}
+
+bool imported_quit(const Status& status) {
+    return status.failed() && status.message().empty() && status.exit_code() == exit_ok;
 }
 
 void apply_overrides(const SettingOverrides& o, ViewerVars& v) {
@@ -158,7 +161,14 @@ Started start_viewer(Viewer& viewer, const StartUp& start) {
         viewer.console.print("Usage: %s <lwobj filename>\n", start.program);
         return started;
     }
+    viewer.import_settings = start.import;
+    viewer.browsing.start_folders = start.folders;
     status = load_scene(viewer, start.object);
+    // A quit during a long import ends the run as a quit during start-up does.
+    if (imported_quit(status)) {
+        status = Status{};
+        return started;
+    }
     if (status.failed()) return started;
     if (viewer.host.quit_pending()) return started;
     ViewAngles& view = viewer.renderer.view;
@@ -180,5 +190,6 @@ int run_viewer(Viewer& viewer, int argc, char** argv) {
     StartUp start;
     if (argc > 0) start.program = argv[0];
     if (argc == 2) start.object = argv[1];
+    start.folders = true;
     return run_viewer(viewer, start);
 }

@@ -9,6 +9,7 @@
 #include "base/failure.h"
 #include "base/vars.h"
 #include "host/host.h"
+#include "import/import.h"
 
 struct Viewer;
 
@@ -54,6 +55,11 @@ struct StartUp {
     // frames' times show to pay, up to the processors the program may use;
     // none: OMBIX_THREADS, else as 0.
     std::optional<int32_t> threads;
+    // How a mesh of another format is placed (ombix-render's --scale, --up).
+    mesh_import::Settings import;
+    // A folder as the object opens its first object (the viewer's command
+    // line; ombix-render takes object files only).
+    bool folders = false;
 };
 
 // The settings as the start-up's first step leaves them: the built-in values
@@ -81,6 +87,10 @@ int run_viewer(Viewer& viewer, const StartUp& start);
 int run_viewer(Viewer& viewer, int argc, char** argv);
 
 // The start-up steps from the object to its first projection: object file
-// and work arrays, texture buffer and texture, dot sprite buffer and tables,
-// preparation. Needs the host parts open.
+// (an LWOB object, a mesh the import reads, or where the viewer's browsing
+// allows it a folder's first object) and work arrays, texture buffer and
+// texture, dot sprite buffer and tables, preparation. Needs the host parts
+// open. A quit asked for during a long import ends it with a failure that
+// has no message and exit code 0 (imported_quit).
 Status load_scene(Viewer& viewer, const char* object_file);
+bool imported_quit(const Status& status);

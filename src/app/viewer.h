@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/browse.h"
 #include "app/display.h"
 #include "app/frame_loop.h"
 #include "app/libraries.h"
@@ -12,6 +13,7 @@
 #include "base/console.h"
 #include "base/vars.h"
 #include "host/host.h"
+#include "import/import.h"
 #include "render/renderer.h"
 
 // The settings and what is shown about them: the values the vars file keeps,
@@ -51,4 +53,9 @@ struct Viewer {
     DisplayState display;
     Renderer renderer{settings.vars};
     Statistics statistics;
+    // Where objects come from: how meshes of other formats are placed
+    // (ombix-render's --scale, --up), and where the object shown is in its
+    // folder.
+    mesh_import::Settings import_settings;
+    Browsing browsing;
 };

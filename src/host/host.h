@@ -97,6 +97,12 @@ constexpr uint16_t raw_f1 = 0x50;
 constexpr uint16_t raw_help = 0x5F;
 // The Print Screen key (and F12): a code no key of the old keyboards had.
 constexpr uint16_t raw_print = 0x6D;
+// Browsing the object's folder: Page Up / Page Down, Home / End (codes of
+// no key the viewer had).
+constexpr uint16_t raw_page_up = 0x6E;
+constexpr uint16_t raw_page_down = 0x6F;
+constexpr uint16_t raw_home = 0x70;
+constexpr uint16_t raw_end = 0x71;
 constexpr uint16_t raw_release = 0x80;
 
 struct TimeOfDay {
@@ -169,6 +175,16 @@ public:
     // The title of the display's window from now on (hosts without one
     // ignore it).
     virtual void set_window_title(const std::string& title) { (void)title; }
+
+    // The failure a run ends with (its message, and why in the user's terms)
+    // shown to a user who may not see the program's output, where the host
+    // has a way: called after everything is released and the message
+    // printed; returns once the user has closed it. The SDL backend shows a
+    // message box when standard output is not a terminal (as when started
+    // from the desktop); the others show nothing.
+    virtual void report_failure(const std::string& message, const std::string& detail) {
+        (void)message, (void)detail;
+    }
 
     // Keeps a picture of a frame as the user would expect on this host (a
     // file called name in the user's pictures folder, a download in a

@@ -294,6 +294,9 @@ bool BandPool::poll_when_due() {
     return stopped();
 }
 
+// Once the frame is to be abandoned the poll has had its answer: the caller
+// that waits for bands still under way does not ask it again.
 void BandPool::poll_now() {
+    if (stopped()) return;
     if (poll_ && poll_(poll_context_)) stop_.store(true, std::memory_order_relaxed);
 }

@@ -31,7 +31,7 @@ TEST(KeyHelp, EveryEntryFitsTheFrameOnASolidPanel) {
         int32_t columns;  // columns in use
     } cases[] = {
         {320, 256, 1, 1},
-        {160, 128, 2, 1},  // brief lines, two pages
+        {160, 128, 3, 1},  // brief lines, three pages
         {640, 160, 1, 2},  // two columns side by side
         {97, 61, 0, 0},    // folded lines, many pages (not counted)
         {1280, 1024, 1, 1},
@@ -111,8 +111,11 @@ TEST(KeyHelp, HelpKeysTurnThePagesOtherKeysTakeItAway) {
         std::vector<int> page_after;  // -1: the help is gone
         int32_t clear_style;
     } cases[] = {
-        {160, 128, {test::key('h'), test::key('?'), test::key('h')}, {0, 1, -1}, 0},
-        {160, 128, {test::raw(host::raw_f1), test::raw(host::raw_help), test::raw(host::raw_f1)}, {0, 1, -1}, 0},
+        {160, 128, {test::key('h'), test::key('?'), test::key('h'), test::key('?')}, {0, 1, 2, -1}, 0},
+        {160, 128,
+         {test::raw(host::raw_f1), test::raw(host::raw_help), test::raw(host::raw_f1), test::raw(host::raw_help)},
+         {0, 1, 2, -1},
+         0},
         {160, 128, {test::key('h'), test::key('b'), test::key('b')}, {0, -1, -1}, 1},
         {320, 256, {test::key('?'), test::key('h')}, {0, -1}, 0},
     };

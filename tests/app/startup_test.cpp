@@ -2,6 +2,7 @@
 // backend (tests/ombix-headless) and the real SDL build (ombix).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -186,7 +187,10 @@ TEST_F(StartupTest, NewerLightWaveObjectIsNamedOnStandardError) {
     auto r = test::run_child({headless_bin(), "x.lwo"}, environment(true), work.path());
     EXPECT_EQ(r.exit_code, 20);
     EXPECT_EQ(r.out, std::string(close_nothing) + "This is not a(n) LW object\n");
-    EXPECT_EQ(r.err, "ombix-headless: x.lwo is a LightWave 6+ (LWO2) object: convert it with mesh2lwob\n");
+    // The importer read it and found nothing to show: its reason, one line.
+    EXPECT_EQ(r.err.rfind("ombix-headless: x.lwo is a LightWave 6+ (LWO2) object the import cannot read: ", 0), 0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 // Without a requester the texture named in the settings must open as it is.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/browse.h"
 #include "app/startup.h"
 #include "scene/rotate.h"
 #include "scene/scene.h"
@@ -158,7 +159,8 @@ TEST_F(DesktopTest, ADroppedFileThatIsNoObjectLeavesTheObjectAndSaysWhy) {
     EXPECT_TRUE(saw_status("Polygon names a point that does not exist"));
     EXPECT_TRUE(saw_status("neither an object nor a texture"));
     EXPECT_TRUE(saw_status("cannot open the dropped file"));
-    EXPECT_NE(err.find(lwo2 + " is a LightWave 6+ (LWO2) object: convert it with mesh2lwob"), std::string::npos) << err;
+    // An LWO2 object the importer finds nothing in: the importer's reason.
+    EXPECT_NE(err.find(lwo2 + " is a LightWave 6+ (LWO2) object the import cannot read: "), std::string::npos) << err;
     EXPECT_NE(err.find("cannot open '" + dir.file("gone.lwo") + "': No such file or directory"), std::string::npos)
         << err;
     // The run ended as any run does.
@@ -273,6 +275,126 @@ TEST(ProgramOptions, HelpAndVersionAnswerOnStandardOutputWithExitCode0) {
     test::ChildResult help = test::run_child({build + "/ombix", "--help"});
     for (const char* key : {"F12, Print", "F1, h, ?", "mouse", "s / S"})
         EXPECT_NE(help.out.find(key), std::string::npos) << key;
+}
+
+
+// Browsing a folder: objects and meshes in natural order, broken files
+// skipped with a status line that names them, other files left out.
+class BrowseTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        folder = dir.path() + "/objects";
+        fs::create_directory(folder);
+        const std::string cube = test::read_file(sample("cube.lwo"));
+        test::write_file(folder + "/ship2.lwo", cube);
+        test::write_file(folder + "/Ship10.lwo", test::read_file(sample("torus_knot.lwo")));
+        test::write_file(folder + "/broken.lwo", test::lwob(test::pnts({0, 0, 0}) + test::pols({{0, 1, 2}})));
+        test::write_file(folder + "/tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        test::write_file(folder + "/notes.txt", "not an object\n");
+        test::write_file(folder + "/texture.chunky", std::string(65536, '\x40'));
+        fs::create_directory(folder + "/sub.lwo");
+    }
+
+    int run_recording(const std::string& object, const std::vector<host::InputEvent>& events) {
+        uint32_t iteration = 2;
+        for (const host::InputEvent& e : events) t.host.push_event(iteration++, e);
+        t.host.push_event(iteration, character(27));
+        t.host.set_frame_sink([this](const Bitmap&, const Palette&) {
+            status_seen.push_back(t.viewer.settings.status.status_text);
+            titles_seen.push_back(t.host.window_title());
+        });
+        std::string name = object;
+        char* argv[] = {const_cast<char*>("ombix"), name.data()};
+        return run_viewer(t.viewer, 2, argv);
+    }
+    bool saw_title(const std::string& title) const {
+        for (const std::string& s : titles_seen)
+            if (s == title) return true;
+        return false;
+    }
+
+    std::string folder;
+    std::vector<std::string> titles_seen;
+};
+
+TEST_F(BrowseTest, FolderObjectsInNaturalOrder) {
+    EXPECT_EQ(folder_objects(folder),
+              (std::vector<std::string>{"broken.lwo", "ship2.lwo", "Ship10.lwo", "tri.obj"}));
+    struct Pair {
+        const char* a;
+        const char* b;
+    } less[] = {{"a2", "a10"}, {"A2", "a10"}, {"a", "B"}, {"x9.lwo", "x010.lwo"}, {"ship", "ship1"}};
+    for (const Pair& p : less) {
+        EXPECT_TRUE(natural_less(p.a, p.b)) << p.a << " < " << p.b;
+        EXPECT_FALSE(natural_less(p.b, p.a)) << p.b << " < " << p.a;
+    }
+}
+
+TEST_F(BrowseTest, KeysStepThroughTheFolderAndSkipBrokenFiles) {
+    testing::internal::CaptureStderr();
+    const int code = run_recording(folder + "/ship2.lwo",
+                                   {raw(host::raw_page_down), raw(host::raw_page_down), raw(host::raw_page_down),
+                                    raw(host::raw_page_up), raw(host::raw_end), raw(host::raw_home)});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(saw_title("ship2.lwo - Ombix"));
+    EXPECT_TRUE(saw_title("Ship10.lwo (3/4) - Ombix"));
+    EXPECT_TRUE(saw_title("tri.obj (4/4) - Ombix"));
+    // Down from tri.obj wraps to broken.lwo, which is skipped for ship2.lwo.
+    EXPECT_TRUE(saw_title("ship2.lwo (2/4) - Ombix"));
+    // The status line holds 59 characters: the name and the start of why.
+    EXPECT_TRUE(saw_status(std::string("skipped broken.lwo: Polygon names a point that does not exist").substr(0, 59)));
+    EXPECT_NE(err.find("skipped " + folder + "/broken.lwo: Polygon names a point that does not exist"),
+              std::string::npos)
+        << err;
+    // Home passes over broken.lwo to ship2.lwo again.
+    EXPECT_EQ(titles_seen.back(), "ship2.lwo (2/4) - Ombix");
+}
+
+TEST_F(BrowseTest, AFolderOpensItsFirstObjectThatLoads) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_recording(folder, {raw(host::raw_page_up)}), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(titles_seen.front(), "ship2.lwo (2/4) - Ombix");
+    // Up from the second wraps past the broken first to the last.
+    EXPECT_TRUE(saw_title("tri.obj (4/4) - Ombix"));
+
+    // A folder without objects ends the start-up as a file that is none does.
+    const std::string empty = dir.path() + "/empty";
+    fs::create_directory(empty);
+    test::write_file(empty + "/notes.txt", "nothing\n");
+    test::TestViewer other;
+    std::string name = empty;
+    char* argv[] = {const_cast<char*>("ombix"), name.data()};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_viewer(other.viewer, 2, argv), 20);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(empty + " is a folder without objects"),
+              std::string::npos);
+    EXPECT_NE(other.printed.text().find("This is not a(n) LW object\n"), std::string::npos);
+}
+
+TEST_F(BrowseTest, ADroppedFolderIsBrowsedAndDevicesAreNotRead) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_recording(sample("cube.lwo"), {drop(folder), drop("/dev/zero"), drop(folder + "/notes.txt")}), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(saw_title("ship2.lwo (2/4) - Ombix"));
+    EXPECT_TRUE(saw_status("not a regular file"));
+    EXPECT_NE(err.find("/dev/zero is not a regular file"), std::string::npos) << err;
+    // A small file that is neither an object nor a mesh is a texture.
+    EXPECT_TRUE(saw_status("new texture loaded"));
+}
+
+TEST_F(DesktopTest, ADroppedSmallIffPictureReplacesTheTexture) {
+    std::string picture = "FORM";
+    test::put_be32(picture, 4 + 8 + 20);
+    picture += "ILBM";
+    picture += test::chunk("BMHD", std::string(20, '\0'));
+    const std::string path = dir.file("picture.iff");
+    test::write_file(path, picture);
+    EXPECT_EQ(run(sample("cube.lwo"), {drop(path)}), 0);
+    EXPECT_TRUE(saw_status("new texture loaded"));
+    EXPECT_EQ(t.viewer.renderer.texture.path_in_use, path);
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
         escape.code = 27;
         script.push_back({1, escape});
     } else {
-        std::string error;
-        if (!host::read_input_script(input_path, script, error)) {
-            std::fprintf(stderr, "ombix-headless: %s\n", error.c_str());
+        Status read = host::read_input_script(input_path, script);
+        if (read.failed()) {
+            std::fprintf(stderr, "ombix-headless: %s\n", read.message().c_str());
             return 2;
         }
     }

@@ -49,6 +49,9 @@ ENVARC_VARS="$XDG_CONFIG_HOME/ombix/Ombix.vars"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 # The real X11 driver, never an invisible fallback.
 export SDL_VIDEODRIVER=x11
+# The viewer runs without a terminal here: no failure waits on a message box
+# (message_box.sh asks for one).
+export OMBIX_MESSAGE_BOX=0
 
 # start_xvfb [WxH]: a private X server on a free display number.
 start_xvfb() {

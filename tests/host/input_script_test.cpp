@@ -15,6 +15,13 @@
 
 namespace {
 
+// parse_input_script with its failure's message in error.
+bool parses(const std::string& text, std::vector<host::ScriptedEvent>& out, std::string& error) {
+    Status parsed = host::parse_input_script(text, out);
+    error = parsed.message();
+    return !parsed.failed();
+}
+
 using host::InputEvent;
 using host::InputKind;
 using host::MouseButton;
@@ -92,6 +99,10 @@ TEST(InputScript, EveryEventKindParses) {
         {"5 rawkey f1", 5, raw(0x50)},
         {"5 rawkey help", 5, raw(0x5F)},
         {"5 rawkey print", 5, raw(0x6D)},
+        {"5 rawkey pageup", 5, raw(0x6E)},
+        {"5 rawkey pagedown", 5, raw(0x6F)},
+        {"5 rawkey home", 5, raw(0x70)},
+        {"5 rawkey end", 5, raw(0x71)},
         {"6 button selectdown", 6, button(MouseButton::left, true)},
         {"6 button selectup", 6, button(MouseButton::left, false)},
         {"6 button menudown", 6, button(MouseButton::right, true)},
@@ -110,7 +121,7 @@ TEST(InputScript, EveryEventKindParses) {
     for (const Case& c : cases) text += std::string(c.line) + "\n   # indented comment\n \t\n";
     std::vector<ScriptedEvent> out;
     std::string error;
-    ASSERT_TRUE(host::parse_input_script(text, out, error)) << error;
+    ASSERT_TRUE(parses(text, out, error)) << error;
     ASSERT_EQ(out.size(), std::size(cases));
     for (std::size_t i = 0; i < out.size(); ++i) expect_same(out[i], cases[i].iteration, cases[i].event, cases[i].line);
 }
@@ -118,14 +129,14 @@ TEST(InputScript, EveryEventKindParses) {
 TEST(InputScript, EventsAreAddedAfterThoseAlreadyHeldInTheirOrder) {
     std::vector<ScriptedEvent> out;
     std::string error;
-    ASSERT_TRUE(host::parse_input_script("5 quit\n", out, error));
-    ASSERT_TRUE(host::parse_input_script("2 key a\n1 key b", out, error));  // no final line feed
+    ASSERT_TRUE(parses("5 quit\n", out, error));
+    ASSERT_TRUE(parses("2 key a\n1 key b", out, error));  // no final line feed
     ASSERT_EQ(out.size(), 3u);
     expect_same(out[0], 5, quit(), "first");
     expect_same(out[1], 2, character('a'), "second");
     expect_same(out[2], 1, character('b'), "third");
-    EXPECT_TRUE(host::parse_input_script("", out, error));
-    EXPECT_TRUE(host::parse_input_script("# only a comment\n\n", out, error));
+    EXPECT_TRUE(parses("", out, error));
+    EXPECT_TRUE(parses("# only a comment\n\n", out, error));
     EXPECT_EQ(out.size(), 3u);
 }
 
@@ -168,7 +179,7 @@ TEST(InputScript, ABadLineIsNamedByItsNumberAndNothingIsAdded) {
         std::vector<ScriptedEvent> out(1);
         out[0].iteration = 42;
         std::string error;
-        EXPECT_FALSE(host::parse_input_script(text, out, error)) << c.line;
+        EXPECT_FALSE(parses(text, out, error)) << c.line;
         EXPECT_EQ(error, std::string("line 5: ") + c.error) << c.line;
         ASSERT_EQ(out.size(), 1u) << c.line;
         EXPECT_EQ(out[0].iteration, 42u) << c.line;
@@ -179,8 +190,9 @@ class InputScriptFile : public ::testing::Test {
 protected:
     bool read(const std::string& path) {
         out.clear();
-        error.clear();
-        return host::read_input_script(path, out, error);
+        Status read = host::read_input_script(path, out);
+        error = read.message();
+        return !read.failed();
     }
     test::TempDir dir;
     std::vector<ScriptedEvent> out;

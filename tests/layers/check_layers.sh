@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The folders of src/ are layers, each using only those below it:
-#   base < scene < render < host < app
-# (host/headless and host/sdl are backends of the host layer and belong to it).
+#   base < scene < import < render < host < app
+# (host/headless and host/sdl are backends of the host layer and belong to it;
+# import/assimp and import/none are the import's drivers). Only the import
+# layer includes Assimp's headers.
 # Fails, naming the line, when a file includes a header of a layer above its
 # own, or a header of a folder that is not a layer.
 #   check_layers.sh SOURCE_DIR
@@ -9,7 +11,7 @@ set -euo pipefail
 src=${1:?source folder}/src
 rank() {
   case $1 in
-    base) echo 0 ;; scene) echo 1 ;; render) echo 2 ;; host) echo 3 ;; app) echo 4 ;;
+    base) echo 0 ;; scene) echo 1 ;; import) echo 2 ;; render) echo 3 ;; host) echo 4 ;; app) echo 5 ;;
     *) echo -1 ;;
   esac
 }
@@ -26,6 +28,10 @@ while IFS= read -r file; do
     continue
   fi
   checked=$((checked + 1))
+  if [ "$layer" != import ] && grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<assimp/' "$file" >/dev/null; then
+    echo "$relative includes Assimp: only src/import may" >&2
+    status=1
+  fi
   while IFS=: read -r line text; do
     included=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$text")
     target=${included%%/*}

@@ -204,8 +204,9 @@ TEST(RenderToolFrames, ViewerFailuresKeepTheirMessageAndExitCode20) {
         test::write_file(scene.file("bad.lwo"), c.object);
         test::ChildResult result = scene.run({"--out", "x.png"}, "bad.lwo");
         EXPECT_EQ(result.exit_code, 20) << result.err;
-        ASSERT_GE(result.err.size(), c.message.size());
-        EXPECT_EQ(result.err.substr(result.err.size() - c.message.size()), c.message) << result.err;
+        // The message, and for a file the importer does not read either its
+        // reason on the line after it.
+        EXPECT_NE(result.err.find("\n" + c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(scene.run({}, "no-such.lwo").exit_code, 20);

@@ -174,3 +174,47 @@ TEST(Interrupt, ViewerThreadSettingFromTheEnvironment) {
 }
 
 }  // namespace
+
+// A mesh that takes seconds to import (a grid of 810,000 points, which the
+// import refuses only at its end for its point count): a signal during the
+// import ends the run with 128 + its number, before any frame.
+TEST(Interrupt, ASignalDuringALongImportEndsTheRun) {
+    ASSERT_TRUE(test::file_exists(render_tool())) << "ombix-render is not built";
+    test::TempDir dir;
+    const int n = 900;
+    std::string obj;
+    obj.reserve(48u << 20);
+    char line[96];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            std::snprintf(line, sizeof line, "v %d %d %d\n", i, j, (i * j) % 7);
+            obj += line;
+        }
+    for (int i = 0; i + 1 < n; ++i)
+        for (int j = 0; j + 1 < n; ++j) {
+            const int a = i * n + j + 1;
+            std::snprintf(line, sizeof line, "f %d %d %d\nf %d %d %d\n", a, a + 1, a + n, a + 1, a + n + 1, a + n);
+            obj += line;
+        }
+    const std::string object = dir.file("grid.obj");
+    test::write_file(object, obj);
+    obj = std::string();
+    const std::string err = dir.file("err");
+    const pid_t pid = start({render_tool(), "--out", dir.file("grid.png"), object}, err);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the import ended before the signal: " << test::read_file(err);
+    const auto sent = Clock::now();
+    kill(pid, SIGINT);
+    const int status = wait_up_to(pid, std::chrono::milliseconds(10000));
+    const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    const std::string printed = test::read_file(err);
+    ASSERT_NE(status, -1) << "still running 10 s after the signal";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << printed;
+    EXPECT_NE(printed.find("ombix-render: SIGINT before the first frame; the run ends\n"), std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("LWOB object holds at most"), std::string::npos) << printed;
+    EXPECT_FALSE(test::file_exists(dir.file("grid.png")));
+    // The importer reads on between its points of asking; a few seconds at most.
+    EXPECT_LT(seconds, 3.0);
+}

@@ -41,6 +41,10 @@ TEST(SdlInput, KeysBecomeRawCodesOrCharacters) {
         {SDLK_HELP, host::InputKind::raw_key, host::raw_help},
         {SDLK_F12, host::InputKind::raw_key, host::raw_print},
         {SDLK_PRINTSCREEN, host::InputKind::raw_key, host::raw_print},
+        {SDLK_PAGEUP, host::InputKind::raw_key, host::raw_page_up},
+        {SDLK_PAGEDOWN, host::InputKind::raw_key, host::raw_page_down},
+        {SDLK_HOME, host::InputKind::raw_key, host::raw_home},
+        {SDLK_END, host::InputKind::raw_key, host::raw_end},
         {SDLK_ESCAPE, host::InputKind::character, 27},
         {SDLK_RETURN, host::InputKind::character, 13},
     };

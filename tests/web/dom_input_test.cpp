@@ -54,6 +54,10 @@ TEST(DomInput, KeysAsTheViewersCharactersAndRawCodes) {
         {host::dom_key_down, "F1", 0, InputKind::raw_key, 0x50},
         {host::dom_key_down, "F12", 0, InputKind::raw_key, 0x6D},
         {host::dom_key_down, "PrintScreen", 0, InputKind::raw_key, 0x6D},
+        {host::dom_key_down, "PageUp", 0, InputKind::raw_key, 0x6E},
+        {host::dom_key_down, "PageDown", 0, InputKind::raw_key, 0x6F},
+        {host::dom_key_down, "Home", 0, InputKind::raw_key, 0x70},
+        {host::dom_key_up, "End", 0, InputKind::raw_key, 0x71 | 0x80},
         {host::dom_key_down, "ArrowDown", 0, InputKind::raw_key, 0x4D},
         {host::dom_key_down, "ArrowRight", 0, InputKind::raw_key, 0x4E},
         {host::dom_key_up, "ArrowLeft", 0, InputKind::raw_key, 0x4F | 0x80},
@@ -77,7 +81,7 @@ TEST(DomInput, KeysAsTheViewersCharactersAndRawCodes) {
         {host::dom_key_up, "Escape", 0, std::nullopt, 0},
         {host::dom_key_down, "Shift", host::dom_shift, std::nullopt, 0},
         {host::dom_key_down, "F5", 0, std::nullopt, 0},
-        {host::dom_key_down, "Home", 0, std::nullopt, 0},
+        {host::dom_key_down, "Insert", 0, std::nullopt, 0},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(std::string(c.key) + (c.type == host::dom_key_up ? " up" : " down"));

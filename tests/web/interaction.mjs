@@ -2,9 +2,10 @@
 // screen-mode requester, the mouse taken by a click, the style keys and the
 // right button (screenshots that change, and come back), mouse movement,
 // the settings in the browser's storage, the texture and screen-mode
-// requesters, quitting and running again, and an object opened from a file.
+// requesters, quitting and running again, an object opened from a file, and
+// an LWO2 object refused with what it is.
 //   node interaction.mjs CHROMIUM SITE OBJECTS_DIR
-import {copyFileSync, mkdtempSync, rmSync} from 'node:fs';
+import {copyFileSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
@@ -196,6 +197,16 @@ try {
   check(await evaluate("[...document.getElementById('object').options].some((o) => o.value === 'my cube.lwo' && o.selected)"),
         'an opened object is listed and chosen');
   check(!(await changedFrom(picture)).equals(picture), 'the opened object is shown');
+
+  // A LightWave 6 object is refused with what it is, not taken as a texture.
+  const newer = join(work, 'ship.lwo');
+  writeFileSync(newer, Buffer.concat([Buffer.from('FORM'), Buffer.from([0, 0, 0, 4]), Buffer.from('LWO2')]));
+  await browser.page('DOM.setFileInputFiles', {nodeId, files: [newer]});
+  await browser.waitFor("/ship.lwo is an LWO2 object: only LWOB objects open here/.test(document.getElementById('notice').textContent)",
+                        10000, 'the LWO2 object to be refused')
+    .catch(async (e) => { throw new Error(e.message + ' (the notice says: ' + await evaluate("document.getElementById('notice').textContent") + ')'); });
+  check(!(await evaluate("/added: press t/.test(document.getElementById('notice').textContent)")),
+        'an LWO2 object is not offered as a texture');
 
   // With the mouse taken, the left button quits.
   const at = await canvasCentre();

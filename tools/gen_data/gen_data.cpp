@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "envmap.h"
-#include "lwob_writer.h"
+#include "import/lwob_writer.h"
 #include "shapes.h"
 
 namespace {

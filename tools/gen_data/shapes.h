@@ -1,7 +1,7 @@
 // The sample objects, built in LightWave's frame (x right, y up, z away from
 // the viewer) with every polygon facing outwards.
 #pragma once
-#include "lwob_writer.h"
+#include "import/lwob_writer.h"
 
 namespace gen {
 

@@ -1,117 +1,67 @@
-// mesh2lwob: converts a mesh that the Open Asset Import Library reads into a
-// LightWave object (FORM LWOB) for the viewer.
-#include <assimp/Importer.hpp>
-#include <assimp/ProgressHandler.hpp>
-#include <assimp/scene.h>
-
-#include <sys/stat.h>
-
+// mesh2lwob: converts meshes that the project's import reads (the Open Asset
+// Import Library's formats, and LWOB objects themselves) into LightWave
+// objects (FORM LWOB) for the viewer.
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <new>
+#include <set>
 #include <string>
 
 #include "base/temporary_files.h"
-#include "convert.h"
-#include "counted_io.h"
-#include "declared_counts.h"
-#include "lwob_writer.h"
-#include "memory_budget.h"
+#include "import/import.h"
+#include "import/lwob_writer.h"
 #include "options.h"
 
 namespace {
 
 // Inputs from this size on report their progress (unless -q).
-constexpr long long large_input_bytes = 16ll << 20;
+constexpr uint64_t large_input_bytes = 16ull << 20;
 constexpr std::size_t large_input_faces = 500000;
 
-// A failure of the conversion: it unwinds to main, the program's one exit,
-// which prints its message as one line and gives exit code 1.
-struct ConversionFailure {
-    std::string message;
-};
-
-[[noreturn]] void fail(const std::string& message) { throw ConversionFailure{message}; }
-
-// Importer messages may span lines; the failure is reported on one.
-std::string one_line(std::string text) {
-    for (char& ch : text)
-        if (ch == '\n' || ch == '\r') ch = ' ';
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-class ReadProgress : public Assimp::ProgressHandler {
+// Progress lines on standard error for large inputs, in tenths.
+class Progress : public mesh_import::Watcher {
 public:
-    bool Update(float percentage) override {
-        if (percentage < 0.0f) return true;
-        int tenth = static_cast<int>(percentage * 10.0f);
-        if (tenth > shown_ && tenth < 10) {
-            shown_ = tenth;
-            std::fprintf(stderr, "mesh2lwob: reading %d%%\n", tenth * 10);
-        }
-        return true;
+    explicit Progress(bool report) : report_(report) {}
+
+    void reading(const std::string& path, uint64_t bytes) override {
+        large_ = bytes >= large_input_bytes;
+        if (report_ && large_) std::fprintf(stderr, "mesh2lwob: reading %s (%llu MB)\n", path.c_str(),
+                                            static_cast<unsigned long long>(bytes >> 20));
+        read_shown_ = 0;
     }
+    void read_share(double share) override { tenth(share, read_shown_, "reading", report_ && large_); }
+    void merging(std::size_t meshes, std::size_t faces) override {
+        shown_merge_ = report_ && (large_ || faces >= large_input_faces);
+        if (shown_merge_)
+            std::fprintf(stderr, "mesh2lwob: merging %zu mesh%s, %zu faces\n", meshes, meshes == 1 ? "" : "es",
+                         faces);
+        merge_shown_ = 0;
+    }
+    void merge_share(double share) override { tenth(share, merge_shown_, "merging", shown_merge_); }
+    // Whether the writing step is announced too.
+    bool announced() const { return shown_merge_; }
 
 private:
-    int shown_ = 0;
+    static void tenth(double share, int& shown, const char* doing, bool show) {
+        const int t = static_cast<int>(share * 10.0);
+        if (show && t > shown && t < 10) {
+            shown = t;
+            std::fprintf(stderr, "mesh2lwob: %s %d%%\n", doing, t * 10);
+        }
+    }
+    bool report_;
+    bool large_ = false;
+    bool shown_merge_ = false;
+    int read_shown_ = 0;
+    int merge_shown_ = 0;
 };
 
-// What the run is doing, for the message when memory runs out.
-struct Stage {
-    std::string input;
-    const char* doing = "starting";
-};
-
-std::string megabytes(std::size_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
-
-// One line on memory exhaustion: the limit's figures when it refused, the
-// system's refusal otherwise.
-std::string out_of_memory(const Stage& stage, std::size_t limit) {
-    std::string subject = stage.input.empty() ? "" : stage.input + ": ";
-    std::size_t refused = m2l::memory::largest_refused();
-    if (refused == 0) return subject + "out of memory while " + stage.doing;
-    std::size_t input_bytes = (limit - m2l::memory::base_allowance) / m2l::memory::per_input_byte;
-    std::string message = subject + stage.doing + " it takes more memory than the " + megabytes(limit) +
-                          " allowed for " + std::to_string(input_bytes) + " bytes of input (one request was for " +
-                          megabytes(refused) + ")";
-    // While reading, that is nearly always a header that claims too much.
-    if (std::strcmp(stage.doing, "reading") == 0) message += ": does the file declare more data than it holds?";
-    return message;
-}
-
-std::string lower_extension(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-// Refuses a file whose header declares more elements than it can hold,
-// before the importer allocates for them.
-void check_header(const std::string& input, long long size) {
-    std::FILE* f = std::fopen(input.c_str(), "rb");
-    if (!f) fail("cannot read " + input + ": " + std::strerror(errno));
-    std::string head(m2l::header_bytes, '\0');
-    head.resize(std::fread(head.data(), 1, head.size(), f));
-    std::fclose(f);
-    std::string problem = m2l::check_declared_counts(head, static_cast<uint64_t>(size), lower_extension(input));
-    if (!problem.empty()) fail(input + ": " + problem);
-}
-
-void print_info(const m2l::Options& o, const m2l::Converted& c) {
-    std::printf("input: %s\n", o.input.c_str());
+void print_info(const std::string& input, const mesh_import::Converted& c) {
+    std::printf("input: %s\n", input.c_str());
     std::printf("meshes: %zu\n", c.meshes.size());
     for (std::size_t i = 0; i < c.meshes.size(); ++i) {
-        const m2l::MeshInfo& m = c.meshes[i];
+        const mesh_import::MeshInfo& m = c.meshes[i];
         std::printf("  mesh %zu \"%s\": %zu vertices, %zu faces, placed %zu time%s\n", i, m.name.c_str(),
                     m.vertices, m.faces, m.instances, m.instances == 1 ? "" : "s");
     }
@@ -131,7 +81,43 @@ void print_info(const m2l::Options& o, const m2l::Converted& c) {
         std::printf("too many points: an LWOB object holds at most %zu\n", lwob::max_points);
 }
 
-int run(int argc, char** argv, Stage& stage) {
+// One input to one output (or its --info); false after its failure line.
+bool convert_one(const m2l::Options& o, const std::string& input, const std::string& output) {
+    Progress progress(!o.quiet && !o.info);
+    mesh_import::Imported read = mesh_import::read_mesh(input, o.settings, progress);
+    if (read.outcome != mesh_import::Outcome::converted) {
+        std::fprintf(stderr, "mesh2lwob: %s\n", read.reason.c_str());
+        return false;
+    }
+    const mesh_import::Converted& c = read.converted;
+    if (o.info) {
+        print_info(input, c);
+        return true;
+    }
+    std::string problem = mesh_import::object_problem(input, c);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "mesh2lwob: %s\n", problem.c_str());
+        return false;
+    }
+    if (progress.announced()) std::fprintf(stderr, "mesh2lwob: writing %s\n", output.c_str());
+    std::string error;
+    if (!lwob::write_file(output, c.mesh, lwob::Surface{}, error)) {
+        std::fprintf(stderr, "mesh2lwob: %s\n", error.c_str());
+        return false;
+    }
+    if (!o.quiet)
+        std::printf("%s: %zu points, %zu polygons (%zu triangulated, %zu degenerate dropped)\n", output.c_str(),
+                    c.mesh.points.size(), c.polygons, c.triangulated, c.dropped);
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // No signal leaves a temporary file; a closed pipe or a full file-size
+    // limit is a write error.
+    guard_temporaries_against_signals();
     m2l::Parsed parsed = m2l::parse_arguments(argc, argv);
     switch (parsed.action) {
     case m2l::Parsed::Action::help:
@@ -144,100 +130,27 @@ int run(int argc, char** argv, Stage& stage) {
         std::fputs(m2l::usage_text, stderr);
         return 2;
     case m2l::Parsed::Action::error:
-        fail(parsed.error);
+        std::fprintf(stderr, "mesh2lwob: %s\n", parsed.error.c_str());
+        return 1;
     case m2l::Parsed::Action::run:
         break;
     }
     const m2l::Options& o = parsed.options;
-    stage.input = o.input;
-    m2l::memory::set_limit(m2l::memory::base_allowance);
+    if (!o.info && o.output_dir.empty()) return convert_one(o, o.inputs[0], o.output) ? 0 : 1;
 
-    struct stat st;
-    if (::stat(o.input.c_str(), &st) != 0) fail("cannot read " + o.input + ": " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) fail("cannot read " + o.input + ": it is a folder");
-    check_header(o.input, static_cast<long long>(st.st_size));
-    bool large = st.st_size >= large_input_bytes;
-    bool report = !o.quiet && !o.info;
-
-    stage.doing = "reading";
-    Assimp::Importer importer;
-    importer.SetIOHandler(new m2l::CountedFiles);  // the importer owns it
-    ReadProgress read_progress;
-    if (large && report) {
-        std::fprintf(stderr, "mesh2lwob: reading %s (%lld MB)\n", o.input.c_str(),
-                     static_cast<long long>(st.st_size >> 20));
-        importer.SetProgressHandler(&read_progress);
-    }
-    const aiScene* scene = importer.ReadFile(o.input, 0);
-    // Handing back a null handler makes the importer let go of ours without
-    // deleting it (and take a default one of its own again).
-    if (large && report) importer.SetProgressHandler(nullptr);
-    if (!scene) {
-        std::string why = one_line(importer.GetErrorString());
-        // The importer turns memory exhaustion into its error text.
-        if (m2l::memory::largest_refused() > 0 || why.find("bad_alloc") != std::string::npos)
-            throw std::bad_alloc();
-        if (why.find("No suitable reader") != std::string::npos) fail(o.input + ": unsupported format");
-        fail("cannot read " + o.input + (why.empty() ? "" : ": " + why));
-    }
-
-    stage.doing = "converting";
-    std::size_t faces = 0;
-    for (unsigned i = 0; i < scene->mNumMeshes; ++i) faces += scene->mMeshes[i]->mNumFaces;
-    bool show_progress = report && (large || faces >= large_input_faces);
-    if (show_progress)
-        std::fprintf(stderr, "mesh2lwob: merging %u mesh%s, %zu faces\n", scene->mNumMeshes,
-                     scene->mNumMeshes == 1 ? "" : "es", faces);
-    int shown = 0;
-    auto progress = [&](double share) {
-        int tenth = static_cast<int>(share * 10.0);
-        if (tenth > shown && tenth < 10) {
-            shown = tenth;
-            std::fprintf(stderr, "mesh2lwob: merging %d%%\n", tenth * 10);
+    // Under -o two inputs of one name would write the same file: the second
+    // is refused rather than replacing the first's result.
+    bool all = true;
+    std::set<std::string> written;
+    for (const std::string& input : o.inputs) {
+        const std::string output = o.info ? "" : m2l::output_in(o.output_dir, input);
+        if (!o.info && !written.insert(output).second) {
+            std::fprintf(stderr, "mesh2lwob: %s: %s is written from an earlier input already\n", input.c_str(),
+                         output.c_str());
+            all = false;
+            continue;
         }
-    };
-    m2l::Converted c = m2l::convert(*scene, o.settings, show_progress ? std::function<void(double)>(progress)
-                                                                      : std::function<void(double)>());
-    importer.FreeScene();
-
-    if (o.info) {
-        print_info(o, c);
-        return 0;
+        all = convert_one(o, input, output) && all;
     }
-    if (c.polygons == 0) fail(o.input + " holds no polygons");
-    if (c.mesh.points.size() > lwob::max_points)
-        fail(o.input + " has " + std::to_string(c.mesh.points.size()) +
-             " distinct points; an LWOB object holds at most " + std::to_string(lwob::max_points));
-
-    stage.doing = "writing";
-    if (show_progress) std::fprintf(stderr, "mesh2lwob: writing %s\n", o.output.c_str());
-    std::string error;
-    std::string problem = lwob::check(c.mesh);
-    if (!problem.empty()) fail(o.input + ": " + problem);
-    if (!lwob::write_file(o.output, c.mesh, lwob::Surface{}, error)) fail(error);
-    if (!o.quiet)
-        std::printf("%s: %zu points, %zu polygons (%zu triangulated, %zu degenerate dropped)\n", o.output.c_str(),
-                    c.mesh.points.size(), c.polygons, c.triangulated, c.dropped);
-    return 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    // No signal leaves a temporary file; a closed pipe or a full file-size
-    // limit is a write error.
-    guard_temporaries_against_signals();
-    Stage stage;
-    try {
-        return run(argc, argv, stage);
-    } catch (const ConversionFailure& failure) {
-        std::fprintf(stderr, "mesh2lwob: %s\n", failure.message.c_str());
-        return 1;
-    } catch (const std::bad_alloc&) {
-        // What the run held is given back by now; the message needs a little.
-        std::size_t limit = m2l::memory::limit();
-        m2l::memory::set_limit(0);
-        std::fprintf(stderr, "mesh2lwob: %s\n", out_of_memory(stage, limit).c_str());
-        return 1;
-    }
+    return all ? 0 : 1;
 }

@@ -1,23 +1,26 @@
 #include "options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace m2l {
 
 const char* const usage_text =
     "usage: mesh2lwob [--scale FACTOR] [--up AXIS] [-q] INPUT OUTPUT.lwo\n"
-    "       mesh2lwob --info [--scale FACTOR] [--up AXIS] INPUT\n";
+    "       mesh2lwob [--scale FACTOR] [--up AXIS] [-q] -o DIR INPUT...\n"
+    "       mesh2lwob --info [--scale FACTOR] [--up AXIS] INPUT...\n";
 
 const char* const help_text =
     "usage: mesh2lwob [options] INPUT OUTPUT.lwo\n"
-    "       mesh2lwob --info [options] INPUT\n"
+    "       mesh2lwob [options] -o DIR INPUT...\n"
+    "       mesh2lwob --info [options] INPUT...\n"
     "\n"
     "Converts a mesh that the Open Asset Import Library reads (OBJ, PLY, 3DS, STL,\n"
     "glTF, COLLADA, LWO2 and more) into a LightWave object (FORM LWOB) for Ombix.\n"
+    "An LWOB object is read with Ombix's own reader, so that --scale and --up\n"
+    "(and --info) work on it too.\n"
     "\n"
+    "  -o DIR          write each INPUT to DIR/NAME.lwo (NAME: its name without\n"
+    "                  its ending); the other inputs go on when one fails\n"
     "  --scale FACTOR  multiply every coordinate by FACTOR, a positive number\n"
     "                  (default 1)\n"
     "  --up AXIS       the axis that points up in the mesh, y (the default), -y,\n"
@@ -71,19 +74,16 @@ Parsed parse_arguments(int argc, char** argv) {
         std::string value, error;
         if (option_value("--scale", argc, argv, i, value, error)) {
             if (!error.empty()) return failed("--scale needs a factor");
-            char* end = nullptr;
-            errno = 0;
-            double s = std::strtod(value.c_str(), &end);
-            if (value.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(s) || s <= 0.0)
+            if (!mesh_import::parse_scale(value, o.settings.scale))
                 return failed("--scale needs a positive number, not \"" + value + "\"");
-            o.settings.scale = s;
         } else if (option_value("--up", argc, argv, i, value, error)) {
             if (!error.empty()) return failed("--up needs an axis, y, -y, z or -z");
-            if (value == "y") o.settings.up = Up::y;
-            else if (value == "-y") o.settings.up = Up::minus_y;
-            else if (value == "z") o.settings.up = Up::z;
-            else if (value == "-z") o.settings.up = Up::minus_z;
-            else return failed("--up takes y, -y, z or -z, not \"" + value + "\"");
+            if (!mesh_import::parse_up(value, o.settings.up))
+                return failed("--up takes y, -y, z or -z, not \"" + value + "\"");
+        } else if (option_value("-o", argc, argv, i, value, error) ||
+                   option_value("--output-dir", argc, argv, i, value, error)) {
+            if (!error.empty() || value.empty()) return failed("-o needs a folder");
+            o.output_dir = value;
         } else if (a == "--info") {
             o.info = true;
         } else if (a == "-q" || a == "--quiet") {
@@ -100,14 +100,31 @@ Parsed parse_arguments(int argc, char** argv) {
             names.push_back(a);
         }
     }
-    std::size_t wanted = o.info ? 1 : 2;
-    if (names.size() != wanted) {
+    const bool many = o.info || !o.output_dir.empty();
+    if (o.info && !o.output_dir.empty()) return failed("--info writes nothing: it takes no -o");
+    if (many ? names.empty() : names.size() != 2) {
         p.action = Parsed::Action::usage;
         return p;
     }
-    o.input = names[0];
-    if (!o.info) o.output = names[1];
+    if (many) {
+        o.inputs = names;
+    } else {
+        o.inputs = {names[0]};
+        o.output = names[1];
+    }
     return p;
+}
+
+std::string output_in(const std::string& dir, const std::string& input) {
+    std::string name = input;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    std::string folder = dir;
+    if (folder.back() != '/') folder += '/';
+    return folder + name + ".lwo";
 }
 
 }  // namespace m2l

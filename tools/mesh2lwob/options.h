@@ -1,17 +1,24 @@
 // The command line of mesh2lwob.
 #pragma once
 #include <string>
+#include <vector>
 
-#include "convert.h"
+#include "import/import.h"
 
 namespace m2l {
 
 struct Options {
-    Settings settings;
+    mesh_import::Settings settings;
     bool info = false;
     bool quiet = false;
-    std::string input, output;
+    std::vector<std::string> inputs;
+    std::string output;      // the one output file of "INPUT OUTPUT.lwo"
+    std::string output_dir;  // with -o DIR: each input becomes DIR/NAME.lwo
 };
+
+// The file an input becomes under -o DIR: its name without folders and
+// without its last ending, with ".lwo".
+std::string output_in(const std::string& dir, const std::string& input);
 
 // What the command line asks for: a conversion (or --info) with its options,
 // or one of the answers that end the run at once.

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "polygon.h"
+#include "import/polygon.h"
 
 namespace {
 
-using Outline = std::vector<m2l::P3>;
+using Outline = std::vector<mesh_import::P3>;
 
 // Every other corner pulled in: half the corners reflex.
 Outline star(int n) {
@@ -80,8 +80,8 @@ int main() {
         for (int n : {20000, 40000}) {
             Outline c = make(n);
             std::size_t triangles = 0;
-            double classified = seconds([&] { (void)m2l::classify(c); });
-            double cut = seconds([&] { triangles = m2l::triangulate(c).size(); });
+            double classified = seconds([&] { (void)mesh_import::classify(c); });
+            double cut = seconds([&] { triangles = mesh_import::triangulate(c).size(); });
             std::printf("%-9s %8zu %12.1f %14.1f %10zu\n", name, c.size(), classified * 1e3, cut * 1e3, triangles);
         }
     return 0;

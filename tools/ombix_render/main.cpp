@@ -41,13 +41,17 @@ int run(int argc, char** argv) {
     std::optional<OutPath> out;
     if (options.out) {
         OutPath path;
-        if (!parse_out_path(*options.out, path, error)) return usage_error(error);
+        Status parsed = parse_out_path(*options.out, path);
+        if (parsed.failed()) return usage_error(parsed.message());
         out = path;
     }
     std::vector<host::ScriptedEvent> script;
-    if (options.input && !host::read_input_script(*options.input, script, error)) {
-        std::fprintf(stderr, "ombix-render: %s\n", error.c_str());
-        return exit_usage;
+    if (options.input) {
+        Status read = host::read_input_script(*options.input, script);
+        if (read.failed()) {
+            std::fprintf(stderr, "ombix-render: %s\n", read.message().c_str());
+            return exit_usage;
+        }
     }
     return run_render(options, out, script);
 }

@@ -68,6 +68,8 @@ constexpr ValueOption value_options[] = {
     {"--input", "a file name"},
     {"--out", "a file name"},
     {"--threads", ""},
+    {"--scale", "a positive finite number"},
+    {"--up", "an axis: y, -y, z or -z"},
 };
 
 // What an option accepts, in the words of the error messages; the ranges of
@@ -104,6 +106,10 @@ bool apply_value(std::string_view name, const std::string& value, RenderOptions&
         int32_t count = 0;
         if (!parse_thread_count(value.c_str(), count)) return false;
         o.threads = count;
+    } else if (name == "--scale") {
+        if (!mesh_import::parse_scale(value, o.import.scale)) return false;
+    } else if (name == "--up") {
+        if (!mesh_import::parse_up(value, o.import.up)) return false;
     } else if (name == "--frames") {
         if (!to_integer(value, 1, max_frames, n)) return false;
         o.frames = static_cast<uint32_t>(n);
@@ -244,7 +250,9 @@ std::string usage_text() {
                           (background.number == builtin_vars.clear_style ? " (default)" : ""));
     }
     return "Usage: ombix-render [options] OBJECT\n"
-           "Renders a LightWave object (FORM LWOB) with the Ombix renderer, without a display.\n"
+           "Renders a LightWave object (FORM LWOB), or a mesh of another format the import\n"
+           "reads (LWO2, OBJ, PLY, 3DS, STL, glTF, ...), with the Ombix renderer, without a\n"
+           "display; a mesh gives the frames of its conversion by mesh2lwob.\n"
            "\n"
            "  --style N        render style: " + numbered_list(styles, 33) +
            "  --background N   " + numbered_list(grounds, 19) +
@@ -267,6 +275,8 @@ std::string usage_text() {
            " (default: as many as pay,\n"
            "                   up to " + std::to_string(thread_ceiling(max_band_threads)) + " here);\n"
            "                   every count gives the same frames\n"
+           "  --scale FACTOR   scale a mesh as mesh2lwob --scale does (default 1)\n"
+           "  --up AXIS        the mesh's up axis, y, -y, z or -z, as mesh2lwob --up\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
@@ -296,5 +306,6 @@ StartUp render_start(const RenderOptions& o) {
     start.fixed_frames = true;
     start.overlay = o.overlay;
     start.threads = o.threads.value_or(0);
+    start.import = o.import;
     return start;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "import/import.h"
 
 struct RenderOptions {
     std::optional<int32_t> style;
@@ -25,6 +26,8 @@ struct RenderOptions {
     std::optional<std::string> out;
     // Threads the frames are drawn with; without --threads as many as pay.
     std::optional<int32_t> threads;
+    // How a mesh of another format is placed, as mesh2lwob's --scale and --up.
+    mesh_import::Settings import;
     std::string object;
     bool help = false;
     bool version = false;

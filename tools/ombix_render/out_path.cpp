@@ -31,7 +31,7 @@ std::string OutPath::file_for(uint32_t frame) const {
     return prefix + number + suffix;
 }
 
-bool parse_out_path(const std::string& path, OutPath& out, std::string& error) {
+Status parse_out_path(const std::string& path, OutPath& out) {
     OutPath result;
     std::string* text = &result.prefix;
     for (std::size_t i = 0; i < path.size(); ++i) {
@@ -45,8 +45,7 @@ bool parse_out_path(const std::string& path, OutPath& out, std::string& error) {
             continue;
         }
         if (result.numbered) {
-            error = "--out '" + path + "' has more than one %d (use %% for a percent sign)";
-            return false;
+            return Status::failure("--out '" + path + "' has more than one %d (use %% for a percent sign)");
         }
         std::size_t j = i + 1;
         for (; j < path.size() && (path[j] == '0' || path[j] == '-'); ++j) {
@@ -57,14 +56,12 @@ bool parse_out_path(const std::string& path, OutPath& out, std::string& error) {
         for (; j < path.size() && std::isdigit(static_cast<unsigned char>(path[j])); ++j) {
             width = width * 10 + (path[j] - '0');
             if (width > 64) {
-                error = "--out '" + path + "': the width of %d is at most 64";
-                return false;
+                return Status::failure("--out '" + path + "': the width of %d is at most 64");
             }
         }
         if (j >= path.size() || (path[j] != 'd' && path[j] != 'i')) {
-            error = "--out '" + path + "': only one integer conversion such as %d or %04d is allowed "
-                    "(use %% for a percent sign)";
-            return false;
+            return Status::failure("--out '" + path + "': only one integer conversion such as %d or %04d is allowed "
+                                   "(use %% for a percent sign)");
         }
         result.width = width;
         result.numbered = true;
@@ -78,9 +75,8 @@ bool parse_out_path(const std::string& path, OutPath& out, std::string& error) {
     else if (ext == "pgm") result.format = ImageFormat::pgm;
     else if (ext == "gif") result.format = ImageFormat::gif;
     else {
-        error = "--out '" + path + "': unknown image type (the name must end in .png, .pgm or .gif)";
-        return false;
+        return Status::failure("--out '" + path + "': unknown image type (the name must end in .png, .pgm or .gif)");
     }
     out = result;
-    return true;
+    return Status{};
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/failure.h"
+
 enum class ImageFormat { png, pgm, gif };
 
 struct OutPath {
@@ -23,5 +25,5 @@ struct OutPath {
 // Reads the path: the format from its extension (.png, .pgm, .gif, any case),
 // and at most one integer conversion: "%" with the flags "0" or "-", an
 // optional width and "d" or "i"; "%%" stands for a "%". Anything else is
-// refused with a one-line reason in error.
-bool parse_out_path(const std::string& path, OutPath& out, std::string& error);
+// refused with a one-line reason.
+Status parse_out_path(const std::string& path, OutPath& out);

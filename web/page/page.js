@@ -66,6 +66,32 @@
     return bytes.length >= 12 && tag(0) === 'FORM' && tag(8) === 'LWOB';
   }
 
+  // Meshes of other formats, which the page has no importer for (the native
+  // viewer converts them as mesh2lwob does): by their first bytes, then by
+  // their name's ending. The refusal says what the file is; '' for others.
+  const meshEndings = {
+    obj: 'OBJ', ply: 'PLY', '3ds': '3DS', stl: 'STL', gltf: 'glTF', glb: 'glTF', dae: 'COLLADA', fbx: 'FBX',
+    off: 'OFF', lwo: 'LightWave', lws: 'LightWave scene', x: 'DirectX', ms3d: 'Milkshape 3D', md2: 'MD2',
+    md3: 'MD3', md5mesh: 'MD5', ac: 'AC3D', ase: 'ASE', blend: 'Blender', dxf: 'DXF', b3d: 'Blitz3D',
+    '3mf': '3MF', amf: 'AMF', x3d: 'X3D', smd: 'SMD', irrmesh: 'Irrlicht', nff: 'NFF', cob: 'COB', q3o: 'Quick3D',
+  };
+  const meshMagic = [['ply\n', 'PLY'], ['ply\r', 'PLY'], ['glTF', 'glTF'], ['Kaydara FBX Binary', 'FBX'],
+                     ['OFF\n', 'OFF'], ['OFF\r', 'OFF'], ['xof ', 'DirectX'], ['BLENDER', 'Blender']];
+  function meshRefusal(bytes, name) {
+    const head = String.fromCharCode(...bytes.subarray(0, 512));
+    const why = ': only LWOB objects open here (mesh2lwob converts it)';
+    if (head.startsWith('FORM') && head.length >= 12) {
+      const type = head.slice(8, 12);
+      return ['LWO2', 'LWLO', 'LXOB'].includes(type) ? name + ' is an ' + type + ' object' + why : '';
+    }
+    let format = null;
+    for (const [magic, which] of meshMagic) if (head.startsWith(magic)) format = which;
+    if (!format && head.startsWith('<?xml') && head.includes('COLLADA')) format = 'COLLADA';
+    const dot = name.lastIndexOf('.');
+    if (!format && dot > 0) format = meshEndings[name.slice(dot + 1).toLowerCase()] || null;
+    return format ? name + ' is a mesh in ' + format + ' format' + why : '';
+  }
+
   async function loadShippedFiles() {
     const response = await fetch('data/files.json');
     if (!response.ok) throw new Error('data/files.json: ' + response.status);
@@ -112,21 +138,34 @@
     return cleaned === '' || cleaned === '.' || cleaned === '..' ? 'file' : cleaned;
   }
 
+  // Objects are viewed, meshes of other formats refused with what they are
+  // (the page has no importer), anything else kept as a texture.
   async function takeFiles(files) {
     let object = null;
     const textures = [];
+    const refused = [];
     for (const file of files) {
       const name = safeName(file.name);
+      const path = folder + '/' + name;
       const bytes = new Uint8Array(await file.arrayBuffer());
-      Module.FS.writeFile(folder + '/' + name, bytes);
-      if (isLightWaveObject(bytes)) object = name; else textures.push(name);
+      Module.FS.writeFile(path, bytes);
+      if (isLightWaveObject(bytes)) {
+        object = name;
+        continue;
+      }
+      const refusal = meshRefusal(bytes, name);
+      if (refusal) {
+        Module.FS.unlink(path);
+        refused.push(refusal + '.');
+      } else {
+        textures.push(name);
+      }
     }
     fillObjectChoice();
-    if (object) {
-      view(object);
-    } else if (textures.length) {
-      notice(textures.join(', ') + ' added: press t and pick it in the file requester.');
-    }
+    if (object) view(object);
+    const said = refused.slice();
+    if (!object && textures.length) said.push(textures.join(', ') + ' added: press t and pick it in the file requester.');
+    if (said.length) notice(said.join(' '));
   }
 
   function acceptDrops() {

@@ -89,6 +89,9 @@ public:
     void wait_refresh() override { ++counters_.wait_refresh; }
     Answer choose_file(FileRequest& request) override;
     Answer choose_display_mode(DisplayMode& mode) override;
+    // No window: the title is kept for whoever asks.
+    void set_window_title(const std::string& title) override { window_title_ = title; }
+    const std::string& window_title() const { return window_title_; }
     // A PNG file, as the native viewer keeps it.
     Status save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
                            std::string& where) override;
@@ -104,6 +107,7 @@ private:
     Status open_window(ScreenDisplay& display) override;
     bool make_buffer(ScreenDisplay& display, int index) override;
 
+    std::string window_title_;
     struct PendingEvent {
         uint32_t drain;
         InputEvent event;

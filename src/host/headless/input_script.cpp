@@ -32,7 +32,11 @@ constexpr Name rawkey_names[] = {{"up", raw_cursor_up},
                                  {"left", raw_cursor_left},
                                  {"f1", raw_f1},
                                  {"help", raw_help},
-                                 {"print", raw_print}};
+                                 {"print", raw_print},
+                                 {"pageup", raw_page_up},
+                                 {"pagedown", raw_page_down},
+                                 {"home", raw_home},
+                                 {"end", raw_end}};
 
 struct ButtonName {
     std::string_view name;
@@ -123,7 +127,7 @@ std::string parse_line(const std::string& line, ScriptedEvent& out) {
 
 }  // namespace
 
-bool parse_input_script(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error) {
+Status parse_input_script(const std::string& text, std::vector<ScriptedEvent>& out) {
     std::vector<ScriptedEvent> messages;
     std::istringstream lines(text);
     std::string line;
@@ -132,40 +136,25 @@ bool parse_input_script(const std::string& text, std::vector<ScriptedEvent>& out
         if (first == std::string::npos || line[first] == '#') continue;
         ScriptedEvent message;
         std::string problem = parse_line(line, message);
-        if (!problem.empty()) {
-            error = "line " + std::to_string(number) + ": " + problem;
-            return false;
-        }
+        if (!problem.empty()) return Status::failure("line " + std::to_string(number) + ": " + problem);
         messages.push_back(message);
     }
     out.insert(out.end(), messages.begin(), messages.end());
-    return true;
+    return Status{};
 }
 
-bool read_input_script(const std::string& path, std::vector<ScriptedEvent>& out, std::string& error) {
+Status read_input_script(const std::string& path, std::vector<ScriptedEvent>& out) {
     OpenFile file;
     Status opened = open_for_reading(path, file);
-    if (opened.failed()) {
-        error = "cannot read input script " + path + ": " + opened.message();
-        return false;
-    }
+    if (opened.failed()) return Status::failure("cannot read input script " + path + ": " + opened.message());
     std::string text;
     ReadResult read = read_rest(file.get(), max_input_script_bytes, text);
     file.reset();
-    if (read == ReadResult::too_large) {
-        error = "input script " + path + " is larger than 16 MiB";
-        return false;
-    }
-    if (read == ReadResult::failed) {
-        error = "cannot read input script " + path;
-        return false;
-    }
-    std::string problem;
-    if (!parse_input_script(text, out, problem)) {
-        error = path + ": " + problem;
-        return false;
-    }
-    return true;
+    if (read == ReadResult::too_large) return Status::failure("input script " + path + " is larger than 16 MiB");
+    if (read == ReadResult::failed) return Status::failure("cannot read input script " + path);
+    Status parsed = parse_input_script(text, out);
+    if (parsed.failed()) return Status::failure(path + ": " + parsed.message());
+    return Status{};
 }
 
 }  // namespace host

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "base/failure.h"
 #include "host/host.h"
 
 namespace host {
@@ -31,9 +32,9 @@ struct ScriptedEvent {
     InputEvent event;
 };
 
-// Parses the whole text; on a bad line returns false with "line N: ..." in
-// error and leaves out unchanged.
-bool parse_input_script(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error);
+// Parses the whole text into out; a bad line fails with "line N: ..." and
+// leaves out unchanged.
+Status parse_input_script(const std::string& text, std::vector<ScriptedEvent>& out);
 
 // Scripts larger than this are refused: a million lines of input is far more
 // than any run needs, and the limit keeps a device such as /dev/zero from
@@ -41,7 +42,7 @@ bool parse_input_script(const std::string& text, std::vector<ScriptedEvent>& out
 constexpr std::size_t max_input_script_bytes = std::size_t{16} << 20;
 
 // Reads and parses a script file (read as open_for_reading allows, at most
-// max_input_script_bytes); false with a one-line reason in error.
-bool read_input_script(const std::string& path, std::vector<ScriptedEvent>& out, std::string& error);
+// max_input_script_bytes); a failure says why in one line.
+Status read_input_script(const std::string& path, std::vector<ScriptedEvent>& out);
 
 }  // namespace host

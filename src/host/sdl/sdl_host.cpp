@@ -209,6 +209,19 @@ void SdlHost::set_window_title(const std::string& title) {
     if (display_ && display_->window()) SDL_SetWindowTitle(display_->window(), title_.c_str());
 }
 
+void SdlHost::report_failure(const std::string& message, const std::string& detail) {
+    // From a terminal the printed lines are seen; OMBIX_MESSAGE_BOX=0 keeps
+    // scripts that run the viewer without one from waiting on a box.
+    if (isatty(STDOUT_FILENO)) return;
+    const char* wanted = std::getenv("OMBIX_MESSAGE_BOX");
+    if (wanted && std::string(wanted) == "0") return;
+    std::string text = message;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!detail.empty()) text += "\n\n" + detail;
+    // Without a display the box cannot open and the call returns at once.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Ombix", text.c_str(), nullptr);
+}
+
 Status SdlHost::save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
                                 std::string& where) {
     return save_new_screenshot(name, frame, palette, where);

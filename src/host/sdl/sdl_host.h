@@ -35,6 +35,7 @@ public:
     Answer choose_file(FileRequest& request) override;
     Answer choose_display_mode(DisplayMode& mode) override;
     void set_window_title(const std::string& title) override;
+    void report_failure(const std::string& message, const std::string& detail) override;
     Status save_screenshot(const std::string& name, const Bitmap& frame, const Palette& palette,
                            std::string& where) override;
 

@@ -76,6 +76,18 @@ void map_key(std::deque<InputEvent>& out, const SDL_KeyboardEvent& key) {
         case SDLK_PRINTSCREEN:
             raw = raw_print;
             break;
+        case SDLK_PAGEUP:
+            raw = raw_page_up;
+            break;
+        case SDLK_PAGEDOWN:
+            raw = raw_page_down;
+            break;
+        case SDLK_HOME:
+            raw = raw_home;
+            break;
+        case SDLK_END:
+            raw = raw_end;
+            break;
         default:
             break;
     }

@@ -42,8 +42,8 @@ std::optional<uint32_t> single_character(std::string_view name) {
     return code;
 }
 
-// Keys that arrive as raw codes: the cursor keys, and the help and
-// screenshot keys.
+// Keys that arrive as raw codes: the cursor keys, the help and screenshot
+// keys, and the keys that browse the object's folder.
 std::optional<uint16_t> raw_code(std::string_view name) {
     if (name == "ArrowUp") return raw_cursor_up;
     if (name == "ArrowDown") return raw_cursor_down;
@@ -52,6 +52,10 @@ std::optional<uint16_t> raw_code(std::string_view name) {
     if (name == "F1") return raw_f1;
     if (name == "Help") return raw_help;
     if (name == "F12" || name == "PrintScreen") return raw_print;
+    if (name == "PageUp") return raw_page_up;
+    if (name == "PageDown") return raw_page_down;
+    if (name == "Home") return raw_home;
+    if (name == "End") return raw_end;
     return std::nullopt;
 }
 

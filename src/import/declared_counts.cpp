@@ -1,11 +1,11 @@
-#include "declared_counts.h"
+#include "import/declared_counts.h"
 
 #include <algorithm>
 #include <limits>
 #include <string_view>
 #include <vector>
 
-namespace m2l {
+namespace mesh_import {
 
 namespace {
 
@@ -222,4 +222,4 @@ std::string check_declared_counts(const std::string& head, uint64_t file_size, c
     return check_off(head, file_size, extension);
 }
 
-}  // namespace m2l
+}  // namespace mesh_import

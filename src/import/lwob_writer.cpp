@@ -1,4 +1,4 @@
-#include "lwob_writer.h"
+#include "import/lwob_writer.h"
 
 #include <cmath>
 #include <cstring>

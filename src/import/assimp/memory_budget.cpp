@@ -1,7 +1,7 @@
 // The replaceable global allocation functions, counting what is in use
 // against the limit of memory_budget.h. The counters are the process's one
 // shared state: operator new has no other place to find its limit.
-#include "memory_budget.h"
+#include "import/assimp/memory_budget.h"
 
 #include <malloc.h>
 
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace m2l::memory {
+namespace mesh_import::memory {
 
 namespace {
 
@@ -101,12 +101,13 @@ void raise_limit(std::size_t bytes) {
 std::size_t limit() { return limit_bytes.load(std::memory_order_relaxed); }
 std::size_t in_use() { return used_bytes.load(std::memory_order_relaxed); }
 std::size_t largest_refused() { return refused_bytes.load(std::memory_order_relaxed); }
+void forget_refusals() { refused_bytes.store(0, std::memory_order_relaxed); }
 
-}  // namespace m2l::memory
+}  // namespace mesh_import::memory
 
-using m2l::memory::release;
-using m2l::memory::take_or_null;
-using m2l::memory::take_or_throw;
+using mesh_import::memory::release;
+using mesh_import::memory::take_or_null;
+using mesh_import::memory::take_or_throw;
 
 namespace {
 constexpr std::size_t plain = alignof(std::max_align_t);

@@ -1,4 +1,4 @@
-// A bound on the heap that mesh2lwob holds at any one time.
+// A bound on the heap a program holds while it imports a mesh.
 //
 // Many importers size their arrays from counts in the file's header before
 // they read the data; a small file that claims a billion vertices would make
@@ -6,11 +6,11 @@
 // program's operator new (memory_budget.cpp replaces it for the whole
 // process, the importer included) refuses any request that would take the
 // bytes in use past the limit, with std::bad_alloc, which fails the import
-// at once.
+// at once. Outside an import no limit is set and it only counts.
 #pragma once
 #include <cstddef>
 
-namespace m2l::memory {
+namespace mesh_import::memory {
 
 // What every run may hold, and what each byte of input files adds to that.
 constexpr std::size_t base_allowance = std::size_t{512} << 20;
@@ -26,5 +26,7 @@ std::size_t in_use();
 
 // The largest request refused for the limit so far, 0 when none was.
 std::size_t largest_refused();
+// Starts the count of refusals anew (before each import).
+void forget_refusals();
 
-}  // namespace m2l::memory
+}  // namespace mesh_import::memory

@@ -1,9 +1,9 @@
-#include "polygon.h"
+#include "import/polygon.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace m2l {
+namespace mesh_import {
 
 namespace {
 
@@ -147,4 +147,4 @@ Flat flatten(const std::vector<P3>& c) {
     return flat;
 }
 
-}  // namespace m2l
+}  // namespace mesh_import

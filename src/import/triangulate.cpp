@@ -24,9 +24,9 @@
 #include <deque>
 #include <utility>
 
-#include "polygon.h"
+#include "import/polygon.h"
 
-namespace m2l {
+namespace mesh_import {
 
 namespace {
 
@@ -495,4 +495,4 @@ std::vector<std::array<uint32_t, 3>> triangulate(const std::vector<P3>& corners)
     return out;
 }
 
-}  // namespace m2l
+}  // namespace mesh_import

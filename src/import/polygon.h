@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace m2l {
+namespace mesh_import {
 
 struct P3 {
     double x, y, z;
@@ -50,4 +50,4 @@ Flat flatten(const std::vector<P3>& corners);
 // fan.
 std::vector<std::array<uint32_t, 3>> triangulate(const std::vector<P3>& corners);
 
-}  // namespace m2l
+}  // namespace mesh_import

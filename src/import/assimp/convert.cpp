@@ -1,4 +1,4 @@
-#include "convert.h"
+#include "import/assimp/convert.h"
 
 #include <assimp/scene.h>
 
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "polygon.h"
+#include "import/polygon.h"
 
-namespace m2l {
+namespace mesh_import {
 
 namespace {
 
@@ -101,27 +101,7 @@ private:
         double p[3];
         for (int i = 0; i < 3; ++i)
             p[i] = (t.m[i][0] * in[0] + t.m[i][1] * in[1] + t.m[i][2] * in[2] + t.m[i][3]) * settings_.scale;
-        const double y = p[1], z = p[2];
-        switch (settings_.up) {
-        case Up::y:
-            break;
-        case Up::minus_y:  // (x, y, z) -> (x, -y, -z)
-            p[1] = -y;
-            p[2] = -z;
-            break;
-        case Up::z:  // (x, y, z) -> (x, z, -y)
-            p[1] = z;
-            p[2] = -y;
-            break;
-        case Up::minus_z:  // (x, y, z) -> (x, -z, y)
-            p[1] = -z;
-            p[2] = y;
-            break;
-        }
-        // LightWave's frame is left-handed: z points away from the viewer.
-        std::array<float, 3> f = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(-p[2])};
-        for (float& c : f)
-            if (c == 0.0f) c = 0.0f;  // no -0 in the file: it is the same position
+        std::array<float, 3> f = to_lightwave(p, settings_.up);
         auto [it, added] = index_.try_emplace(key_of(f), static_cast<uint32_t>(out_.mesh.points.size()));
         if (added) out_.mesh.points.push_back(f);
         cache[vertex] = it->second;
@@ -250,4 +230,4 @@ Converted convert(const aiScene& scene, const Settings& settings, const std::fun
     return Merger(scene, settings, progress).run();
 }
 
-}  // namespace m2l
+}  // namespace mesh_import

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace m2l {
+namespace mesh_import {
 
 // How much of the start of a file check_declared_counts looks at.
 constexpr std::size_t header_bytes = 64 * 1024;
@@ -19,4 +19,4 @@ constexpr std::size_t header_bytes = 64 * 1024;
 // those.
 std::string check_declared_counts(const std::string& head, uint64_t file_size, const std::string& extension);
 
-}  // namespace m2l
+}  // namespace mesh_import
