@@ -80,11 +80,11 @@ std::string check(const Mesh& mesh) {
     return "";
 }
 
-bool encode(const Mesh& mesh, const Surface& surface, std::string& bytes, std::string& error) {
-    error = check(mesh);
-    if (error.empty() && surface.name.find('\0') != std::string::npos)
-        error = "the surface name holds a NUL character";
-    if (!error.empty()) return false;
+Status encode(const Mesh& mesh, const Surface& surface, std::string& bytes) {
+    const std::string problem = check(mesh);
+    if (!problem.empty()) return Status::failure(problem);
+    if (surface.name.find('\0') != std::string::npos)
+        return Status::failure("the surface name holds a NUL character");
 
     std::string pnts;
     pnts.reserve(12 * mesh.points.size());
@@ -123,16 +123,14 @@ bool encode(const Mesh& mesh, const Surface& surface, std::string& bytes, std::s
     bytes.append("FORM", 4);
     put_be32(bytes, static_cast<uint32_t>(body.size()));
     bytes += body;
-    return true;
+    return Status{};
 }
 
-bool write_file(const std::string& path, const Mesh& mesh, const Surface& surface,
-                std::string& error) {
+Status write_file(const std::string& path, const Mesh& mesh, const Surface& surface) {
     std::string bytes;
-    if (!encode(mesh, surface, bytes, error)) return false;
-    Status written = write_whole_file(path, bytes);
-    if (written.failed()) error = written.message();
-    return !written.failed();
+    Status encoded = encode(mesh, surface, bytes);
+    if (encoded.failed()) return encoded;
+    return write_whole_file(path, bytes);
 }
 
 }  // namespace lwob

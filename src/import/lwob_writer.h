@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "base/failure.h"
 #include <vector>
 
 namespace lwob {
@@ -39,15 +41,14 @@ struct Surface {
 // one-line reason without a line feed.
 std::string check(const Mesh& mesh);
 
-// The whole file as bytes. Fails (returns false, sets error) when check()
-// fails or the surface name holds a NUL.
-bool encode(const Mesh& mesh, const Surface& surface, std::string& bytes, std::string& error);
+// The whole file as bytes. Fails, saying why, when check() fails or the
+// surface name holds a NUL.
+Status encode(const Mesh& mesh, const Surface& surface, std::string& bytes);
 
 // Encodes and writes the file as the shared file writer does: a regular file
 // through a temporary file renamed over it at the end (a failed run never
-// leaves a partial file behind), a device or FIFO in place. error names the
-// path and the system's reason.
-bool write_file(const std::string& path, const Mesh& mesh, const Surface& surface,
-                std::string& error);
+// leaves a partial file behind), a device or FIFO in place. A failure names
+// the path and the system's reason.
+Status write_file(const std::string& path, const Mesh& mesh, const Surface& surface);
 
 }  // namespace lwob

@@ -26,10 +26,10 @@ mesh_import::ObjectBytes placed_lwob(const std::string& path, const mesh_import:
     result.outcome = read.outcome;
     result.reason = read.reason;
     if (read.outcome != mesh_import::Outcome::converted) return result;
-    std::string error;
-    if (!lwob::encode(read.converted.mesh, lwob::Surface{}, result.lwob, error)) {
+    Status encoded = lwob::encode(read.converted.mesh, lwob::Surface{}, result.lwob);
+    if (encoded.failed()) {
         result.outcome = mesh_import::Outcome::failed;
-        result.reason = path + ": " + error;
+        result.reason = path + ": " + encoded.message();
     }
     return result;
 }

@@ -112,11 +112,10 @@ ObjectBytes foreign_object_bytes(const std::string& path, const Settings& settin
     result.reason = std::move(imported.reason);
     if (imported.outcome != Outcome::converted) return result;
     std::string problem = object_problem(path, imported.converted);
-    std::string error;
     if (problem.empty()) {
         try {
-            if (!lwob::encode(imported.converted.mesh, lwob::Surface{}, result.lwob, error))
-                problem = path + ": " + error;
+            Status encoded = lwob::encode(imported.converted.mesh, lwob::Surface{}, result.lwob);
+            if (encoded.failed()) problem = path + ": " + encoded.message();
         } catch (const std::bad_alloc&) {
             problem = path + ": out of memory while writing the object";
         }

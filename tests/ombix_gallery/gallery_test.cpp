@@ -200,13 +200,19 @@ TEST(Gallery, TurningAnimationsAndAnotherSizeAreDrawnAgainOnlyWhereMissing) {
     fs::create_directory(src);
     test::write_file(src + "/a.lwo", prism(5, 1, "A"));
     test::write_file(src + "/b.lwo", prism(7, 2, "B"));
+    // A mesh of another format, drawn through the import.
+    test::write_file(src + "/tetra.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
     test::ChildResult plain = run_gallery({"--size", "32", src, out});
     ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_EQ(summary(plain), "3 objects, 0 failures (3 drawn now, 0 changed, 0 removed)");
+    EXPECT_NE(test::read_file(out + "/index.html").find("4 points, 4 polygons &middot; 64 B &middot; OBJ"),
+              std::string::npos);
+    fs::remove(src + "/tetra.obj");
     EXPECT_EQ(files_in(out + "/thumbs", ".gif"), 0u);
     // Asked for animations now: both are drawn again, with them.
     test::ChildResult spin = run_gallery({"--size", "32", "--spin", src, out});
     ASSERT_EQ(spin.exit_code, 0) << spin.err;
-    EXPECT_EQ(summary(spin), "2 objects, 0 failures (2 drawn now, 2 changed, 0 removed)");
+    EXPECT_EQ(summary(spin), "2 objects, 0 failures (2 drawn now, 2 changed, 1 removed)");
     EXPECT_EQ(files_in(out + "/thumbs", ".gif"), 2u);
     std::string page = test::read_file(out + "/index.html");
     EXPECT_EQ(count(page, ".gif\""), 2u);

@@ -239,6 +239,57 @@ TEST(ThumbnailTool, TheSamePictureOnAnyThreadCountAndFromOpenOrInsideOutMeshes) 
     }
 }
 
+// A cube as a LightWave 6 object (FORM LWO2): tags, a layer, points,
+// polygons, their surfaces and one SURF chunk per surface.
+std::string lwo2_cube() {
+    const auto padded = [](const char* id, std::string data) {
+        if (data.size() % 2) data += '\0';
+        return test::chunk(id, data);
+    };
+    std::string points, polygons = "FACE", tags = "SURF";
+    for (float p : {-1.f, -1.f, -1.f, 1.f, -1.f, -1.f, 1.f, 1.f, -1.f, -1.f, 1.f, -1.f,
+                    -1.f, -1.f, 1.f,  1.f, -1.f, 1.f,  1.f, 1.f, 1.f,  -1.f, 1.f, 1.f})
+        test::put_float(points, p);
+    const uint16_t faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    for (int f = 0; f < 6; ++f) {
+        test::put_be16(polygons, 4);
+        for (uint16_t v : faces[f]) test::put_be16(polygons, v);
+        test::put_be16(tags, static_cast<uint16_t>(f));
+        test::put_be16(tags, static_cast<uint16_t>(f % 2));
+    }
+    std::string layer;
+    test::put_be16(layer, 0);
+    test::put_be16(layer, 0);
+    for (int i = 0; i < 3; ++i) test::put_float(layer, 0);
+    layer += std::string(2, '\0');
+    const std::string body = "LWO2" + padded("TAGS", std::string("Paint\0Metal\0", 12)) + padded("LAYR", layer) +
+                             padded("PNTS", points) + padded("POLS", polygons) + padded("PTAG", tags) +
+                             padded("SURF", std::string("Paint\0\0\0", 8)) + padded("SURF", std::string("Metal\0\0\0", 8));
+    std::string file = "FORM";
+    test::put_be32(file, static_cast<uint32_t>(body.size()));
+    return file + body;
+}
+
+TEST(ThumbnailTool, AnLwo2ObjectAndAnObjMeshThroughTheViewersImport) {
+    test::TempDir dir;
+    test::write_file(dir.file("cube2.lwo"), lwo2_cube());
+    test::write_file(dir.file("tetra.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
+    struct Case {
+        const char* input;
+        const char* info;
+    } cases[] = {
+        {"cube2.lwo", "points 8\npolygons 6\nformat LWO2\nsurface Paint\nsurface Metal\n"},
+        {"tetra.obj", "points 4\npolygons 4\nformat OBJ\n"},
+    };
+    for (const Case& c : cases) {
+        test::ChildResult r = thumbnail({"--thumbnail", "64", "--info", c.input, "t.png"}, dir.path());
+        ASSERT_EQ(r.exit_code, 0) << c.input << ": " << r.err;
+        EXPECT_EQ(r.out, c.info);
+        Silhouette s = silhouette(read_rgba(dir.file("t.png")));
+        EXPECT_GE(std::max(s.width(), s.height()), 60) << c.input;
+    }
+}
+
 TEST(ThumbnailTool, InfoNamesPointsPolygonsFormatAndSurfaces) {
     test::TempDir dir;
     // Two surfaces: "Skin" (4 bytes, NUL, pad) and "Eyes\n" with a control

@@ -3,8 +3,8 @@
 # thumbnailer in bubblewrap): the system folders and the installation
 # read-only, a private /tmp, no network, no display, nothing of the
 # environment, only the input file readable and the output folder writable.
-# A sample object gives its thumbnail; a broken file gives one line, a
-# non-zero exit and no output.
+# A sample object and an OBJ mesh give their thumbnails; a broken file gives
+# one line, a non-zero exit and no output.
 #   sandbox.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -18,6 +18,7 @@ mkdir -p "$work/in" "$work/out"
 cp "$source/data/objects/torus_knot.lwo" "$work/in/knot.lwo"
 printf 'FORM\0\0\0\4LWO2' >"$work/in/new.lwo"
 printf 'not an object\n' >"$work/in/broken.lwo"
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n' >"$work/in/tetra.obj"
 
 # In the sandbox: $1 input, $2 output.
 sandboxed() {
@@ -47,6 +48,10 @@ sandboxed "$work/in/knot.lwo" "$work/out/knot.png" 2>"$work/err" ||
 [ ! -s "$work/err" ] || { cat "$work/err" >&2; fail "the thumbnailer printed on standard error"; }
 header=$(png_header "$work/out/knot.png")
 [ "$header" = "256 256 8 6" ] || fail "the thumbnail is '$header', not a 256 x 256 RGBA PNG"
+# A mesh of another format, through the import, in the sandbox as well.
+sandboxed "$work/in/tetra.obj" "$work/out/tetra.png" 2>"$work/err" ||
+  { cat "$work/err" >&2; fail "the thumbnailer failed on an OBJ mesh in the sandbox"; }
+[ "$(png_header "$work/out/tetra.png")" = "256 256 8 6" ] || fail "no thumbnail of the OBJ mesh"
 
 for broken in broken new; do
   if sandboxed "$work/in/$broken.lwo" "$work/out/$broken.png" 2>"$work/err"; then
@@ -56,5 +61,5 @@ for broken in broken new; do
   grep -q "^ombix-render: .*$broken.lwo" "$work/err" || { cat "$work/err" >&2; fail "$broken.lwo: the line does not name it"; }
   [ ! -e "$work/out/$broken.png" ] || fail "$broken.lwo left an output file"
 done
-[ "$(ls -A "$work/out")" = "knot.png" ] || fail "the output folder holds more than the thumbnail: $(ls -A "$work/out")"
+[ "$(ls -A "$work/out" | tr '\n' ' ')" = "knot.png tetra.png " ] || fail "the output folder holds more than the thumbnail: $(ls -A "$work/out")"
 echo "sandbox: the thumbnailer works in bubblewrap without display, network or environment"

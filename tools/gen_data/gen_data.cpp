@@ -40,9 +40,9 @@ bool write_object(const std::string& path, const lwob::Mesh& mesh) {
         std::fprintf(stderr, "gen-data: %s would face inwards\n", path.c_str());
         return false;
     }
-    std::string error;
-    if (!lwob::write_file(path, mesh, lwob::Surface{}, error)) {
-        std::fprintf(stderr, "gen-data: %s\n", error.c_str());
+    Status written = lwob::write_file(path, mesh, lwob::Surface{});
+    if (written.failed()) {
+        std::fprintf(stderr, "gen-data: %s\n", written.message().c_str());
         return false;
     }
     std::printf("%s: %zu points, %zu polygons\n", path.c_str(), mesh.points.size(), mesh.polygon_count());

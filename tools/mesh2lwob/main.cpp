@@ -100,9 +100,9 @@ bool convert_one(const m2l::Options& o, const std::string& input, const std::str
         return false;
     }
     if (progress.announced()) std::fprintf(stderr, "mesh2lwob: writing %s\n", output.c_str());
-    std::string error;
-    if (!lwob::write_file(output, c.mesh, lwob::Surface{}, error)) {
-        std::fprintf(stderr, "mesh2lwob: %s\n", error.c_str());
+    Status written = lwob::write_file(output, c.mesh, lwob::Surface{});
+    if (written.failed()) {
+        std::fprintf(stderr, "mesh2lwob: %s\n", written.message().c_str());
         return false;
     }
     if (!o.quiet)

@@ -285,7 +285,8 @@ int run_thumbnail(const ThumbnailRequest& request) {
     viewer.renderer.bands.start(request.threads);
     RenderContext context = viewer.renderer.context();
     render_frame(context);
-    CoveredFrame covered{viewer.renderer.target.width, viewer.renderer.target.height, frame.composed.get(), frame.depth.get()};
+    const RenderTarget& target = viewer.renderer.target;
+    CoveredFrame covered{target.width, target.height, frame.composed.get(), frame.depth.get()};
     PixelBox box;
     if (!covered_box(covered, box)) {
         // Polygons of fewer than three corners or of no area fill nothing.
@@ -312,9 +313,10 @@ int run_thumbnail(const ThumbnailRequest& request) {
             file.reset();
             surfaces = surface_names(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         }
-        std::fputs(info_lines(viewer.renderer.scene.vertex_count(), polygon_count(viewer.renderer.scene), format_name(bytes, request.input), surfaces)
-                       .c_str(),
-                   stdout);
+        const SceneData& scene = viewer.renderer.scene;
+        const std::string lines =
+            info_lines(scene.vertex_count(), polygon_count(scene), format_name(bytes, request.input), surfaces);
+        std::fputs(lines.c_str(), stdout);
     }
     return 0;
 }
