@@ -2,20 +2,27 @@
 
 #include <cstdarg>
 
+namespace {
+
+void print_flushed(std::FILE* stream, const char* format, std::va_list args) {
+    std::vfprintf(stream, format, args);
+    std::fflush(stream);
+}
+
+}  // namespace
+
 void Console::print(const char* format, ...) const {
     std::va_list args;
     va_start(args, format);
-    std::vfprintf(stream_, format, args);
+    print_flushed(stream_, format, args);
     va_end(args);
-    std::fflush(stream_);
 }
 
 void Console::reason(const char* format, ...) const {
     std::va_list args;
     va_start(args, format);
-    std::vfprintf(reasons_, format, args);
+    print_flushed(reasons_, format, args);
     va_end(args);
-    std::fflush(reasons_);
 }
 
 void Console::put(const char* text) const {
