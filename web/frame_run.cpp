@@ -12,12 +12,6 @@
 #include "options.h"
 #include "sha256.h"
 
-namespace {
-
-constexpr int exit_usage = 2;
-
-}  // namespace
-
 int run_frames(const std::vector<std::string>& arguments, std::string& digest) {
     std::vector<std::string> words{"ombix-render"};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -25,10 +19,10 @@ int run_frames(const std::vector<std::string>& arguments, std::string& digest) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     RenderOptions options;
-    std::string error;
-    if (!parse_options(static_cast<int>(words.size()), argv.data(), options, error)) {
-        std::fprintf(stderr, "ombix-render: %s\n", error.c_str());
-        return exit_usage;
+    Status parsed = parse_options(static_cast<int>(words.size()), argv.data(), options);
+    if (parsed.failed()) {
+        std::fprintf(stderr, "ombix-render: %s\n", parsed.message().c_str());
+        return parsed.exit_code();
     }
 
     host::WebHost host(host::WebPacing::batch, false);

@@ -32,10 +32,10 @@ int ombix_web_view(const char* object, int pacing, const char* option_lines, int
     std::vector<char*> arguments;
     for (std::string& word : words) arguments.push_back(word.data());
     RenderOptions options;
-    std::string error;
-    if (!parse_options(static_cast<int>(arguments.size()), arguments.data(), options, error)) {
-        std::fprintf(stderr, "ombix: %s\n", error.c_str());
-        return 2;
+    Status parsed = parse_options(static_cast<int>(arguments.size()), arguments.data(), options);
+    if (parsed.failed()) {
+        std::fprintf(stderr, "ombix: %s\n", parsed.message().c_str());
+        return parsed.exit_code();
     }
 
     host::WebHost host(pacing == 1 ? host::WebPacing::animation_frame : host::WebPacing::flat, true);

@@ -118,7 +118,12 @@ int main(int argc, char** argv) {
     // No signal leaves a temporary file; a closed pipe or a full file-size
     // limit is a write error.
     guard_temporaries_against_signals();
-    m2l::Parsed parsed = m2l::parse_arguments(argc, argv);
+    m2l::Parsed parsed;
+    Status status = m2l::parse_arguments(argc, argv, parsed);
+    if (status.failed()) {
+        std::fputs(status.message().c_str(), stderr);
+        return status.exit_code();
+    }
     switch (parsed.action) {
     case m2l::Parsed::Action::help:
         std::fputs(m2l::help_text, stdout);
@@ -126,12 +131,6 @@ int main(int argc, char** argv) {
     case m2l::Parsed::Action::version:
         std::printf("mesh2lwob (Ombix) %s\n", OMBIX_VERSION);
         return 0;
-    case m2l::Parsed::Action::usage:
-        std::fputs(m2l::usage_text, stderr);
-        return 2;
-    case m2l::Parsed::Action::error:
-        std::fprintf(stderr, "mesh2lwob: %s\n", parsed.error.c_str());
-        return 1;
     case m2l::Parsed::Action::run:
         break;
     }

@@ -56,17 +56,12 @@ bool option_value(const std::string& name, int argc, char** argv, int& i, std::s
     return false;
 }
 
-Parsed failed(std::string error) {
-    Parsed p;
-    p.action = Parsed::Action::error;
-    p.error = std::move(error);
-    return p;
-}
+// A bad option: exit code 1.
+Status failed(const std::string& reason) { return Status::failure("mesh2lwob: " + reason + "\n", 1); }
 
 }  // namespace
 
-Parsed parse_arguments(int argc, char** argv) {
-    Parsed p;
+Status parse_arguments(int argc, char** argv, Parsed& p) {
     Options& o = p.options;
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
@@ -90,10 +85,10 @@ Parsed parse_arguments(int argc, char** argv) {
             o.quiet = true;
         } else if (a == "-h" || a == "--help") {
             p.action = Parsed::Action::help;
-            return p;
+            return Status();
         } else if (a == "--version") {
             p.action = Parsed::Action::version;
-            return p;
+            return Status();
         } else if (a.size() > 1 && a[0] == '-') {
             return failed("unknown option " + a + " (mesh2lwob --help lists them)");
         } else {
@@ -102,17 +97,14 @@ Parsed parse_arguments(int argc, char** argv) {
     }
     const bool many = o.info || !o.output_dir.empty();
     if (o.info && !o.output_dir.empty()) return failed("--info writes nothing: it takes no -o");
-    if (many ? names.empty() : names.size() != 2) {
-        p.action = Parsed::Action::usage;
-        return p;
-    }
+    if (many ? names.empty() : names.size() != 2) return Status::failure(usage_text, 2);
     if (many) {
         o.inputs = names;
     } else {
         o.inputs = {names[0]};
         o.output = names[1];
     }
-    return p;
+    return Status();
 }
 
 std::string output_in(const std::string& dir, const std::string& input) {

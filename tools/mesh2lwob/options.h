@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "import/import.h"
 
 namespace m2l {
@@ -23,12 +24,14 @@ std::string output_in(const std::string& dir, const std::string& input);
 // What the command line asks for: a conversion (or --info) with its options,
 // or one of the answers that end the run at once.
 struct Parsed {
-    enum class Action { run, help, version, usage, error } action = Action::run;
+    enum class Action { run, help, version } action = Action::run;
     Options options;
-    std::string error;  // for Action::error: one line without a line feed
 };
 
-Parsed parse_arguments(int argc, char** argv);
+// Fails with the text for standard error and the exit code: the usage lines
+// and 2 on a wrong number of names, "mesh2lwob: " with a one-line reason and
+// 1 on a bad option.
+Status parse_arguments(int argc, char** argv, Parsed& parsed);
 
 // The one-line summary printed on a wrong number of names, and the whole
 // option list of --help.

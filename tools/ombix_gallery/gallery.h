@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+
 struct GalleryOptions {
     std::vector<std::string> sources;
     std::string out;           // the output folder
@@ -18,8 +20,12 @@ struct GalleryOptions {
     bool version = false;
 };
 
-// false with a one-line reason in error.
-bool parse_gallery_options(int argc, char** argv, GalleryOptions& options, std::string& error);
+// The exit code of bad options.
+constexpr int exit_gallery_usage = 2;
+
+// Fails with exit_gallery_usage and a one-line reason (no program name, no
+// line feed).
+Status parse_gallery_options(int argc, char** argv, GalleryOptions& options);
 std::string gallery_usage();
 
 // The whole run: 0 when the page was written (files that could not be drawn

@@ -8,11 +8,11 @@
 int main(int argc, char** argv) {
     try {
         GalleryOptions options;
-        std::string error;
-        if (!parse_gallery_options(argc, argv, options, error)) {
+        Status parsed = parse_gallery_options(argc, argv, options);
+        if (parsed.failed()) {
             std::fprintf(stderr, "ombix-gallery: %s\nTry 'ombix-gallery --help' for more information.\n",
-                         error.c_str());
-            return 2;
+                         parsed.message().c_str());
+            return parsed.exit_code();
         }
         if (options.help) {
             std::fputs(gallery_usage().c_str(), stdout);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -30,7 +31,8 @@ constexpr Numeric numeric[] = {
 
 }  // namespace
 
-bool parse_gallery_options(int argc, char** argv, GalleryOptions& o, std::string& error) {
+Status parse_gallery_options(int argc, char** argv, GalleryOptions& o) {
+    auto refused = [](std::string reason) { return Status::failure(std::move(reason), exit_gallery_usage); };
     std::vector<std::string> paths;
     bool paths_only = false;
     for (int i = 1; i < argc; ++i) {
@@ -45,11 +47,11 @@ bool parse_gallery_options(int argc, char** argv, GalleryOptions& o, std::string
         }
         if (arg == "--help" || arg == "-h") {
             o.help = true;
-            return true;
+            return Status();
         }
         if (arg == "--version") {
             o.version = true;
-            return true;
+            return Status();
         }
         if (arg == "--spin") {
             o.spin = true;
@@ -69,43 +71,30 @@ bool parse_gallery_options(int argc, char** argv, GalleryOptions& o, std::string
         const Numeric* number = nullptr;
         for (const Numeric& n : numeric)
             if (name == n.name) number = &n;
-        if (!number && name != "--renderer") {
-            error = "unknown option '" + name + "'";
-            return false;
-        }
+        if (!number && name != "--renderer") return refused("unknown option '" + name + "'");
         if (!inline_value) {
-            if (i + 1 >= argc) {
-                error = name + " needs " + (number ? number->expects : "a program");
-                return false;
-            }
+            if (i + 1 >= argc) return refused(name + " needs " + (number ? number->expects : "a program"));
             value = argv[++i];
         }
         if (!number) {
-            if (value.empty()) {
-                error = "--renderer needs a program";
-                return false;
-            }
+            if (value.empty()) return refused("--renderer needs a program");
             o.renderer = value;
             continue;
         }
         long long n = 0;
-        if (!to_number(value, number->low, number->high, n)) {
-            error = "bad value '" + value + "' for " + name + ": expected " + number->expects;
-            return false;
-        }
+        if (!to_number(value, number->low, number->high, n))
+            return refused("bad value '" + value + "' for " + name + ": expected " + number->expects);
         if (name == "--size") o.size = static_cast<int32_t>(n);
         else if (name == "--jobs") o.jobs = static_cast<int32_t>(n);
         else if (name == "--timeout") o.seconds = static_cast<int32_t>(n);
         else o.memory_mb = n;
     }
-    if (paths.size() < 2) {
-        error = paths.empty() ? "no source and no output folder given" : "no output folder given after the sources";
-        return false;
-    }
+    if (paths.size() < 2)
+        return refused(paths.empty() ? "no source and no output folder given" : "no output folder given after the sources");
     o.out = paths.back();
     paths.pop_back();
     o.sources = paths;
-    return true;
+    return Status();
 }
 
 std::string gallery_usage() {

@@ -16,20 +16,22 @@
 
 namespace {
 
-int usage_error(const std::string& error) {
-    std::fprintf(stderr, "ombix-render: %s\n%s", error.c_str(), usage_hint);
+// A refused command line: its one-line reason and the hint.
+int usage_error(const std::string& reason) {
+    std::fprintf(stderr, "ombix-render: %s\n%s", reason.c_str(), usage_hint);
     return exit_usage;
 }
 
 int run(int argc, char** argv) {
-    std::string error;
     if (wants_thumbnail(argc, argv)) {
         ThumbnailRequest request;
-        if (!parse_thumbnail(argc, argv, request, error)) return usage_error(error);
+        Status parsed = parse_thumbnail(argc, argv, request);
+        if (parsed.failed()) return usage_error(parsed.message());
         return run_thumbnail(request);
     }
     RenderOptions options;
-    if (!parse_options(argc, argv, options, error)) return usage_error(error);
+    Status parsed = parse_options(argc, argv, options);
+    if (parsed.failed()) return usage_error(parsed.message());
     if (options.help) {
         std::fputs(usage_text().c_str(), stdout);
         return 0;
@@ -41,8 +43,8 @@ int run(int argc, char** argv) {
     std::optional<OutPath> out;
     if (options.out) {
         OutPath path;
-        Status parsed = parse_out_path(*options.out, path);
-        if (parsed.failed()) return usage_error(parsed.message());
+        Status read = parse_out_path(*options.out, path);
+        if (read.failed()) return usage_error(read.message());
         out = path;
     }
     std::vector<host::ScriptedEvent> script;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/vars.h"
@@ -146,7 +147,8 @@ bool apply_value(std::string_view name, const std::string& value, RenderOptions&
 
 }  // namespace
 
-bool parse_options(int argc, char** argv, RenderOptions& o, std::string& error) {
+Status parse_options(int argc, char** argv, RenderOptions& o) {
+    auto refused = [](std::string reason) { return Status::failure(std::move(reason), exit_usage); };
     bool objects_only = false;
     bool have_object = false;
     for (int i = 1; i < argc; ++i) {
@@ -156,21 +158,19 @@ bool parse_options(int argc, char** argv, RenderOptions& o, std::string& error) 
             continue;
         }
         if (objects_only || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (have_object) {
-                error = "only one object file can be given ('" + o.object + "' and '" + arg + "')";
-                return false;
-            }
+            if (have_object)
+                return refused("only one object file can be given ('" + o.object + "' and '" + arg + "')");
             o.object = arg;
             have_object = true;
             continue;
         }
         if (arg == "--help" || arg == "-h") {
             o.help = true;
-            return true;
+            return Status();
         }
         if (arg == "--version") {
             o.version = true;
-            return true;
+            return Status();
         }
         if (arg == "--dots") {
             o.dots = true;
@@ -190,27 +190,16 @@ bool parse_options(int argc, char** argv, RenderOptions& o, std::string& error) 
             inline_value = true;
         }
         const ValueOption* option = find_value_option(name);
-        if (!option) {
-            error = "unknown option '" + name + "'";
-            return false;
-        }
+        if (!option) return refused("unknown option '" + name + "'");
         if (!inline_value) {
-            if (i + 1 >= argc) {
-                error = name + " needs " + expects(*option);
-                return false;
-            }
+            if (i + 1 >= argc) return refused(name + " needs " + expects(*option));
             value = argv[++i];
         }
-        if (!apply_value(name, value, o)) {
-            error = "bad value '" + value + "' for " + name + ": expected " + expects(*option);
-            return false;
-        }
+        if (!apply_value(name, value, o))
+            return refused("bad value '" + value + "' for " + name + ": expected " + expects(*option));
     }
-    if (!have_object) {
-        error = "no object file given";
-        return false;
-    }
-    return true;
+    if (!have_object) return refused("no object file given");
+    return Status();
 }
 
 namespace {

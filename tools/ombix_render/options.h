@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "base/failure.h"
 #include "import/import.h"
 
 struct RenderOptions {
@@ -36,11 +37,14 @@ struct RenderOptions {
 // Largest frame count a run accepts.
 constexpr uint32_t max_frames = 1000000000;
 
-// Parses argv[1..argc-1]. On a bad option or value returns false with a
-// one-line description in error (no program name, no line feed). --help and
+// The exit code of bad options or input files.
+constexpr int exit_usage = 2;
+
+// Parses argv[1..argc-1]. On a bad option or value fails with exit_usage and
+// a one-line description (no program name, no line feed). --help and
 // --version set their flag and stop parsing; everything before them must be
 // valid.
-bool parse_options(int argc, char** argv, RenderOptions& options, std::string& error);
+Status parse_options(int argc, char** argv, RenderOptions& options);
 
 // The start of a run with these options: the object, the options' settings
 // over the run's, the mouse, frames from black, the overlay if asked for,

@@ -7,9 +7,9 @@
 #include "options.h"
 #include "out_path.h"
 
-// Exit codes of ombix-render besides the viewer's own 0 and 20.
+// Exit code of ombix-render besides the viewer's own 0 and 20 and
+// exit_usage.
 constexpr int exit_write_failed = 1;
-constexpr int exit_usage = 2;
 
 // Start-up on the headless backend with the built-in settings and the
 // options, frames 1..N (or until the script quits) to the output, the end

@@ -19,6 +19,7 @@
 #include "base/file_writer.h"
 #include "base/read_file.h"
 #include "host/headless/headless_host.h"
+#include "options.h"
 #include "render/compose.h"
 #include "thumbnail_image.h"
 #include "thumbnail_info.h"
@@ -139,37 +140,36 @@ std::string format_name(const std::string& bytes, const std::string& input) {
 // renamed over that name would never be seen: an output that already exists
 // as a regular file of its own (not a link) is written in place. Any other
 // name is written as the file writer writes, complete or not at all.
-bool write_thumbnail_file(const std::string& path, int32_t size, const uint8_t* rgba, std::string& error) {
+Status write_thumbnail_file(const std::string& path, int32_t size, const uint8_t* rgba) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat status {};
     if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         std::FILE* file = ::fdopen(fd, "wb");
-        bool written = file && ::ftruncate(fd, 0) == 0 && write_rgba_png(file, size, size, rgba, error);
-        if (!file) error = std::strerror(errno);
-        if (!written && file) {
+        if (!file) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            return Status::failure("cannot write " + path + ": " + reason);
+        }
+        Status written = ::ftruncate(fd, 0) == 0 ? write_rgba_png(file, size, size, rgba)
+                                                  : Status::failure(std::strerror(errno));
+        if (written.failed()) {
             std::fflush(file);
             (void)::ftruncate(fd, 0);
         }
-        if (file && std::fclose(file) != 0 && written) {
-            error = std::strerror(errno);
-            written = false;
-        }
-        if (!file) ::close(fd);
-        if (!written) error = "cannot write " + path + ": " + error;
+        if (std::fclose(file) != 0 && !written.failed()) written = Status::failure(std::strerror(errno));
+        if (written.failed()) return Status::failure("cannot write " + path + ": " + written.message());
         return written;
     }
     if (fd >= 0) ::close(fd);
     FileWriter writer(path);
     Status written = writer.open();
-    if (!written.failed() && !write_rgba_png(writer.stream(), size, size, rgba, error))
-        written = Status::failure("cannot write " + path + ": " + error);
-    if (!written.failed()) written = writer.commit();
-    if (written.failed()) {
-        writer.discard();
-        error = written.message();
-        return false;
+    if (!written.failed()) {
+        Status encoded = write_rgba_png(writer.stream(), size, size, rgba);
+        if (encoded.failed()) written = Status::failure("cannot write " + path + ": " + encoded.message());
     }
-    return true;
+    if (!written.failed()) written = writer.commit();
+    if (written.failed()) writer.discard();
+    return written;
 }
 
 int failure_line(const ThumbnailRequest& request, const Status& status) {
@@ -195,7 +195,8 @@ bool wants_thumbnail(int argc, char** argv) {
     return false;
 }
 
-bool parse_thumbnail(int argc, char** argv, ThumbnailRequest& request, std::string& error) {
+Status parse_thumbnail(int argc, char** argv, ThumbnailRequest& request) {
+    auto refused = [](std::string reason) { return Status::failure(std::move(reason), exit_usage); };
     std::vector<std::string> files;
     bool have_size = false, files_only = false;
     for (int i = 1; i < argc; ++i) {
@@ -217,41 +218,27 @@ bool parse_thumbnail(int argc, char** argv, ThumbnailRequest& request, std::stri
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         } else if (name == "--thumbnail" || name == "--threads") {
-            if (i + 1 >= argc) {
-                error = name + " needs a value";
-                return false;
-            }
+            if (i + 1 >= argc) return refused(name + " needs a value");
             value = argv[++i];
         }
         if (name == "--thumbnail") {
-            if (!to_count(value, min_thumbnail_size, max_thumbnail_size, request.size)) {
-                error = "bad value '" + value + "' for --thumbnail: expected a size from " +
-                        std::to_string(min_thumbnail_size) + " to " + std::to_string(max_thumbnail_size);
-                return false;
-            }
+            if (!to_count(value, min_thumbnail_size, max_thumbnail_size, request.size))
+                return refused("bad value '" + value + "' for --thumbnail: expected a size from " +
+                               std::to_string(min_thumbnail_size) + " to " + std::to_string(max_thumbnail_size));
             have_size = true;
         } else if (name == "--threads") {
-            if (!to_count(value, 1, max_band_threads, request.threads)) {
-                error = "bad value '" + value + "' for --threads: expected a thread count from 1 to " +
-                        std::to_string(max_band_threads);
-                return false;
-            }
+            if (!to_count(value, 1, max_band_threads, request.threads))
+                return refused("bad value '" + value + "' for --threads: expected a thread count from 1 to " +
+                               std::to_string(max_band_threads));
         } else {
-            error = "'" + name + "' does not go with --thumbnail (only --threads and --info do)";
-            return false;
+            return refused("'" + name + "' does not go with --thumbnail (only --threads and --info do)");
         }
     }
-    if (!have_size) {
-        error = "--thumbnail needs a size";
-        return false;
-    }
-    if (files.size() != 2) {
-        error = "--thumbnail needs an input file and an output file";
-        return false;
-    }
+    if (!have_size) return refused("--thumbnail needs a size");
+    if (files.size() != 2) return refused("--thumbnail needs an input file and an output file");
     request.input = files[0];
     request.output = files[1];
-    return true;
+    return Status();
 }
 
 int run_thumbnail(const ThumbnailRequest& request) {
@@ -299,9 +286,9 @@ int run_thumbnail(const ThumbnailRequest& request) {
     const ThumbnailSquare square = fit_square(box, request.size, padding);
     const std::vector<uint8_t> rgba = reduce_square(covered, square, request.size, palette.rgb);
 
-    std::string error;
-    if (!write_thumbnail_file(request.output, request.size, rgba.data(), error)) {
-        std::fprintf(stderr, "ombix-render: %s\n", error.c_str());
+    Status written = write_thumbnail_file(request.output, request.size, rgba.data());
+    if (written.failed()) {
+        std::fprintf(stderr, "ombix-render: %s\n", written.message().c_str());
         return 1;
     }
     if (request.info) {

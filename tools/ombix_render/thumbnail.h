@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/failure.h"
+
 // Sides a thumbnail may have, in pixels (the freedesktop sizes are 128, 256,
 // 512 and 1024).
 constexpr int32_t min_thumbnail_size = 16;
@@ -23,9 +25,9 @@ struct ThumbnailRequest {
 // any "--").
 bool wants_thumbnail(int argc, char** argv);
 
-// Parses "--thumbnail SIZE [--threads N] [--info] INPUT OUTPUT"; false with a
-// one-line reason in error.
-bool parse_thumbnail(int argc, char** argv, ThumbnailRequest& request, std::string& error);
+// Parses "--thumbnail SIZE [--threads N] [--info] INPUT OUTPUT"; fails with
+// exit_usage and a one-line reason (no program name, no line feed).
+Status parse_thumbnail(int argc, char** argv, ThumbnailRequest& request);
 
 // Draws and writes the thumbnail. 0 when written; otherwise one line on
 // standard error, no output file, and the exit code: 20 an object that

@@ -130,15 +130,9 @@ bool encode(std::FILE* file, int32_t width, int32_t height, const uint8_t* rgba,
 
 }  // namespace
 
-bool write_rgba_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* rgba, std::string& error) {
+Status write_rgba_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* rgba) {
     PngFailure failure{};
-    if (!encode(file, width, height, rgba, failure)) {
-        error = failure.message;
-        return false;
-    }
-    if (std::fflush(file) != 0 || std::ferror(file)) {
-        error = write_error_reason();
-        return false;
-    }
-    return true;
+    if (!encode(file, width, height, rgba, failure)) return Status::failure(failure.message);
+    if (std::fflush(file) != 0 || std::ferror(file)) return Status::failure(write_error_reason());
+    return Status();
 }

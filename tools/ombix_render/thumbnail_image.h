@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+
 // A composed frame: its pixel values and, at the same indices, the depth
 // buffer, whose non-zero entries are the pixels the object covers.
 struct CoveredFrame {
@@ -49,6 +51,6 @@ ThumbnailSquare fit_square(const PixelBox& box, int32_t size, int32_t pad);
 std::vector<uint8_t> reduce_square(const CoveredFrame& frame, const ThumbnailSquare& square, int32_t size,
                                    const uint32_t* rgb);
 
-// An 8-bit RGBA PNG of width x height pixels onto an open stream; false with
-// the reason in error.
-bool write_rgba_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* rgba, std::string& error);
+// An 8-bit RGBA PNG of width x height pixels onto an open stream; fails with
+// the reason as its message.
+Status write_rgba_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* rgba);
