@@ -19,12 +19,17 @@
 #include "base/file_writer.h"
 #include "base/read_file.h"
 #include "host/headless/headless_host.h"
+#include "host/png/png_file.h"
 #include "options.h"
 #include "render/compose.h"
 #include "thumbnail_image.h"
 #include "thumbnail_info.h"
 
 namespace {
+
+// A small picture that the thumbnail services store again themselves: fast
+// compression is worth more than the last few per cent of size.
+constexpr int thumbnail_compression = 2;
 
 // The view: the object turned 0.75 radian about its vertical axis and tipped
 // 0.5 radian towards the viewer (80 mouse counts are one radian), so that its
@@ -150,7 +155,7 @@ Status write_thumbnail_file(const std::string& path, int32_t size, const uint8_t
             ::close(fd);
             return Status::failure("cannot write " + path + ": " + reason);
         }
-        Status written = ::ftruncate(fd, 0) == 0 ? write_rgba_png(file, size, size, rgba)
+        Status written = ::ftruncate(fd, 0) == 0 ? host::write_rgba_png(file, size, size, rgba, thumbnail_compression)
                                                   : Status::failure(std::strerror(errno));
         if (written.failed()) {
             std::fflush(file);
@@ -164,7 +169,7 @@ Status write_thumbnail_file(const std::string& path, int32_t size, const uint8_t
     FileWriter writer(path);
     Status written = writer.open();
     if (!written.failed()) {
-        Status encoded = write_rgba_png(writer.stream(), size, size, rgba);
+        Status encoded = host::write_rgba_png(writer.stream(), size, size, rgba, thumbnail_compression);
         if (encoded.failed()) written = Status::failure("cannot write " + path + ": " + encoded.message());
     }
     if (!written.failed()) written = writer.commit();

@@ -1,11 +1,7 @@
 #include "thumbnail_image.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <csetjmp>
 
-#include "base/file_writer.h"
 
 bool covered_box(const CoveredFrame& frame, PixelBox& box) {
     int32_t left = frame.width, right = -1, top = -1, bottom = -1;
@@ -84,55 +80,4 @@ std::vector<uint8_t> reduce_square(const CoveredFrame& frame, const ThumbnailSqu
         }
     }
     return out;
-}
-
-namespace {
-
-struct PngFailure {
-    char message[200];
-};
-
-void png_failed(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-    std::snprintf(failure->message, sizeof failure->message, "libpng: %s", message);
-    png_longjmp(png, 1);
-}
-
-void png_warned(png_structp, png_const_charp) {}
-
-// Between setjmp and a possible longjmp there is only plain data, so the jump
-// skips no destructor.
-bool encode(std::FILE* file, int32_t width, int32_t height, const uint8_t* rgba, PngFailure& failure) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, png_failed, png_warned);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(failure.message, sizeof failure.message, "libpng: out of memory");
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // A small picture that the thumbnail services store again themselves:
-    // fast compression is worth more than the last few per cent of size.
-    png_set_compression_level(png, 2);
-    png_write_info(png, info);
-    for (int32_t y = 0; y < height; ++y)
-        png_write_row(png, rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-}  // namespace
-
-Status write_rgba_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* rgba) {
-    PngFailure failure{};
-    if (!encode(file, width, height, rgba, failure)) return Status::failure(failure.message);
-    if (std::fflush(file) != 0 || std::ferror(file)) return Status::failure(write_error_reason());
-    return Status();
 }

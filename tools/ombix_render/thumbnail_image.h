@@ -51,6 +51,3 @@ ThumbnailSquare fit_square(const PixelBox& box, int32_t size, int32_t pad);
 std::vector<uint8_t> reduce_square(const CoveredFrame& frame, const ThumbnailSquare& square, int32_t size,
                                    const uint32_t* rgb);
 
-// An 8-bit RGBA PNG of width x height pixels onto an open stream; fails with
-// the reason as its message.
-Status write_rgba_png(std::FILE* file, int32_t width, int32_t height, const uint8_t* rgba);
