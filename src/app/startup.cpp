@@ -1,10 +1,7 @@
 #include "app/startup.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,19 +78,14 @@ Status open_first_frame(Viewer& viewer, const StartUp& start) {
 void start_threads(Viewer& viewer, const StartUp& start) {
     BandPool& bands = viewer.renderer.bands;
     const int32_t forced = start.threads ? *start.threads : thread_setting(viewer);
-    // The drawing threads start with the signals that end a program blocked,
-    // so that the program's own thread takes them: a wait there (a write to
-    // an output FIFO that reads no more) is the one they must interrupt.
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) sigaddset(&ending, signal);
-    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    // The pool's workers take no signal sent to the process, so the program's
+    // own thread takes the ending signals and its waits are the ones they
+    // interrupt.
     if (forced > 0) {
         bands.start(forced);
     } else {
         bands.start_measured(thread_ceiling(max_band_threads));
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 // The frames and the end statistics after the start-up.
