@@ -97,10 +97,14 @@ TEST(Bands, FramesInBandsAreTheFramesOfOneThread) {
         test::write_file(path, bytes);
         for (auto [width, height] :
              {std::pair{97, 61}, std::pair{16, 16}, std::pair{320, 256}, std::pair{21, 400}, std::pair{500, 27}}) {
-            for (int32_t threads : {2, 3, 7, 64}) {
+            // The last without the room for the dots' bins: each band then
+            // places every dot itself.
+            for (auto [threads, dot_bins] : {std::pair{2, true}, std::pair{3, true}, std::pair{7, true},
+                                             std::pair{64, true}, std::pair{7, false}}) {
                 perf::LoadedViewer one(path, width, height, 1);
                 perf::LoadedViewer many(path, width, height, threads);
                 ASSERT_TRUE(one.ready && many.ready) << one.failure << many.failure;
+                if (!dot_bins) many.viewer().renderer.dot_list.release();
                 const std::size_t pixels = static_cast<std::size_t>(width) * height;
                 int frame = 0;
                 for (int32_t style = 0; style < style_count; ++style) {
@@ -113,7 +117,8 @@ TEST(Bands, FramesInBandsAreTheFramesOfOneThread) {
                         const RenderTarget& a = one.viewer().renderer.target;
                         const RenderTarget& b = many.viewer().renderer.target;
                         ASSERT_EQ(std::memcmp(a.chunkybuf1, b.chunkybuf1, pixels), 0)
-                            << name << " " << width << "x" << height << ", " << threads << " threads, style " << style
+                            << name << " " << width << "x" << height << ", " << threads << " threads"
+                            << (dot_bins ? "" : " without the dots' bins") << ", style " << style
                             << ", background " << background << ", frame " << frame;
                         ASSERT_EQ(std::memcmp(a.zbuf, b.zbuf, pixels * 2), 0)
                             << name << " depth, style " << style << ", frame " << frame;
