@@ -141,14 +141,15 @@ private:
 // The dot effect's dots placed and binned, a part of them per band.
 class EffectDotJob final : public BandJob {
 public:
-    EffectDotJob(RenderContext& frame, DotList* list)
-        : frame_(frame), list_(list), view_(effect_view(frame.view, frame.target.width, frame.target.height)) {}
+    EffectDotJob(RenderContext& frame, DotList* list) : frame_(frame), list_(list) {
+        if (list) view_ = effect_view(frame.view, frame.target.width, frame.target.height);
+    }
     void run(int32_t part, int32_t) override { list_->list_effect_dots(view_, frame_.dots, part); }
 
 private:
     RenderContext& frame_;
     DotList* list_;
-    EffectView view_;
+    EffectView view_{};
 };
 
 // Last, each band's rows: the background, the depth buffer, the pass and the
@@ -247,7 +248,7 @@ void compose(RenderContext& frame, Planner planner) {
     if (dots) dots->begin_frame(dot_count(frame, plan), threads, DrawBands{height, bands}, frame.target.width);
 
     VertexJob vertices(frame, plan, dots && plan.vertex_dots ? dots : nullptr);
-    EffectDotJob effect_dots(frame, dots);
+    EffectDotJob effect_dots(frame, dots && plan.dot_effect ? dots : nullptr);
     BandStage stages[3];
     int32_t stage_count = 0;
     if (plan.project || plan.normals || plan.intensities || (dots && plan.vertex_dots))
