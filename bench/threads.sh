@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the threads of ombix-render buy, per style and frame size: one thread,
-# the default (all the threads the renderer finds worth using), and the
+# the default (all the threads the renderer finds worth using, with the count
+# its last frame used), and the
 # machine's ceiling for the same work, that is, as many one-thread processes
 # side by side as there are cores (their summed rate against one alone). Then
 # the same one thread and default once more beside one busy process per core,
@@ -85,6 +86,8 @@ run_fps() {
     fail "ombix-render --style $style --size $size $* failed"
   fi
   sed -n 's/^average framerate: *\([0-9.][0-9.]*\) fps.*/\1/p' "$log" | tail -n1
+  # The default's thread count, as the run settled on it, for the table.
+  sed -n 's/^drawing threads: \([0-9][0-9]*\) of .*/\1/p' "$log" | tail -n1 >"$work/chosen"
 }
 
 # The summed rate of $cores one-thread runs side by side.
@@ -136,19 +139,20 @@ idle=$(idle_share "$before" "$(cpu_times)")
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 note "processors idle before the runs: $idle, load average $load"
 
-declare -A one all ceil frames busy_one busy_all
+declare -A one all ceil frames busy_one busy_all chosen busy_chosen
 for size in $sizes; do
   for style in $styles; do
     key=$style/$size
     probe=$(run_fps "$style" "$size" 10 --threads 1)
     frames[$key]=$(frames_for "$probe")
-    one[$key]=0 all[$key]=0 ceil[$key]=0
+    one[$key]=0 all[$key]=0 ceil[$key]=0 chosen[$key]=-
     for _ in $(seq "$repeats"); do
       one[$key]=$(max "${one[$key]}" "$(run_fps "$style" "$size" "${frames[$key]}" --threads 1)")
-      all[$key]=$(max "${all[$key]}" "$(run_fps "$style" "$size" "${frames[$key]}")")
+      fps=$(run_fps "$style" "$size" "${frames[$key]}")
+      if [ "$(max "${all[$key]}" "$fps")" != "${all[$key]}" ]; then all[$key]=$fps chosen[$key]=$(cat "$work/chosen"); fi
       ceil[$key]=$(max "${ceil[$key]}" "$(ceiling_fps "$style" "$size" "${frames[$key]}")")
     done
-    note "style $style $size: 1 thread ${one[$key]} fps, default ${all[$key]}, $cores side by side ${ceil[$key]}"
+    note "style $style $size: 1 thread ${one[$key]} fps, default ${all[$key]} (${chosen[$key]} threads), $cores side by side ${ceil[$key]}"
   done
 done
 busy_idle=-
@@ -159,12 +163,15 @@ if [ "$busy_on" != 0 ]; then
   for size in $sizes; do
     for style in $styles; do
       key=$style/$size
-      busy_one[$key]=0 busy_all[$key]=0
+      busy_one[$key]=0 busy_all[$key]=0 busy_chosen[$key]=-
       for _ in $(seq "$repeats"); do
         busy_one[$key]=$(max "${busy_one[$key]}" "$(run_fps "$style" "$size" "${frames[$key]}" --threads 1)")
-        busy_all[$key]=$(max "${busy_all[$key]}" "$(run_fps "$style" "$size" "${frames[$key]}")")
+        fps=$(run_fps "$style" "$size" "${frames[$key]}")
+        if [ "$(max "${busy_all[$key]}" "$fps")" != "${busy_all[$key]}" ]; then
+          busy_all[$key]=$fps busy_chosen[$key]=$(cat "$work/chosen")
+        fi
       done
-      note "busy, style $style $size: 1 thread ${busy_one[$key]} fps, default ${busy_all[$key]}"
+      note "busy, style $style $size: 1 thread ${busy_one[$key]} fps, default ${busy_all[$key]} (${busy_chosen[$key]} threads)"
     done
   done
   busy_idle=$(idle_share "$before" "$(cpu_times)")
@@ -172,16 +179,17 @@ if [ "$busy_on" != 0 ]; then
 fi
 
 cpu=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -n1)
-echo "| style | size | 1 thread | default | default / 1 | ceiling / 1 | default / ceiling | busy: default / 1 |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| style | size | 1 thread | default | threads chosen | default / 1 | ceiling / 1 | default / ceiling | busy: default / 1 | busy: threads chosen |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for size in $sizes; do
   for style in $styles; do
     key=$style/$size
     busy=-
     [ "$busy_on" != 0 ] && busy=$(ratio "${busy_all[$key]}" "${busy_one[$key]}")x
-    printf '| %s %s | %s | %.0f fps | %.0f fps | %sx | %sx | %s | %s |\n' "$style" "$(style_name "$style")" "$size" \
-      "${one[$key]}" "${all[$key]}" "$(ratio "${all[$key]}" "${one[$key]}")" \
-      "$(ratio "${ceil[$key]}" "${one[$key]}")" "$(ratio "${all[$key]}" "${ceil[$key]}")" "$busy"
+    printf '| %s %s | %s | %.0f fps | %.0f fps | %s | %sx | %sx | %s | %s | %s |\n' "$style" "$(style_name "$style")" \
+      "$size" "${one[$key]}" "${all[$key]}" "${chosen[$key]}" "$(ratio "${all[$key]}" "${one[$key]}")" \
+      "$(ratio "${ceil[$key]}" "${one[$key]}")" "$(ratio "${all[$key]}" "${ceil[$key]}")" "$busy" \
+      "${busy_chosen[$key]:--}"
   done
 done
 echo

@@ -167,6 +167,17 @@ void BandPool::wake_helpers_of(int32_t node, uint32_t generation) {
 void BandPool::run(const BandStage* stages, int32_t count) {
     const int32_t threads = job_threads_ > 0 ? job_threads_ : thread_count();
     job_threads_ = 0;
+    last_threads_ = threads;
+    const int64_t nanoseconds = run_with(stages, count, threads);
+    if (measured_ && nanoseconds >= 0) tuner_.frame_done(threads, nanoseconds);
+}
+
+void BandPool::run_after_frame(BandJob& job, int32_t bands) {
+    const BandStage stage{&job, bands};
+    run_with(&stage, 1, last_threads_);
+}
+
+int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threads) {
     const Clock::time_point start = Clock::now();
     if (last_end_ != Clock::time_point{}) {
         const int64_t gap = std::chrono::duration_cast<std::chrono::nanoseconds>(start - last_end_).count();
@@ -188,7 +199,7 @@ void BandPool::run(const BandStage* stages, int32_t count) {
         total += bands;
     }
     stage_first_[stage_count_] = total;
-    if (total == 0) return;
+    if (total == 0) return -1;
 
     const uint32_t generation = ++jobs_run_;
     bands_done_.store(0, std::memory_order_relaxed);
@@ -205,8 +216,7 @@ void BandPool::run(const BandStage* stages, int32_t count) {
     polling_thread_ = nullptr;
 
     last_end_ = Clock::now();
-    if (measured_)
-        tuner_.frame_done(threads, std::chrono::duration_cast<std::chrono::nanoseconds>(last_end_ - start).count());
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(last_end_ - start).count();
 }
 
 void BandPool::take_bands(uint32_t generation) {

@@ -100,6 +100,11 @@ public:
         run(&stage, 1);
     }
     static constexpr int32_t max_stages = 4;
+    // A job that follows a frame (its copy to the screen): run with the
+    // thread count of the frame before it, and not timed for the choice of
+    // the count.
+    void run_after_frame(BandJob& job, int32_t bands);
+    int32_t last_frame_threads() const { return last_threads_; }
     // True once the frame is to be abandoned.
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
 
@@ -127,6 +132,9 @@ private:
         std::atomic<uint32_t> sleeping{0};
     };
 
+    // Runs the stages with threads threads; the job's time, or -1 when
+    // there was nothing to run.
+    int64_t run_with(const BandStage* stages, int32_t count, int32_t threads);
     void work(int32_t index);
     void wake(int32_t worker, uint32_t generation);
     void wake_helpers_of(int32_t node, uint32_t generation);
@@ -153,6 +161,7 @@ private:
     ThreadTuner tuner_;
     uint64_t kind_ = 0;
     int32_t job_threads_ = 0;  // for the next job; 0: every thread
+    int32_t last_threads_ = 1;  // the latest frame's
 
     // The job being run. Its bands, stage after stage, are numbered 0 ..
     // total - 1 and taken one at a time through ticket_, which holds the

@@ -97,11 +97,15 @@ void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
     int64_t& time = per_frame_[threads];
     time = time == 0 || threads != best_ ? per_frame : (time + per_frame) / 2;
     if (climbing_) {
-        // Double while doubling pays; the climb ends at the first count that
-        // does not beat the best so far, or at the bound.
+        // Double while doubling may pay; the climb ends at the first count
+        // that is clearly slower than the best so far, or at the bound. A
+        // count that merely fails to gain does not end it: the bands' shared
+        // set-up (the triangle bins) makes two threads barely faster than
+        // one where four or eight are much faster.
         const int32_t before = best_;
         if (threads == 1 || beats(threads, per_frame_[threads], before, per_frame_[before])) best_ = threads;
-        if (best_ == threads && threads < limit_) {
+        const bool still_close = per_frame_[threads] * 4 <= per_frame_[best_] * 5;
+        if ((best_ == threads || still_close) && threads < limit_) {
             current_ = clamp(threads * 2, 1, limit_);
             return;
         }

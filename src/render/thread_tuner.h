@@ -3,9 +3,10 @@
 // count, the count with the shortest frames is kept, and now and then a
 // window at a neighbouring count tells whether it has become better (the
 // machine got busier or idler, the frame bigger or smaller). At the start the
-// counts 1, 2, 4, 8, ... are tried while each is faster than the one before,
-// so a frame that gains nothing from threads is soon drawn by one thread
-// again, and the frames are never for long slower than one thread's.
+// counts 1, 2, 4, 8, ... are tried while each is at most a quarter slower
+// than the best before it (two threads can gain little where four gain
+// much), so a frame that gains nothing from threads is soon drawn by one
+// thread again, and the frames are never for long slower than one thread's.
 // No clock of its own: the caller gives the times, which keeps it testable.
 #pragma once
 #include <cstdint>

@@ -62,6 +62,18 @@ TEST(ThreadTuner, SettlesOnTheFastestCount) {
     }
 }
 
+TEST(ThreadTuner, ClimbsPastACountThatOnlyBreaksEven) {
+    // More than one thread pays a set-up shared by all of them (the bins),
+    // so two threads are no faster than one, four and more much faster.
+    ThreadTuner tuner(15);
+    const auto cost = [](int32_t threads) -> int64_t {
+        return threads == 1 ? 4000000 : 8000000 / threads + 20000 * (threads - 1);
+    };
+    run_frames(tuner, 2000, cost);
+    EXPECT_GE(tuner.best(), 8);
+    EXPECT_LE(slow_share(tuner, 600, cost, cost(tuner.best())), 30);
+}
+
 TEST(ThreadTuner, FramesThatThreadsOnlySlowStayOnOneThread) {
     // Every thread beyond the first adds to the frame (a tiny frame, or a
     // machine whose other cores are all taken).
