@@ -19,7 +19,8 @@
 # (default 2) how often each figure is measured, the runs of the figures of a
 # row interleaved; the best is kept, since other load can only slow a run
 # down. BENCH_SIZES and BENCH_STYLES (space separated) narrow the table;
-# BENCH_BUSY=0 leaves out the busy machine. The busy processes end with the
+# BENCH_BUSY=0 leaves out the busy machine; beside it each ratio is the median
+# of BENCH_BUSY_REPEATS (default 5) pairs of runs. The busy processes end with the
 # script, and on their own after BENCH_BUSY_LIMIT seconds (default 600).
 #
 # The Markdown table goes to standard output, progress to standard error.
@@ -41,9 +42,11 @@ sizes=${BENCH_SIZES:-320x256 1280x1024 1920x1080}
 styles=${BENCH_STYLES:-0 1 2 3 4 5 6}
 busy_on=${BENCH_BUSY:-1}
 busy_limit=${BENCH_BUSY_LIMIT:-600}
+busy_repeats=${BENCH_BUSY_REPEATS:-5}
 [[ "$seconds" =~ ^[0-9]*\.?[0-9]+$ ]] || fail "BENCH_SECONDS must be a number of seconds, not '$seconds'"
 [[ "$repeats" =~ ^[1-9][0-9]*$ ]] || fail "BENCH_REPEATS must be a positive whole number, not '$repeats'"
 [[ "$busy_limit" =~ ^[1-9][0-9]*$ ]] || fail "BENCH_BUSY_LIMIT must be a whole number of seconds, not '$busy_limit'"
+[[ "$busy_repeats" =~ ^[1-9][0-9]*$ ]] || fail "BENCH_BUSY_REPEATS must be a positive whole number, not '$busy_repeats'"
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 render=$build/ombix-render
@@ -106,6 +109,7 @@ ceiling_fps() {
 }
 
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b) ? a : b }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 frames_for() { awk -v f="$1" -v s="$seconds" 'BEGIN { n = int(f * s); if (n < 20) n = 20; print n }'; }
 
@@ -139,7 +143,7 @@ idle=$(idle_share "$before" "$(cpu_times)")
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 note "processors idle before the runs: $idle, load average $load"
 
-declare -A one all ceil frames busy_one busy_all chosen busy_chosen
+declare -A one all ceil frames busy_one busy_all chosen busy_chosen busy_ratio
 for size in $sizes; do
   for style in $styles; do
     key=$style/$size
@@ -163,14 +167,19 @@ if [ "$busy_on" != 0 ]; then
   for size in $sizes; do
     for style in $styles; do
       key=$style/$size
-      busy_one[$key]=0 busy_all[$key]=0 busy_chosen[$key]=-
-      for _ in $(seq "$repeats"); do
-        busy_one[$key]=$(max "${busy_one[$key]}" "$(run_fps "$style" "$size" "${frames[$key]}" --threads 1)")
+      busy_one[$key]=0 busy_all[$key]=0 busy_chosen[$key]=- ratios=()
+      # Beside the busy processes a run gets what share of a core the
+      # scheduler gives it, which varies from run to run far more than on an
+      # idle machine: the figure is the median of the ratios of pairs run
+      # one after the other.
+      for _ in $(seq "$busy_repeats"); do
+        single=$(run_fps "$style" "$size" "${frames[$key]}" --threads 1)
         fps=$(run_fps "$style" "$size" "${frames[$key]}")
-        if [ "$(max "${busy_all[$key]}" "$fps")" != "${busy_all[$key]}" ]; then
-          busy_all[$key]=$fps busy_chosen[$key]=$(cat "$work/chosen")
-        fi
+        busy_chosen[$key]=$(cat "$work/chosen")
+        ratios+=("$(ratio "$fps" "$single")")
+        busy_one[$key]=$(max "${busy_one[$key]}" "$single") busy_all[$key]=$(max "${busy_all[$key]}" "$fps")
       done
+      busy_ratio[$key]=$(median "${ratios[@]}")
       note "busy, style $style $size: 1 thread ${busy_one[$key]} fps, default ${busy_all[$key]} (${busy_chosen[$key]} threads)"
     done
   done
@@ -185,7 +194,7 @@ for size in $sizes; do
   for style in $styles; do
     key=$style/$size
     busy=-
-    [ "$busy_on" != 0 ] && busy=$(ratio "${busy_all[$key]}" "${busy_one[$key]}")x
+    [ "$busy_on" != 0 ] && busy=${busy_ratio[$key]}x
     printf '| %s %s | %s | %.0f fps | %.0f fps | %s | %sx | %sx | %s | %s | %s |\n' "$style" "$(style_name "$style")" \
       "$size" "${one[$key]}" "${all[$key]}" "${chosen[$key]}" "$(ratio "${all[$key]}" "${one[$key]}")" \
       "$(ratio "${ceil[$key]}" "${one[$key]}")" "$(ratio "${all[$key]}" "${ceil[$key]}")" "$busy" \
@@ -195,4 +204,4 @@ done
 echo
 echo "$object_name, --rotate 1, no output file; $cores cores (${cpu:-$(uname -m)}); best of $repeats interleaved runs of about $seconds s;" \
   "ceiling: $cores one-thread runs side by side; before the runs the processors were $idle idle (load average $load);" \
-  "busy: one busy process per core beside each run, processors idle meanwhile: $busy_idle; $(date -u +%Y-%m-%d)."
+  "busy: one busy process per core beside each run, median of $busy_repeats pairs, processors idle meanwhile: $busy_idle; $(date -u +%Y-%m-%d)."

@@ -17,9 +17,11 @@ bool beats(int32_t a_threads, int64_t a, int32_t b_threads, int64_t b) {
 
 void ThreadTuner::reset(int32_t ceiling) {
     ceiling_ = clamp(ceiling, 1, max_threads);
-    limit_ = ceiling_;
+    limit_ = room_ = ceiling_;
     forget();
 }
+
+void ThreadTuner::set_room(int32_t room) { room_ = clamp(room, 1, ceiling_); }
 
 void ThreadTuner::forget() {
     for (int64_t& time : per_frame_) time = 0;
@@ -81,7 +83,8 @@ void ThreadTuner::frame_done(int32_t threads, int64_t nanoseconds) {
 // the smaller count on a tie.
 int32_t ThreadTuner::choose() const {
     int32_t chosen = 0;
-    for (int32_t count = 1; count <= limit_; ++count) {
+    const int32_t most = limit_ < room_ ? limit_ : room_;
+    for (int32_t count = 1; count <= most; ++count) {
         if (per_frame_[count] == 0) continue;
         if (chosen == 0 || beats(count, per_frame_[count], chosen, per_frame_[chosen])) chosen = count;
     }
@@ -105,8 +108,9 @@ void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
         const int32_t before = best_;
         if (threads == 1 || beats(threads, per_frame_[threads], before, per_frame_[before])) best_ = threads;
         const bool still_close = per_frame_[threads] * 4 <= per_frame_[best_] * 5;
-        if ((best_ == threads || still_close) && threads < limit_) {
-            current_ = clamp(threads * 2, 1, limit_);
+        const int32_t most = limit_ < room_ ? limit_ : room_;
+        if ((best_ == threads || still_close) && threads < most) {
+            current_ = clamp(threads * 2, 1, most);
             return;
         }
         climbing_ = false;
@@ -138,7 +142,10 @@ void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
     // up can gain more than the margin asks).
     const int32_t step = (best_ + 3) / 4;
     const bool down = probe_down_;
+    const int32_t most = limit_ < room_ ? limit_ : room_;
     int32_t probe = down ? best_ - step : best_ + step;
-    if (probe < 1 || probe > limit_) probe = down ? best_ + step : best_ - step;
-    if (probe >= 1 && probe <= limit_) current_ = probe;
+    if (probe < 1 || probe > most) probe = down ? best_ + step : best_ - step;
+    // The machine has less room than the kept count: try what it has.
+    if (best_ > most) probe = most;
+    if (probe >= 1 && probe <= most) current_ = probe;
 }

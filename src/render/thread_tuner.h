@@ -27,6 +27,12 @@ public:
     // The frames have changed their kind (style, size, object): what was
     // measured no longer holds.
     void forget();
+    // The most threads the machine's processors have room for now, beside
+    // its other work (1 .. ceiling): no count above it is tried, and none
+    // above it is taken from earlier times. The count in use is left to
+    // its times.
+    void set_room(int32_t room);
+    int32_t room() const { return room_; }
 
     int32_t ceiling() const { return ceiling_; }
     int32_t best() const { return best_; }
@@ -49,6 +55,7 @@ private:
 
     int32_t ceiling_ = 1;
     int32_t limit_ = 1;
+    int32_t room_ = 1;
     int32_t current_ = 1;   // the count of the window being timed
     int32_t best_ = 1;
     bool climbing_ = true;  // trying 1, 2, 4, ... while each gains
