@@ -37,7 +37,8 @@ void copy_in_bands(BandPool& pool, uint8_t* target, const uint8_t* source, std::
     std::size_t parts = static_cast<std::size_t>(pool.last_frame_threads());
     if (parts > bytes / bytes_per_part) parts = bytes / bytes_per_part;
     if (parts <= 1) {
-        std::memcpy(target, source, bytes);
+        // An empty frame may come with no buffers, and memcpy takes none.
+        if (bytes > 0) std::memcpy(target, source, bytes);
         return;
     }
     CopyJob job(target, source, bytes);
