@@ -5,11 +5,12 @@ namespace {
 int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
 
 // Whether frames of time a at a threads beat those of time b at b threads.
-// More threads must be faster by a tenth: frame times on a shared machine
-// scatter, and each thread more takes a core from the machine's other
-// work. Fewer threads win a tie.
+// More threads must be faster by a margin, since frame times on a shared
+// machine scatter: a tenth to leave one thread, a twentieth between counts
+// above one (where the choice is among counts that all pay, and a few per
+// cent each step add up). Fewer threads win a tie.
 bool beats(int32_t a_threads, int64_t a, int32_t b_threads, int64_t b) {
-    if (a_threads > b_threads) return a * 10 < b * 9;
+    if (a_threads > b_threads) return b_threads == 1 ? a * 10 < b * 9 : a * 20 < b * 19;
     return a <= b;
 }
 
