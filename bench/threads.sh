@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the threads of ombix-render buy, per style and frame size: one thread,
-# the default (all the threads the renderer finds worth using), and the
+# the default (all the threads the renderer finds worth using, with the count
+# its last frame used), and the
 # machine's ceiling for the same work, that is, as many one-thread processes
 # side by side as there are cores (their summed rate against one alone). Then
 # the same one thread and default once more beside one busy process per core,
@@ -18,7 +19,8 @@
 # (default 2) how often each figure is measured, the runs of the figures of a
 # row interleaved; the best is kept, since other load can only slow a run
 # down. BENCH_SIZES and BENCH_STYLES (space separated) narrow the table;
-# BENCH_BUSY=0 leaves out the busy machine. The busy processes end with the
+# BENCH_BUSY=0 leaves out the busy machine; beside it each ratio is the median
+# of BENCH_BUSY_REPEATS (default 5) pairs of runs. The busy processes end with the
 # script, and on their own after BENCH_BUSY_LIMIT seconds (default 600).
 #
 # The Markdown table goes to standard output, progress to standard error.
@@ -40,9 +42,11 @@ sizes=${BENCH_SIZES:-320x256 1280x1024 1920x1080}
 styles=${BENCH_STYLES:-0 1 2 3 4 5 6}
 busy_on=${BENCH_BUSY:-1}
 busy_limit=${BENCH_BUSY_LIMIT:-600}
+busy_repeats=${BENCH_BUSY_REPEATS:-5}
 [[ "$seconds" =~ ^[0-9]*\.?[0-9]+$ ]] || fail "BENCH_SECONDS must be a number of seconds, not '$seconds'"
 [[ "$repeats" =~ ^[1-9][0-9]*$ ]] || fail "BENCH_REPEATS must be a positive whole number, not '$repeats'"
 [[ "$busy_limit" =~ ^[1-9][0-9]*$ ]] || fail "BENCH_BUSY_LIMIT must be a whole number of seconds, not '$busy_limit'"
+[[ "$busy_repeats" =~ ^[1-9][0-9]*$ ]] || fail "BENCH_BUSY_REPEATS must be a positive whole number, not '$busy_repeats'"
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 render=$build/ombix-render
@@ -85,6 +89,8 @@ run_fps() {
     fail "ombix-render --style $style --size $size $* failed"
   fi
   sed -n 's/^average framerate: *\([0-9.][0-9.]*\) fps.*/\1/p' "$log" | tail -n1
+  # The default's thread count, as the run settled on it, for the table.
+  sed -n 's/^drawing threads: \([0-9][0-9]*\) of .*/\1/p' "$log" | tail -n1 >"$work/chosen"
 }
 
 # The summed rate of $cores one-thread runs side by side.
@@ -103,6 +109,7 @@ ceiling_fps() {
 }
 
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b) ? a : b }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 frames_for() { awk -v f="$1" -v s="$seconds" 'BEGIN { n = int(f * s); if (n < 20) n = 20; print n }'; }
 
@@ -136,19 +143,20 @@ idle=$(idle_share "$before" "$(cpu_times)")
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 note "processors idle before the runs: $idle, load average $load"
 
-declare -A one all ceil frames busy_one busy_all
+declare -A one all ceil frames busy_one busy_all chosen busy_chosen busy_ratio
 for size in $sizes; do
   for style in $styles; do
     key=$style/$size
     probe=$(run_fps "$style" "$size" 10 --threads 1)
     frames[$key]=$(frames_for "$probe")
-    one[$key]=0 all[$key]=0 ceil[$key]=0
+    one[$key]=0 all[$key]=0 ceil[$key]=0 chosen[$key]=-
     for _ in $(seq "$repeats"); do
       one[$key]=$(max "${one[$key]}" "$(run_fps "$style" "$size" "${frames[$key]}" --threads 1)")
-      all[$key]=$(max "${all[$key]}" "$(run_fps "$style" "$size" "${frames[$key]}")")
+      fps=$(run_fps "$style" "$size" "${frames[$key]}")
+      if [ "$(max "${all[$key]}" "$fps")" != "${all[$key]}" ]; then all[$key]=$fps chosen[$key]=$(cat "$work/chosen"); fi
       ceil[$key]=$(max "${ceil[$key]}" "$(ceiling_fps "$style" "$size" "${frames[$key]}")")
     done
-    note "style $style $size: 1 thread ${one[$key]} fps, default ${all[$key]}, $cores side by side ${ceil[$key]}"
+    note "style $style $size: 1 thread ${one[$key]} fps, default ${all[$key]} (${chosen[$key]} threads), $cores side by side ${ceil[$key]}"
   done
 done
 busy_idle=-
@@ -159,12 +167,20 @@ if [ "$busy_on" != 0 ]; then
   for size in $sizes; do
     for style in $styles; do
       key=$style/$size
-      busy_one[$key]=0 busy_all[$key]=0
-      for _ in $(seq "$repeats"); do
-        busy_one[$key]=$(max "${busy_one[$key]}" "$(run_fps "$style" "$size" "${frames[$key]}" --threads 1)")
-        busy_all[$key]=$(max "${busy_all[$key]}" "$(run_fps "$style" "$size" "${frames[$key]}")")
+      busy_one[$key]=0 busy_all[$key]=0 busy_chosen[$key]=- ratios=()
+      # Beside the busy processes a run gets what share of a core the
+      # scheduler gives it, which varies from run to run far more than on an
+      # idle machine: the figure is the median of the ratios of pairs run
+      # one after the other.
+      for _ in $(seq "$busy_repeats"); do
+        single=$(run_fps "$style" "$size" "${frames[$key]}" --threads 1)
+        fps=$(run_fps "$style" "$size" "${frames[$key]}")
+        busy_chosen[$key]=$(cat "$work/chosen")
+        ratios+=("$(ratio "$fps" "$single")")
+        busy_one[$key]=$(max "${busy_one[$key]}" "$single") busy_all[$key]=$(max "${busy_all[$key]}" "$fps")
       done
-      note "busy, style $style $size: 1 thread ${busy_one[$key]} fps, default ${busy_all[$key]}"
+      busy_ratio[$key]=$(median "${ratios[@]}")
+      note "busy, style $style $size: 1 thread ${busy_one[$key]} fps, default ${busy_all[$key]} (${busy_chosen[$key]} threads)"
     done
   done
   busy_idle=$(idle_share "$before" "$(cpu_times)")
@@ -172,19 +188,20 @@ if [ "$busy_on" != 0 ]; then
 fi
 
 cpu=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -n1)
-echo "| style | size | 1 thread | default | default / 1 | ceiling / 1 | default / ceiling | busy: default / 1 |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| style | size | 1 thread | default | threads chosen | default / 1 | ceiling / 1 | default / ceiling | busy: default / 1 | busy: threads chosen |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for size in $sizes; do
   for style in $styles; do
     key=$style/$size
     busy=-
-    [ "$busy_on" != 0 ] && busy=$(ratio "${busy_all[$key]}" "${busy_one[$key]}")x
-    printf '| %s %s | %s | %.0f fps | %.0f fps | %sx | %sx | %s | %s |\n' "$style" "$(style_name "$style")" "$size" \
-      "${one[$key]}" "${all[$key]}" "$(ratio "${all[$key]}" "${one[$key]}")" \
-      "$(ratio "${ceil[$key]}" "${one[$key]}")" "$(ratio "${all[$key]}" "${ceil[$key]}")" "$busy"
+    [ "$busy_on" != 0 ] && busy=${busy_ratio[$key]}x
+    printf '| %s %s | %s | %.0f fps | %.0f fps | %s | %sx | %sx | %s | %s | %s |\n' "$style" "$(style_name "$style")" \
+      "$size" "${one[$key]}" "${all[$key]}" "${chosen[$key]}" "$(ratio "${all[$key]}" "${one[$key]}")" \
+      "$(ratio "${ceil[$key]}" "${one[$key]}")" "$(ratio "${all[$key]}" "${ceil[$key]}")" "$busy" \
+      "${busy_chosen[$key]:--}"
   done
 done
 echo
 echo "$object_name, --rotate 1, no output file; $cores cores (${cpu:-$(uname -m)}); best of $repeats interleaved runs of about $seconds s;" \
   "ceiling: $cores one-thread runs side by side; before the runs the processors were $idle idle (load average $load);" \
-  "busy: one busy process per core beside each run, processors idle meanwhile: $busy_idle; $(date -u +%Y-%m-%d)."
+  "busy: one busy process per core beside each run, median of $busy_repeats pairs, processors idle meanwhile: $busy_idle; $(date -u +%Y-%m-%d)."

@@ -7,6 +7,7 @@
 #include "app/key_help.h"
 #include "app/status.h"
 #include "app/viewer.h"
+#include "render/band_copy.h"
 
 float seconds_since(ClockReading& previous, host::TimeOfDay now) {
     if (previous.secs == 0 && previous.micros == 0) {
@@ -36,11 +37,12 @@ void end_stage(host::Host& host, FrameStats& s, Stage ended) {
     s.measured_sum[stage] += seconds_since(s.statistics_clock, host.statistics_time());
 }
 
-// The frame composed in the previous iteration into the bitmap to be shown.
-void write_frame(const RenderTarget& target, Bitmap& bitmap) {
+// The frame composed in the previous iteration into the bitmap to be shown,
+// by the threads that drew the frame.
+void write_frame(const RenderTarget& target, BandPool& bands, Bitmap& bitmap) {
     if (bitmap.width != target.width || bitmap.height != target.height) return;
-    std::memcpy(bitmap.pixels, target.chunkybuf2,
-                static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height));
+    copy_in_bands(bands, bitmap.pixels, target.chunkybuf2,
+                  static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height));
 }
 
 // Asked during a long frame: an input that ends the program is waiting.
@@ -74,7 +76,7 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
 
     // The frame composed in the previous iteration goes to the screen now.
     Bitmap* screen = d.drawing_bitmap();
-    write_frame(target, *screen);
+    write_frame(target, renderer.bands, *screen);
     end_stage(host, s, Stage::write);
 
     if (settings.status.remaining > 0.0) {

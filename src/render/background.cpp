@@ -123,11 +123,94 @@ OMBIX_WIDE_TARGET void blur_bytes_wide(const uint8_t* src, uint8_t* dst, int64_t
     }
     blur_loop(src + k, dst + k, count - k, width);
 }
+
+namespace {
+
+// The blur with AVX-512, 64 pixels at a time, by blur32's identity (so the
+// same values as blur_loop): its three xors and two ors in one xor and two
+// ternary-logic steps, and the correction subtracted under a mask. The left
+// and right neighbours are the centre bytes already loaded, moved by one byte
+// across the two registers that hold them: a 64-byte load one byte off a
+// line spans two cache lines, and with two such loads per step the loads, not
+// the arithmetic, set the pace (the 32-byte form's case too).
+struct Blur64 {
+    __m512i one, low_nibbles, left_of, right_of;
+};
+
+OMBIX_WIDEST_TARGET inline Blur64 blur64_constants() {
+    alignas(64) uint8_t left[64], right[64];
+    for (int i = 0; i < 64; ++i) {
+        left[i] = static_cast<uint8_t>(63 + i);  // byte 63 of the lower register, then bytes 0 .. 62 of the upper
+        right[i] = static_cast<uint8_t>(i + 1);  // bytes 1 .. 63 of the lower register, then byte 0 of the upper
+    }
+    return Blur64{_mm512_set1_epi8(1), _mm512_set1_epi8(0x0F), _mm512_load_si512(left), _mm512_load_si512(right)};
+}
+
+// The blur of 64 pixels from their left, right, up and down neighbours.
+OMBIX_WIDEST_TARGET inline __m512i blur64(const Blur64& k, __m512i a, __m512i b, __m512i c, __m512i d) {
+    const __m512i ab = _mm512_avg_epu8(a, b);
+    const __m512i cd = _mm512_avg_epu8(c, d);
+    // (a ^ b) | (c ^ d) | (ab ^ cd): x | (y ^ z) is ternary logic 0xF6.
+    const __m512i odd = _mm512_ternarylogic_epi32(_mm512_ternarylogic_epi32(_mm512_xor_si512(a, b), c, d, 0xF6), ab,
+                                                  cd, 0xF6);
+    const __m512i average = _mm512_avg_epu8(ab, cd);
+    const __m512i quarter = _mm512_mask_sub_epi8(average, _mm512_test_epi8_mask(odd, k.one), average, k.one);
+    const __m512i sixteenth = _mm512_and_si512(_mm512_srli_epi16(quarter, 4), k.low_nibbles);
+    return _mm512_subs_epu8(_mm512_sub_epi8(quarter, sixteenth), k.one);
+}
+
+// The 64 pixels at p, every neighbour loaded.
+OMBIX_WIDEST_TARGET inline __m512i blur64_at(const Blur64& k, const uint8_t* p, int32_t width) {
+    return blur64(k, _mm512_loadu_si512(p - 1), _mm512_loadu_si512(p + 1), _mm512_loadu_si512(p - width),
+                  _mm512_loadu_si512(p + width));
+}
+
+}  // namespace
+
+// The first 64 pixels with every neighbour loaded; then from the first pixel
+// whose source lies on a 64-byte boundary (some pixels of the first step are
+// worked out twice, to the same bytes), so the loads are aligned whenever the
+// rows are a multiple of 64 bytes long, each step loading the centre bytes of
+// the next; the last full step with every neighbour loaded, and the tail
+// under a mask. Only the bytes the portable loop reads are read (a masked load
+// reads no byte outside its mask).
+OMBIX_WIDEST_TARGET void blur_bytes_widest(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width) {
+    const Blur64 k = blur64_constants();
+    int64_t at = 0;
+    if (count >= 64) {
+        _mm512_storeu_si512(dst, blur64_at(k, src, width));
+        at = 64 - static_cast<int64_t>(reinterpret_cast<uintptr_t>(src) & 63);
+        if (count - at >= 128) {
+            __m512i left = _mm512_loadu_si512(src + at - 1);
+            __m512i centre = _mm512_loadu_si512(src + at);
+            for (; count - at >= 128; at += 64) {
+                const uint8_t* p = src + at;
+                const __m512i next = _mm512_loadu_si512(p + 64);
+                const __m512i right = _mm512_permutex2var_epi8(centre, k.right_of, next);
+                _mm512_storeu_si512(dst + at, blur64(k, left, right, _mm512_loadu_si512(p - width),
+                                                     _mm512_loadu_si512(p + width)));
+                left = _mm512_permutex2var_epi8(centre, k.left_of, next);
+                centre = next;
+            }
+        }
+        if (count - at >= 64) {
+            _mm512_storeu_si512(dst + at, blur64_at(k, src + at, width));
+            at += 64;
+        }
+    }
+    if (at < count) {
+        const __mmask64 tail = (uint64_t{1} << (count - at)) - 1;
+        const uint8_t* p = src + at;
+        const __m512i out = blur64(k, _mm512_maskz_loadu_epi8(tail, p - 1), _mm512_maskz_loadu_epi8(tail, p + 1),
+                                   _mm512_maskz_loadu_epi8(tail, p - width), _mm512_maskz_loadu_epi8(tail, p + width));
+        _mm512_mask_storeu_epi8(dst + at, tail, out);
+    }
+}
 #endif
 
 namespace {
 
-// The fade and the blur in the form use_wide_paths() picks.
+// The fade and the blur in the form wide_level() picks.
 void fade_bytes(const uint8_t* src, uint8_t* dst, int64_t count) {
 #if OMBIX_X86_WIDE
     if (use_wide_paths()) return fade_bytes_wide(src, dst, count);
@@ -137,6 +220,7 @@ void fade_bytes(const uint8_t* src, uint8_t* dst, int64_t count) {
 
 void blur(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width) {
 #if OMBIX_X86_WIDE
+    if (use_widest_paths()) return blur_bytes_widest(src, dst, count, width);
     if (use_wide_paths()) return blur_bytes_wide(src, dst, count, width);
 #endif
     blur_bytes_portable(src, dst, count, width);

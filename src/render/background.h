@@ -43,11 +43,13 @@ void blur_frame(const RenderTarget& target, const uint8_t* source, uint8_t* dest
 
 // The byte loops of the fade (count bytes) and the blur (count bytes from
 // rows width bytes long, their neighbours read around them) in the portable
-// form and, where the build has it, the wide one; the backgrounds take the
-// form use_wide_paths() picks. The tests compare the two.
+// form and, where the build has them, the wide ones (the blur also the widest,
+// for AVX-512); the backgrounds take the form wide_level() picks. The tests
+// compare them.
 void fade_bytes_portable(const uint8_t* src, uint8_t* dst, int64_t count);
 void blur_bytes_portable(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width);
 #if OMBIX_X86_WIDE
 void fade_bytes_wide(const uint8_t* src, uint8_t* dst, int64_t count);
 void blur_bytes_wide(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width);
+void blur_bytes_widest(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width);
 #endif

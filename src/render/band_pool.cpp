@@ -129,6 +129,7 @@ int32_t BandPool::start_measured(int32_t ceiling) {
     const int32_t threads = start(ceiling);
     measured_ = threads > 1;
     tuner_.reset(threads);
+    processors_ = all_cores();
     return threads;
 }
 
@@ -167,6 +168,34 @@ void BandPool::wake_helpers_of(int32_t node, uint32_t generation) {
 void BandPool::run(const BandStage* stages, int32_t count) {
     const int32_t threads = job_threads_ > 0 ? job_threads_ : thread_count();
     job_threads_ = 0;
+    last_threads_ = threads;
+    if (measured_) look_at_machine(Clock::now());
+    const int64_t nanoseconds = run_with(stages, count, threads);
+    if (measured_ && nanoseconds >= 0) tuner_.frame_done(threads, nanoseconds);
+}
+
+// The threads running or waiting machine-wide, less this one and the
+// helpers of the job before (which spin between jobs), are the machine's
+// other work; the mean of the latest looks (each weighing a quarter) leaves
+// room for the processors it does not take.
+void BandPool::look_at_machine(Clock::time_point now) {
+    if (now < next_look_) return;
+    next_look_ = now + look_interval;
+    const int32_t runnable = runnable_.read();
+    if (runnable < 0) return;
+    int32_t others = runnable - 1 - helpers_.load(std::memory_order_relaxed);
+    if (others < 0) others = 0;
+    if (others > max_band_threads) others = max_band_threads;
+    others_eighths_ = (3 * others_eighths_ + 8 * others) / 4;
+    tuner_.set_room(processors_ - (others_eighths_ + 4) / 8);
+}
+
+void BandPool::run_after_frame(BandJob& job, int32_t bands) {
+    const BandStage stage{&job, bands};
+    run_with(&stage, 1, last_threads_);
+}
+
+int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threads) {
     const Clock::time_point start = Clock::now();
     if (last_end_ != Clock::time_point{}) {
         const int64_t gap = std::chrono::duration_cast<std::chrono::nanoseconds>(start - last_end_).count();
@@ -188,7 +217,7 @@ void BandPool::run(const BandStage* stages, int32_t count) {
         total += bands;
     }
     stage_first_[stage_count_] = total;
-    if (total == 0) return;
+    if (total == 0) return -1;
 
     const uint32_t generation = ++jobs_run_;
     bands_done_.store(0, std::memory_order_relaxed);
@@ -205,8 +234,7 @@ void BandPool::run(const BandStage* stages, int32_t count) {
     polling_thread_ = nullptr;
 
     last_end_ = Clock::now();
-    if (measured_)
-        tuner_.frame_done(threads, std::chrono::duration_cast<std::chrono::nanoseconds>(last_end_ - start).count());
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(last_end_ - start).count();
 }
 
 void BandPool::take_bands(uint32_t generation) {

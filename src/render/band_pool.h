@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "render/row_band.h"
+#include "render/runnable_threads.h"
 #include "render/thread_ceiling.h"
 #include "render/thread_tuner.h"
 
@@ -100,6 +101,11 @@ public:
         run(&stage, 1);
     }
     static constexpr int32_t max_stages = 4;
+    // A job that follows a frame (its copy to the screen): run with the
+    // thread count of the frame before it, and not timed for the choice of
+    // the count.
+    void run_after_frame(BandJob& job, int32_t bands);
+    int32_t last_frame_threads() const { return last_threads_; }
     // True once the frame is to be abandoned.
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
 
@@ -127,6 +133,12 @@ private:
         std::atomic<uint32_t> sleeping{0};
     };
 
+    // Runs the stages with threads threads; the job's time, or -1 when
+    // there was nothing to run.
+    int64_t run_with(const BandStage* stages, int32_t count, int32_t threads);
+    // Now and then, before a frame: how many threads the machine's other
+    // work leaves room for, for the tuner.
+    void look_at_machine(Clock::time_point now);
     void work(int32_t index);
     void wake(int32_t worker, uint32_t generation);
     void wake_helpers_of(int32_t node, uint32_t generation);
@@ -151,8 +163,14 @@ private:
     std::unique_ptr<Slot[]> slots_;
     bool measured_ = false;
     ThreadTuner tuner_;
+    RunnableThreads runnable_;
+    Clock::time_point next_look_{};
+    int32_t processors_ = 1;      // the machine's
+    int32_t others_eighths_ = 0;  // the machine's other runnable threads, a mean, in eighths
+    static constexpr std::chrono::milliseconds look_interval{2};
     uint64_t kind_ = 0;
     int32_t job_threads_ = 0;  // for the next job; 0: every thread
+    int32_t last_threads_ = 1;  // the latest frame's
 
     // The job being run. Its bands, stage after stage, are numbered 0 ..
     // total - 1 and taken one at a time through ticket_, which holds the

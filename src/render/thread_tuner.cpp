@@ -5,11 +5,12 @@ namespace {
 int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
 
 // Whether frames of time a at a threads beat those of time b at b threads.
-// More threads must be faster by a tenth: frame times on a shared machine
-// scatter, and each thread more takes a core from the machine's other
-// work. Fewer threads win a tie.
+// More threads must be faster by a margin, since frame times on a shared
+// machine scatter: a tenth to leave one thread, a twentieth between counts
+// above one (where the choice is among counts that all pay, and a few per
+// cent each step add up). Fewer threads win a tie.
 bool beats(int32_t a_threads, int64_t a, int32_t b_threads, int64_t b) {
-    if (a_threads > b_threads) return a * 10 < b * 9;
+    if (a_threads > b_threads) return b_threads == 1 ? a * 10 < b * 9 : a * 20 < b * 19;
     return a <= b;
 }
 
@@ -17,9 +18,11 @@ bool beats(int32_t a_threads, int64_t a, int32_t b_threads, int64_t b) {
 
 void ThreadTuner::reset(int32_t ceiling) {
     ceiling_ = clamp(ceiling, 1, max_threads);
-    limit_ = ceiling_;
+    limit_ = room_ = ceiling_;
     forget();
 }
+
+void ThreadTuner::set_room(int32_t room) { room_ = clamp(room, 1, ceiling_); }
 
 void ThreadTuner::forget() {
     for (int64_t& time : per_frame_) time = 0;
@@ -81,7 +84,8 @@ void ThreadTuner::frame_done(int32_t threads, int64_t nanoseconds) {
 // the smaller count on a tie.
 int32_t ThreadTuner::choose() const {
     int32_t chosen = 0;
-    for (int32_t count = 1; count <= limit_; ++count) {
+    const int32_t most = limit_ < room_ ? limit_ : room_;
+    for (int32_t count = 1; count <= most; ++count) {
         if (per_frame_[count] == 0) continue;
         if (chosen == 0 || beats(count, per_frame_[count], chosen, per_frame_[chosen])) chosen = count;
     }
@@ -97,12 +101,17 @@ void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
     int64_t& time = per_frame_[threads];
     time = time == 0 || threads != best_ ? per_frame : (time + per_frame) / 2;
     if (climbing_) {
-        // Double while doubling pays; the climb ends at the first count that
-        // does not beat the best so far, or at the bound.
+        // Double while doubling may pay; the climb ends at the first count
+        // that is clearly slower than the best so far, or at the bound. A
+        // count that merely fails to gain does not end it: the bands' shared
+        // set-up (the triangle bins) makes two threads barely faster than
+        // one where four or eight are much faster.
         const int32_t before = best_;
         if (threads == 1 || beats(threads, per_frame_[threads], before, per_frame_[before])) best_ = threads;
-        if (best_ == threads && threads < limit_) {
-            current_ = clamp(threads * 2, 1, limit_);
+        const bool still_close = per_frame_[threads] * 4 <= per_frame_[best_] * 5;
+        const int32_t most = limit_ < room_ ? limit_ : room_;
+        if ((best_ == threads || still_close) && threads < most) {
+            current_ = clamp(threads * 2, 1, most);
             return;
         }
         climbing_ = false;
@@ -134,7 +143,10 @@ void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
     // up can gain more than the margin asks).
     const int32_t step = (best_ + 3) / 4;
     const bool down = probe_down_;
+    const int32_t most = limit_ < room_ ? limit_ : room_;
     int32_t probe = down ? best_ - step : best_ + step;
-    if (probe < 1 || probe > limit_) probe = down ? best_ + step : best_ - step;
-    if (probe >= 1 && probe <= limit_) current_ = probe;
+    if (probe < 1 || probe > most) probe = down ? best_ + step : best_ - step;
+    // The machine has less room than the kept count: try what it has.
+    if (best_ > most) probe = most;
+    if (probe >= 1 && probe <= most) current_ = probe;
 }

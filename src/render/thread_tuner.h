@@ -3,9 +3,10 @@
 // count, the count with the shortest frames is kept, and now and then a
 // window at a neighbouring count tells whether it has become better (the
 // machine got busier or idler, the frame bigger or smaller). At the start the
-// counts 1, 2, 4, 8, ... are tried while each is faster than the one before,
-// so a frame that gains nothing from threads is soon drawn by one thread
-// again, and the frames are never for long slower than one thread's.
+// counts 1, 2, 4, 8, ... are tried while each is at most a quarter slower
+// than the best before it (two threads can gain little where four gain
+// much), so a frame that gains nothing from threads is soon drawn by one
+// thread again, and the frames are never for long slower than one thread's.
 // No clock of its own: the caller gives the times, which keeps it testable.
 #pragma once
 #include <cstdint>
@@ -26,6 +27,12 @@ public:
     // The frames have changed their kind (style, size, object): what was
     // measured no longer holds.
     void forget();
+    // The most threads the machine's processors have room for now, beside
+    // its other work (1 .. ceiling): no count above it is tried, and none
+    // above it is taken from earlier times. The count in use is left to
+    // its times.
+    void set_room(int32_t room);
+    int32_t room() const { return room_; }
 
     int32_t ceiling() const { return ceiling_; }
     int32_t best() const { return best_; }
@@ -48,6 +55,7 @@ private:
 
     int32_t ceiling_ = 1;
     int32_t limit_ = 1;
+    int32_t room_ = 1;
     int32_t current_ = 1;   // the count of the window being timed
     int32_t best_ = 1;
     bool climbing_ = true;  // trying 1, 2, 4, ... while each gains

@@ -3,10 +3,13 @@
 // thread, and a yes stops the frame at the next check point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "render/band_copy.h"
 #include "render/band_pool.h"
 
 namespace {
@@ -192,6 +195,27 @@ TEST(BandPool, AMeasuredPoolGivesSmallJobsOneThread) {
     forced.start(3);
     EXPECT_FALSE(forced.measured());
     EXPECT_EQ(forced.threads_for(1, 1), 3) << "a forced count holds for any frame";
+}
+
+// The copy of a finished frame in parts: every byte copied, nothing beyond
+// it touched, for frames the threads share and those one thread copies.
+TEST(BandPool, TheFrameCopyCopiesEveryByteOnce) {
+    for (int32_t threads : {1, 3, 15}) {
+        BandPool pool;
+        pool.start(threads);
+        CountingJob frame;
+        frame.expected_count = 1;
+        pool.run(frame, 1);  // the copy takes the thread count of the frame before it
+        for (std::size_t bytes : {std::size_t{0}, std::size_t{100}, std::size_t{320 * 256},
+                                  std::size_t{1920 * 1080}, std::size_t{4096 * 4096 - 13}}) {
+            std::vector<uint8_t> source(bytes), target(bytes + 64, 0xA5);
+            for (std::size_t k = 0; k < bytes; ++k) source[k] = static_cast<uint8_t>(k * 7 + k / 251);
+            copy_in_bands(pool, target.data(), source.data(), bytes);
+            ASSERT_TRUE(std::equal(source.begin(), source.end(), target.begin())) << threads << " threads, " << bytes;
+            for (std::size_t k = bytes; k < target.size(); ++k)
+                ASSERT_EQ(target[k], 0xA5) << threads << " threads, " << bytes << " bytes: byte " << k << " written";
+        }
+    }
 }
 
 // The drawing bands: every row in exactly one band, the drawn rows shared

@@ -6,7 +6,9 @@
 #include <sched.h>
 
 #include <functional>
+#include <vector>
 
+#include "render/runnable_threads.h"
 #include "render/thread_ceiling.h"
 #include "render/thread_tuner.h"
 
@@ -62,6 +64,18 @@ TEST(ThreadTuner, SettlesOnTheFastestCount) {
     }
 }
 
+TEST(ThreadTuner, ClimbsPastACountThatOnlyBreaksEven) {
+    // More than one thread pays a set-up shared by all of them (the bins),
+    // so two threads are no faster than one, four and more much faster.
+    ThreadTuner tuner(15);
+    const auto cost = [](int32_t threads) -> int64_t {
+        return threads == 1 ? 4000000 : 8000000 / threads + 20000 * (threads - 1);
+    };
+    run_frames(tuner, 2000, cost);
+    EXPECT_GE(tuner.best(), 8);
+    EXPECT_LE(slow_share(tuner, 600, cost, cost(tuner.best())), 30);
+}
+
 TEST(ThreadTuner, FramesThatThreadsOnlySlowStayOnOneThread) {
     // Every thread beyond the first adds to the frame (a tiny frame, or a
     // machine whose other cores are all taken).
@@ -84,6 +98,50 @@ TEST(ThreadTuner, FollowsALoadThatComesAndGoes) {
     EXPECT_EQ(tuner.best(), 2) << "under load";
     run_frames(tuner, 4000, idle);
     EXPECT_GE(tuner.best(), 10) << "after the load";
+}
+
+// The counts tried, frame by frame, while the machine has room for room
+// threads.
+std::vector<int32_t> counts_tried(ThreadTuner& tuner, int frames, int32_t room,
+                                  const std::function<int64_t(int32_t)>& cost) {
+    std::vector<int32_t> counts;
+    for (int frame = 0; frame < frames; ++frame) {
+        tuner.set_room(room);
+        const int32_t threads = tuner.next(ThreadTuner::max_threads);
+        counts.push_back(threads);
+        tuner.frame_done(threads, cost(threads));
+    }
+    return counts;
+}
+
+TEST(ThreadTuner, TriesNoMoreThreadsThanTheMachineHasRoomFor) {
+    // Frames that would gain from every thread, on a machine whose other
+    // work leaves room for one, then three, then all fifteen.
+    ThreadTuner tuner(15);
+    const auto cost = parallel(9000000, 10000);
+    for (int32_t threads : counts_tried(tuner, 500, 1, cost)) ASSERT_EQ(threads, 1) << "no trial on a full machine";
+    for (int32_t threads : counts_tried(tuner, 500, 3, cost)) ASSERT_LE(threads, 3);
+    EXPECT_EQ(tuner.best(), 3);
+    counts_tried(tuner, 3000, 15, cost);
+    EXPECT_GE(tuner.best(), 12) << "the room came back";
+    // Room that shrinks below the kept count: the count goes down to it when
+    // its frames show it is faster there.
+    const auto crowded = [](int32_t threads) -> int64_t { return threads <= 4 ? 9000000 / threads : 4000000 * threads; };
+    counts_tried(tuner, 2000, 4, crowded);
+    EXPECT_EQ(tuner.best(), 4);
+}
+
+TEST(RunnableThreads, ReadsTheRunningCountOfLoadavg) {
+    EXPECT_EQ(runnable_of_loadavg("0.52 0.58 0.59 3/467 12345\n"), 3);
+    EXPECT_EQ(runnable_of_loadavg("12.00 9.10 8.00 17/812 99"), 17);
+    EXPECT_EQ(runnable_of_loadavg("0.52 0.58 0.59"), -1);
+    EXPECT_EQ(runnable_of_loadavg("0.52 0.58 0.59 x/467 1"), -1);
+    EXPECT_EQ(runnable_of_loadavg("0.52 0.58 0.59 4 1"), -1);
+    EXPECT_EQ(runnable_of_loadavg(""), -1);
+    RunnableThreads machine;
+    const int32_t now = machine.read();
+    EXPECT_GE(now, 1) << "this thread runs";  // -1 without /proc
+    EXPECT_GE(machine.read(), 1) << "read again from the start";
 }
 
 TEST(ThreadTuner, KeepsToTheBoundAndForgets) {

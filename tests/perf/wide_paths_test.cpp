@@ -11,6 +11,9 @@
 #include <random>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "base/cpu_features.h"
 #include "render/background.h"
 #include "render/passes.h"
@@ -146,6 +149,68 @@ TEST(WidePaths, FadeAndBlurLoopsMatchThePortableLoops) {
             ASSERT_EQ(wide, portable) << "blur of " << count << " bytes in rows of " << width;
         }
     }
+}
+
+// The widest blur takes its steps from the first 64-byte boundary of its
+// source, so it runs from every offset within a cache line, on rows shorter
+// and longer than a step and counts around its steps.
+TEST(WidePaths, WidestBlurMatchesThePortableLoopFromAnyOffset) {
+    if (!use_widest_paths()) GTEST_SKIP() << "this processor has no AVX-512 byte instructions";
+    std::mt19937 random(12);
+    for (int32_t width : {1, 63, 64, 65, 1920}) {
+        std::vector<uint8_t> source(static_cast<std::size_t>(width) * 2 + 1100 + 64 + 128);
+        for (std::size_t i = 0; i < source.size(); ++i)
+            source[i] = (i / 41) % 3 == 0 ? static_cast<uint8_t>(random()) : (i / 41) % 3 == 1 ? 255 : 0;
+        const uintptr_t base = reinterpret_cast<uintptr_t>(source.data()) + width + 1;
+        const uint8_t* line = source.data() + width + 1 + (64 - base % 64);
+        for (int offset = 0; offset < 64; ++offset) {
+            for (int64_t count : {0, 1, 63, 64, 65, 127, 128, 129, 191, 200, 1100}) {
+                std::vector<uint8_t> widest(1100, 7), portable(1100, 7);
+                blur_bytes_widest(line + offset, widest.data(), count, width);
+                blur_bytes_portable(line + offset, portable.data(), count, width);
+                ASSERT_EQ(widest, portable) << "blur of " << count << " bytes in rows of " << width << " from offset "
+                                            << offset;
+            }
+        }
+    }
+}
+
+// Each form reads only the bytes the blur is made of, from the up neighbour
+// of the first pixel to the down neighbour of the last: a frame's rising blur
+// reads its last row, up to the buffer's last byte. The source lies against
+// an unreadable page, at its end and then at its start.
+TEST(WidePaths, BlurFormsReadNothingAroundTheirNeighbours) {
+    const long page = sysconf(_SC_PAGESIZE);
+    void* mapped = mmap(nullptr, static_cast<std::size_t>(page) * 4, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    uint8_t* const first_page = static_cast<uint8_t*>(mapped) + page;
+    ASSERT_EQ(mprotect(mapped, static_cast<std::size_t>(page), PROT_NONE), 0);
+    ASSERT_EQ(mprotect(first_page + 2 * page, static_cast<std::size_t>(page), PROT_NONE), 0);
+    std::mt19937 random(13);
+    for (int64_t i = 0; i < 2 * page; ++i) first_page[i] = static_cast<uint8_t>(random());
+    using BlurForm = void (*)(const uint8_t*, uint8_t*, int64_t, int32_t);
+    std::vector<BlurForm> forms = {blur_bytes_portable};
+    if (use_wide_paths()) forms.push_back(blur_bytes_wide);
+    if (use_widest_paths()) forms.push_back(blur_bytes_widest);
+    for (int32_t width : {1, 2, 65, 320}) {
+        for (int64_t count : {1, 63, 64, 100, 129, 1000}) {
+            // The bytes read: from centre - width (or centre - 1) to centre + count - 1 + width.
+            const int64_t before = width, after = width;
+            const uint8_t* at_end = first_page + 2 * page - after - (count - 1) - 1;
+            const uint8_t* at_start = first_page + before;
+            for (const uint8_t* centre : {at_end, at_start}) {
+                std::vector<uint8_t> expected(static_cast<std::size_t>(count)), out(expected.size());
+                blur_bytes_portable(centre, expected.data(), count, width);
+                for (BlurForm form : forms) {
+                    std::fill(out.begin(), out.end(), 7);
+                    form(centre, out.data(), count, width);
+                    ASSERT_EQ(out, expected) << count << " bytes in rows of " << width;
+                }
+            }
+        }
+    }
+    munmap(mapped, static_cast<std::size_t>(page) * 4);
 }
 #else
 TEST(WidePaths, WideFormsAgainstPortable) {

@@ -200,6 +200,14 @@ Status end_frames(Viewer& viewer, const RenderOptions& options, const Capture& c
         }
     }
     print_statistics(viewer.console, viewer.statistics.stages);
+    // How many threads drew the last frame: for a benchmark, what the choice
+    // from the frame times settled on.
+    const BandPool& bands = viewer.renderer.bands;
+    if (bands.measured())
+        viewer.console.print("drawing threads: %d of %d (chosen from the frame times)\n", bands.last_frame_threads(),
+                             bands.thread_count());
+    else
+        viewer.console.print("drawing threads: %d\n", bands.thread_count());
     return Status{};
 }
 
