@@ -21,6 +21,7 @@
 #include "app/display.h"
 #include "app/startup.h"
 #include "app/viewer.h"
+#include "base/cpu_features.h"
 #include "base/paths.h"
 #include "host/headless/headless_host.h"
 #include "render/background.h"
@@ -110,10 +111,22 @@ void pass_memcpy(benchmark::State& state) {
     report_pass(state, [&] { std::memcpy(f.current.data(), f.previous.data(), f.current.size()); }, false);
 }
 
+// The level of the loops' forms (wide_level()), beside the figures: the
+// ratios differ by that much between the levels.
+const char* level_name() {
+    switch (wide_level()) {
+        case WideLevel::widest: return "level widest (AVX-512)";
+        case WideLevel::wide: return "level wide";
+        case WideLevel::portable: break;
+    }
+    return "level portable";
+}
+
 // One background on the calling thread.
 void pass_background(benchmark::State& state, int32_t background) {
     PassFrame& f = pass_frame();
     report_pass(state, [&] { prepare_background(background, f.target); }, background != 0);
+    state.SetLabel(level_name());
 }
 
 void pass_zclear(benchmark::State& state) {

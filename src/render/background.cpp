@@ -185,6 +185,12 @@ OMBIX_WIDEST_TARGET void blur_bytes_widest(const uint8_t* src, uint8_t* dst, int
             __m512i centre = _mm512_loadu_si512(src + at);
             for (; count - at >= 128; at += 64) {
                 const uint8_t* p = src + at;
+                // The down row is the first to reach new source lines; asked
+                // for 16 steps ahead, they are in the cache when this loop
+                // reaches them, which the processor's own prefetching alone
+                // does not achieve (a quarter of the time, measured). A
+                // prefetch never faults, past the frame's end too.
+                _mm_prefetch(reinterpret_cast<const char*>(p + width + 1024), _MM_HINT_T0);
                 const __m512i next = _mm512_loadu_si512(p + 64);
                 const __m512i right = _mm512_permutex2var_epi8(centre, k.right_of, next);
                 _mm512_storeu_si512(dst + at, blur64(k, left, right, _mm512_loadu_si512(p - width),
