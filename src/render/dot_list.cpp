@@ -69,10 +69,12 @@ int32_t DotList::band_of_byte(int64_t byte) const {
 
 DotList::BandReach DotList::reach_of(const DotRun& run) const {
     // The bytes from the first pixel of its first row to the last of its
-    // last row, within the frame: every band they meet.
+    // last row, within the frame: every band they meet. Its rows are those
+    // whose sprite rows v, v + step, ... lie below the sprite's end.
+    const int64_t sprite_end = static_cast<int64_t>(dot_sprite_side) << 16;
+    const int64_t rows = std::min<int64_t>(run.rows, (sprite_end - run.v + run.step - 1) / run.step);
     const int64_t first = std::max<int64_t>(run.start, 0);
-    const int64_t end =
-        std::min<int64_t>(run.start + static_cast<int64_t>(run.rows - 1) * width_ + run.count, band_byte_[bands_.count]);
+    const int64_t end = std::min<int64_t>(run.start + (rows - 1) * width_ + run.count, band_byte_[bands_.count]);
     if (first >= end) return BandReach{1, 0};
     return BandReach{static_cast<uint8_t>(band_of_byte(first)), static_cast<uint8_t>(band_of_byte(end - 1))};
 }

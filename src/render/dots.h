@@ -56,11 +56,11 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
 void draw_vertex_dots(RenderContext& frame, RowBand band);
 void draw_dot_effect(RenderContext& frame, RowBand band);
 
-// A dot set up for a frame's size, as splat_dot draws it: the rows it
-// writes and how it steps through the sprite.
+// A dot set up for a frame's size, as splat_dot draws it: the rows it can
+// write and how it steps through the sprite.
 struct DotRun {
     int64_t start;    // the byte of its first row's first pixel: row * width + column (may lie off the frame)
-    int32_t rows;     // rows written, one after the other (within 6 .. height - 6)
+    int32_t rows;     // rows down to height - 6: it writes those whose sprite row v + k * step is below the end
     int32_t count;    // pixels in each row
     int32_t step;     // the sprite's step per pixel and per row, 16.16
     int32_t u_start;  // the sprite column of its first pixel in a row, 16.16
