@@ -58,7 +58,7 @@ void DotList::begin_frame(int32_t dots, int32_t parts, DrawBands bands, int32_t 
 
 // The band of a byte of the frame (0 .. width * height - 1): that of its row,
 // rows 0 .. 5 in the first band and those after height - 6 in the last.
-int32_t DotList::band_of_byte(int64_t byte) const {
+inline int32_t DotList::band_of_byte(int64_t byte) const {
     // The row roughly, then exactly.
     int64_t row = static_cast<int64_t>(static_cast<double>(byte) * inverse_width_);
     while (row > 0 && row * width_ > byte) --row;
@@ -70,9 +70,12 @@ int32_t DotList::band_of_byte(int64_t byte) const {
 DotList::BandReach DotList::reach_of(const DotRun& run) const {
     // The bytes from the first pixel of its first row to the last of its
     // last row, within the frame: every band they meet. Its rows are those
-    // whose sprite rows v, v + step, ... lie below the sprite's end.
+    // whose sprite rows v, v + step, ... lie below the sprite's end: at most
+    // two more than its pixels in a row (its first sprite column and row lie
+    // within two steps of each other), and exactly those after a few tests.
     const int64_t sprite_end = static_cast<int64_t>(dot_sprite_side) << 16;
-    const int64_t rows = std::min<int64_t>(run.rows, (sprite_end - run.v + run.step - 1) / run.step);
+    int64_t rows = std::min<int64_t>(run.rows, static_cast<int64_t>(run.count) + 2);
+    while (rows > 1 && run.v + (rows - 1) * static_cast<int64_t>(run.step) >= sprite_end) --rows;
     const int64_t first = std::max<int64_t>(run.start, 0);
     const int64_t end = std::min<int64_t>(run.start + (rows - 1) * width_ + run.count, band_byte_[bands_.count]);
     if (first >= end) return BandReach{1, 0};
