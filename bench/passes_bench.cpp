@@ -144,6 +144,14 @@ void pass_blur_form(benchmark::State& state, BlurForm form) {
                 true);
 }
 
+// The same for the fade.
+using FadeForm = void (*)(const uint8_t* src, uint8_t* dst, int64_t count);
+
+void pass_fade_form(benchmark::State& state, FadeForm form) {
+    PassFrame& f = pass_frame();
+    report_pass(state, [&] { form(f.previous.data(), f.current.data(), f.current.size() - pass_width); }, true);
+}
+
 void pass_zclear(benchmark::State& state) {
     PassFrame& f = pass_frame();
     report_pass(state, [&] { clear_zbuf(f.target); }, false);
@@ -260,6 +268,15 @@ const bool registered = [] {
             ->Unit(benchmark::kMicrosecond)
             ->ComputeStatistics("min", fastest);
     }
+    benchmark::RegisterBenchmark("passes/1920x1080/fade/portable", pass_fade_form, fade_bytes_portable)
+        ->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", fastest);
+#if OMBIX_X86_WIDE
+    if (use_wide_paths())
+        benchmark::RegisterBenchmark("passes/1920x1080/fade/wide", pass_fade_form, fade_bytes_wide)
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", fastest);
+#endif
     benchmark::RegisterBenchmark("passes/1920x1080/zclear", pass_zclear)
         ->Unit(benchmark::kMicrosecond)
         ->ComputeStatistics("min", fastest);

@@ -74,9 +74,14 @@ void blur_bytes_portable(const uint8_t* src, uint8_t* dst, int64_t count, int32_
 }
 
 #if OMBIX_X86_WIDE
-OMBIX_WIDE_TARGET void fade_bytes_wide(const uint8_t* src, uint8_t* dst, int64_t count) { fade_loop(src, dst, count); }
-
 namespace {
+
+// The fade of 32 bytes: p - (p >> 4), never negative, then one less where it
+// is not 0, as a saturating subtraction.
+OMBIX_WIDE_TARGET inline __m256i fade32(__m256i p) {
+    const __m256i sixteenth = _mm256_and_si256(_mm256_srli_epi16(p, 4), _mm256_set1_epi8(0x0F));
+    return _mm256_subs_epu8(_mm256_sub_epi8(p, sixteenth), _mm256_set1_epi8(1));
+}
 
 // The blur with AVX2 byte averages, 32 pixels at a time and the same values
 // as blur_loop. With s = a + b + c + d, (s >> 2) - (s >> 6) - 1 is the fade
@@ -109,12 +114,18 @@ OMBIX_WIDE_TARGET inline __m256i blur32(const uint8_t* p, int32_t width) {
     const __m256i odd = _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d)),
                                         _mm256_xor_si256(ab, cd));
     const __m256i quarter = _mm256_sub_epi8(_mm256_avg_epu8(ab, cd), _mm256_and_si256(odd, one));
-    // The fade of the quarter sum: f - (f >> 4), then one less, at least 0.
-    const __m256i sixteenth = _mm256_and_si256(_mm256_srli_epi16(quarter, 4), _mm256_set1_epi8(0x0F));
-    return _mm256_subs_epu8(_mm256_sub_epi8(quarter, sixteenth), one);
+    return fade32(quarter);
 }
 
 }  // namespace
+
+OMBIX_WIDE_TARGET void fade_bytes_wide(const uint8_t* src, uint8_t* dst, int64_t count) {
+    int64_t k = 0;
+    for (; count - k >= 32; k += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
+                            fade32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k))));
+    fade_loop(src + k, dst + k, count - k);
+}
 
 // Each result is stored only after the next one's bytes are loaded: the two
 // frames' buffers often lie at the same offset within a 4 KiB page, and a load
