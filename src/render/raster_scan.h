@@ -75,6 +75,32 @@ inline void sort_step(uint16_t& u, float& yu, uint16_t& w, float& yw) {
     yw = second_y;
 }
 
+// Four triangles at once, one in each lane: signed whole numbers (rows,
+// vertex numbers) and the masks of lane comparisons (all ones where true).
+typedef int32_t IntLanes __attribute__((vector_size(16)));
+
+// Lane by lane: a where mask is all ones, b where it is zero, as bit
+// operations, so that no outcome is branched on.
+inline IntLanes select(IntLanes mask, IntLanes a, IntLanes b) { return (a & mask) | (b & ~mask); }
+inline Lanes select(IntLanes mask, Lanes a, Lanes b) {
+    return reinterpret_cast<Lanes>(select(mask, reinterpret_cast<IntLanes>(a), reinterpret_cast<IntLanes>(b)));
+}
+inline IntLanes min(IntLanes a, IntLanes b) { return select(a < b, a, b); }
+inline IntLanes max(IntLanes a, IntLanes b) { return select(a > b, a, b); }
+
+// sort_step on four triangles' corners, one in each lane, with masks: the
+// same outcome as the scalar form in every lane (NaN compares false, so it
+// never swaps; nor do equal rows).
+inline void sort_step(IntLanes& u, Lanes& yu, IntLanes& w, Lanes& yw) {
+    const IntLanes swap = yu > yw;
+    const IntLanes first = select(swap, w, u), second = select(swap, u, w);
+    const Lanes first_y = select(swap, yw, yu), second_y = select(swap, yu, yw);
+    u = first;
+    w = second;
+    yu = first_y;
+    yw = second_y;
+}
+
 // The three corners, sorted by row: row and (column, N interpolated values).
 template <int N>
 struct Corners {

@@ -69,9 +69,11 @@ public:
                 }
                 continue;
             }
+            // Bin band begins at first[band] + band: each bin is followed by
+            // a spare place.
             const int32_t* const first = bin_first_.get() + part * (max_bands + 1);
-            const uint32_t* e = entries_.get() + entry_start(part) + first[band];
-            for (const uint32_t* const end = entries_.get() + entry_start(part) + first[band + 1]; e < end; ++e)
+            const uint32_t* e = entries_.get() + entry_start(part) + first[band] + band;
+            for (const uint32_t* const end = entries_.get() + entry_start(part) + first[band + 1] + band; e < end; ++e)
                 if (!visit(base[*e])) return;
         }
     }
@@ -84,7 +86,8 @@ public:
 private:
     int32_t part_start(int32_t part) const { return band_start(polygon_count_, part, parts_); }
     // Each part's bin entries lie in a place of their own: two for each of
-    // its triangles and entry_spare more.
+    // its triangles and entry_spare more (which also holds the spare place
+    // after each bin).
     static constexpr int64_t entry_spare = 256;
     int64_t entry_start(int32_t part) const {
         return 2 * static_cast<int64_t>(first_triangle_.get()[part_start(part)]) + entry_spare * part;
@@ -96,8 +99,9 @@ private:
     std::unique_ptr<uint32_t[], FreeMemory> starts_;           // where each begins in the stream
     std::unique_ptr<uint32_t[], FreeMemory> first_triangle_;   // its first fan triangle; one more at the end
     std::unique_ptr<ListedTriangle[], FreeMemory> triangles_;  // a place for every fan triangle
-    // Per part, the places in entries_ (after entry_start) where each band's
-    // bin begins, one more at the end: max_bands + 1 for each part.
+    // Per part, the entries of the bins before each band's, one more at the
+    // end: max_bands + 1 for each part. Bin b begins at place bin_first + b
+    // of entries_ (after entry_start), as a spare place follows each bin.
     std::unique_ptr<int32_t[], FreeMemory> bin_first_;
     // The bins: for each band, the numbers of its triangles within the part
     // (from the part's first place in triangles_), in stream order.

@@ -1,0 +1,199 @@
+// The frame's triangle list against a plain reference: every polygon faced,
+// its fan triangles' rows worked out, clamped and their corners sorted one
+// triangle at a time, and each band given the ones that reach its rows, in
+// stream order. The fixture has the corners that make the lanes' selects
+// differ from a sort or a clamp done carelessly: NaN, infinities and rows
+// beyond the 32-bit range, equal rows, back faces and zero areas, fans of many
+// corners, and counts that leave a last group of fewer than four triangles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "render/raster.h"
+#include "render/render_fixture.h"
+#include "render/triangle_list.h"
+
+namespace {
+
+struct Expected {
+    uint16_t corner[3];
+    int32_t top, bottom;
+    int32_t first_band, last_band;
+    uint32_t polygon;
+};
+
+// What the list holds for the scene, worked out one triangle at a time.
+std::vector<Expected> reference_list(const std::vector<Float3>& points, const std::vector<std::vector<uint16_t>>& polygons,
+                                     const PassFlags& flags, DrawBands bands) {
+    std::vector<Expected> listed;
+    const int32_t first_row = 6, last_row = bands.height - 6;
+    uint32_t number = 0;
+    for (const std::vector<uint16_t>& polygon : polygons) {
+        if (polygon.size() < 3) continue;
+        const Float3 &p1 = points[polygon[0]], &p2 = points[polygon[1]], &p3 = points[polygon[2]];
+        const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
+        const bool drawn = flags.doubleside != 0 || (front ? flags.flipped == 0 : flags.flipped == 1);
+        for (std::size_t i = 1; drawn && i + 1 < polygon.size(); ++i) {
+            uint16_t v[3] = {polygon[0], polygon[i], polygon[i + 1]};
+            float y[3] = {points[v[0]].y, points[v[1]].y, points[v[2]].y};
+            int32_t low = INT32_MAX, high = INT32_MIN;
+            for (float value : y) {
+                low = std::min(low, to_fixed_sat(value));
+                high = std::max(high, to_fixed_sat(value));
+            }
+            const int32_t top = std::max(low, first_row), bottom = std::min(high, last_row);
+            if (top > bottom) continue;
+            for (auto [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{0, 1}}) {
+                if (y[a] > y[b]) {
+                    std::swap(v[a], v[b]);
+                    std::swap(y[a], y[b]);
+                }
+            }
+            listed.push_back({{v[0], v[1], v[2]}, top, bottom, bands.band_of(top), bands.band_of(bottom), number});
+        }
+        ++number;
+    }
+    return listed;
+}
+
+// A fixed pseudo-random sequence.
+struct Sequence {
+    uint32_t state;
+    uint32_t next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    float between(float low, float high) { return low + (high - low) * static_cast<float>(next() % 65536) / 65536.0f; }
+};
+
+// Points of every kind for a frame of the height, and polygons over them.
+rtest::SceneSetup awkward_scene(int32_t height, int32_t polygon_count) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float h = static_cast<float>(height);
+    // Rows that saturate or are NaN, lie just inside or outside the drawn
+    // rows, or repeat exactly (equal rows; 0 and -0 compare equal).
+    const float special_rows[] = {nan, inf, -inf, 3e9f, -3e9f, 2147483648.0f, -2147483648.0f, 0.0f, -0.0f, 5.99f,
+                                  6.0f, 6.5f, h - 6.0f, h - 5.5f, h - 5.0f, 7.0f, 7.0f, 12.25f, 12.25f, h / 2};
+    rtest::SceneSetup setup;
+    Sequence random{12345u};
+    for (int i = 0; i < 160; ++i) {
+        const float x = random.next() % 7 == 0 ? nan : random.between(-40.0f, 360.0f);
+        float y = random.between(-30.0f, h + 30.0f);
+        if (random.next() % 3 == 0) y = special_rows[random.next() % std::size(special_rows)];
+        if (random.next() % 4 == 0) y = std::floor(y);  // many equal rows
+        setup.points3.push_back({x, y, random.between(1.0f, 100.0f)});
+    }
+    const auto corner = [&] { return static_cast<uint16_t>(random.next() % setup.points3.size()); };
+    // Polygons of one and two corners are skipped; the rest mostly
+    // triangles, some fans; one fan of more corners than the list stages at
+    // a time.
+    setup.polygons.push_back({corner()});
+    setup.polygons.push_back({corner(), corner()});
+    std::vector<uint16_t> long_fan;
+    for (int i = 0; i < 300; ++i) long_fan.push_back(corner());
+    setup.polygons.push_back(long_fan);
+    for (int p = 0; p < polygon_count; ++p) {
+        const uint32_t kind = random.next() % 10;
+        const std::size_t corners = kind < 7 ? 3 : kind < 9 ? 4 : 3 + random.next() % 9;
+        std::vector<uint16_t> polygon;
+        for (std::size_t c = 0; c < corners; ++c) polygon.push_back(corner());
+        if (kind == 6) polygon[2] = polygon[1];  // no area
+        setup.polygons.push_back(polygon);
+    }
+    return setup;
+}
+
+// Tall thin triangles that reach every band: more bin entries than a part
+// has room for, so the bands fall back to the part's whole list.
+rtest::SceneSetup tall_scene(int32_t height) {
+    rtest::SceneSetup setup;
+    for (int i = 0; i < 40; ++i) {
+        const float x = 4.0f * static_cast<float>(i);
+        setup.points3.push_back({x, -10.0f, 1.0f});
+        setup.points3.push_back({x + 2.0f, static_cast<float>(height) + 10.0f, 1.0f});
+        setup.points3.push_back({x + 3.0f, static_cast<float>(i % 2 ? 20 : height / 2), 1.0f});
+        const uint16_t k = static_cast<uint16_t>(3 * i);
+        setup.polygons.push_back({k, static_cast<uint16_t>(k + 2), static_cast<uint16_t>(k + 1)});
+    }
+    return setup;
+}
+
+class TriangleListTest : public rtest::RenderTest {};
+
+TEST_F(TriangleListTest, EachBandHasTheTrianglesOfTheReferenceInStreamOrder) {
+    struct Case {
+        const char* name;
+        int32_t height;
+        int32_t polygons;  // besides the three fixed ones; 0: the tall scene
+        int32_t parts, bands;
+    };
+    // Polygon counts that leave every remainder of four; one part, several
+    // (some with few polygons each), and more parts than the object has
+    // polygons; frames without a row to draw.
+    const Case cases[] = {{"one part, one band", 200, 401, 1, 1}, {"three parts", 200, 402, 3, 9},
+                          {"seven parts", 200, 403, 7, 30},     {"many parts", 300, 404, 64, 256},
+                          {"few polygons", 100, 5, 4, 6},       {"more parts than polygons", 100, 2, 16, 5},
+                          {"eleven rows", 11, 100, 2, 1},       {"twelve rows", 12, 100, 2, 1},
+                          {"tall, overflowing", 200, 0, 2, 40}, {"tall, one band", 200, 0, 3, 1}};
+    for (const Case& c : cases) {
+        rtest::Frame frame(320, c.height);
+        const rtest::SceneSetup setup = c.polygons > 0 ? awkward_scene(c.height, c.polygons) : tall_scene(c.height);
+        install_scene(setup);
+        TriangleList list;
+        ASSERT_TRUE(list.build(scene));
+        std::size_t listed = 0;
+        for (int32_t facing = 0; facing < 4; ++facing) {
+            flags.doubleside = facing & 1;
+            flags.flipped = facing >> 1;
+            const DrawBands bands{c.height, std::min(c.bands, std::max(DrawBands{c.height, 1}.drawn(), 1))};
+            list.begin_frame(c.parts, bands);
+            RenderContext context = this->context(frame);
+            for (int32_t part = 0; part < list.parts(); ++part) list.list(context, part);
+
+            const std::vector<Expected> expected = reference_list(setup.points3, setup.polygons, flags, bands);
+            for (int32_t band = 0; band < bands.count; ++band) {
+                const std::string where = std::string(c.name) + ", facing " + std::to_string(facing) + ", band " +
+                                          std::to_string(band);
+                RowBand rows = bands.rows(band);
+                rows.begin = std::max(rows.begin, 6);
+                rows.end = std::min(rows.end, c.height - 5);
+                std::vector<ListedTriangle> got;
+                list.for_each(band, rows, [&](const ListedTriangle& t) {
+                    got.push_back(t);
+                    return true;
+                });
+                std::vector<Expected> want;
+                for (const Expected& e : expected)
+                    if (e.first_band <= band && band <= e.last_band) want.push_back(e);
+                ASSERT_EQ(got.size(), want.size()) << where;
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    const ListedTriangle& g = got[i];
+                    const Expected& w = want[i];
+                    ASSERT_EQ(g.polygon, w.polygon) << where << ", triangle " << i;
+                    ASSERT_EQ(g.corner[0], w.corner[0]) << where << ", triangle " << i;
+                    ASSERT_EQ(g.corner[1], w.corner[1]) << where << ", triangle " << i;
+                    ASSERT_EQ(g.corner[2], w.corner[2]) << where << ", triangle " << i;
+                    ASSERT_EQ(g.top, w.top) << where << ", triangle " << i;
+                    ASSERT_EQ(g.bottom, w.bottom) << where << ", triangle " << i;
+                    ASSERT_EQ(g.first_band, w.first_band) << where << ", triangle " << i;
+                    ASSERT_EQ(g.last_band, w.last_band) << where << ", triangle " << i;
+                }
+            }
+            listed += expected.size();
+        }
+        // Frames with rows to draw list something of the fixture.
+        if (c.height > 12) {
+            EXPECT_GT(listed, 0u) << c.name;
+        }
+    }
+}
+
+}  // namespace
