@@ -41,7 +41,10 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
     BandPool* const checks = band.pool;
     uint32_t polygon = UINT32_MAX;
     int32_t work = 0;
-    list.for_each(band.band, rows, [&](const ListedTriangle& t) {
+    // The visit is inlined into the loop, and so into both the portable and
+    // the wide form of the pass: called out of line it would be one function,
+    // compiled without the wide instructions, and a call for each triangle.
+    list.for_each(band.band, rows, [&](const ListedTriangle& t) __attribute__((always_inline)) {
         if (t.polygon != polygon) {
             polygon = t.polygon;
             style.polygon(list.polygon_words(polys, polygon) + 1);
