@@ -129,6 +129,29 @@ void pass_background(benchmark::State& state, int32_t background) {
     state.SetLabel(level_name());
 }
 
+// The blur of a whole frame in one form of its loop, whichever form the
+// processor would pick, so that the forms can be set side by side.
+using BlurForm = void (*)(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width);
+
+void pass_blur_form(benchmark::State& state, BlurForm form) {
+    PassFrame& f = pass_frame();
+    const int64_t two_rows = 2 * static_cast<int64_t>(pass_width);
+    report_pass(state,
+                [&] {
+                    form(f.previous.data() + two_rows, f.current.data() + two_rows,
+                         static_cast<int64_t>(pass_height - 4) * pass_width, pass_width);
+                },
+                true);
+}
+
+// The same for the fade.
+using FadeForm = void (*)(const uint8_t* src, uint8_t* dst, int64_t count);
+
+void pass_fade_form(benchmark::State& state, FadeForm form) {
+    PassFrame& f = pass_frame();
+    report_pass(state, [&] { form(f.previous.data(), f.current.data(), f.current.size() - pass_width); }, true);
+}
+
 void pass_zclear(benchmark::State& state) {
     PassFrame& f = pass_frame();
     report_pass(state, [&] { clear_zbuf(f.target); }, false);
@@ -226,6 +249,34 @@ const bool registered = [] {
             ->Unit(benchmark::kMicrosecond)
             ->ComputeStatistics("min", fastest);
     }
+    struct NamedForm {
+        const char* name;
+        BlurForm form;
+        bool runs;
+    };
+    const NamedForm blur_forms[] = {
+        {"portable", blur_bytes_portable, true},
+#if OMBIX_X86_WIDE
+        {"wide", blur_bytes_wide, use_wide_paths()},
+        {"widest", blur_bytes_widest, use_widest_paths()},
+#endif
+    };
+    for (const NamedForm& form : blur_forms) {
+        if (!form.runs) continue;
+        const std::string name = std::string("passes/1920x1080/blur/") + form.name;
+        benchmark::RegisterBenchmark(name.c_str(), pass_blur_form, form.form)
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", fastest);
+    }
+    benchmark::RegisterBenchmark("passes/1920x1080/fade/portable", pass_fade_form, fade_bytes_portable)
+        ->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", fastest);
+#if OMBIX_X86_WIDE
+    if (use_wide_paths())
+        benchmark::RegisterBenchmark("passes/1920x1080/fade/wide", pass_fade_form, fade_bytes_wide)
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", fastest);
+#endif
     benchmark::RegisterBenchmark("passes/1920x1080/zclear", pass_zclear)
         ->Unit(benchmark::kMicrosecond)
         ->ComputeStatistics("min", fastest);

@@ -3,6 +3,7 @@
 #include "render/background.h"
 #include "render/band_pool.h"
 #include "render/context.h"
+#include "render/dot_list.h"
 #include "render/passes.h"
 #include "render/triangle_list.h"
 
@@ -93,10 +94,13 @@ FramePlan plan_dots(RenderContext&) {
 }
 
 // The vertex work of a frame: the view update of the vertices and the
-// Gouraud style's intensities, band b of n taking the b-th part of them.
+// Gouraud style's intensities, band b of n taking the b-th part of them; and
+// when the vertex dots are listed, the dots of those vertices (the list's
+// part b, begun with n parts).
 class VertexJob final : public BandJob {
 public:
-    VertexJob(RenderContext& frame, const FramePlan& plan) : frame_(frame), plan_(plan) {
+    VertexJob(RenderContext& frame, const FramePlan& plan, DotList* vertex_dots)
+        : frame_(frame), plan_(plan), vertex_dots_(vertex_dots) {
         if (plan.project || plan.normals) rotation_ = object_rotation(frame.view);
         projection_ = projection_for(frame.target.width, frame.target.height);
     }
@@ -111,11 +115,13 @@ public:
         if (plan_.normals) rotate_normal_range(rotation_, scene.lwonormals2, scene.lwonormals3, first, end);
         if (plan_.intensities)
             vertex_intensities(frame_.light.light_rot, scene.lwonormals3, scene.lwofis, first, end);
+        if (vertex_dots_) vertex_dots_->list_vertex_dots(scene.lwopoints3, band);
     }
 
 private:
     RenderContext& frame_;
     const FramePlan& plan_;
+    DotList* vertex_dots_;
     Rotation rotation_{};
     Projection projection_{};
 };
@@ -132,12 +138,26 @@ private:
     TriangleList* list_;
 };
 
+// The dot effect's dots placed and binned, a part of them per band.
+class EffectDotJob final : public BandJob {
+public:
+    EffectDotJob(RenderContext& frame, DotList* list) : frame_(frame), list_(list) {
+        if (list) view_ = effect_view(frame.view, frame.target.width, frame.target.height);
+    }
+    void run(int32_t part, int32_t) override { list_->list_effect_dots(view_, frame_.dots, part); }
+
+private:
+    RenderContext& frame_;
+    DotList* list_;
+    EffectView view_{};
+};
+
 // Last, each band's rows: the background, the depth buffer, the pass and the
 // dots, one after the other while the rows are in the cache.
 class DrawJob final : public BandJob {
 public:
-    DrawJob(RenderContext& frame, const FramePlan& plan, const TriangleList* listed)
-        : frame_(frame), plan_(plan), listed_(listed) {}
+    DrawJob(RenderContext& frame, const FramePlan& plan, const TriangleList* listed, const DotList* dots)
+        : frame_(frame), plan_(plan), listed_(listed), dots_(dots) {}
 
     void run(int32_t band, int32_t count) override {
         RenderTarget& target = frame_.target;
@@ -145,14 +165,19 @@ public:
         prepare_background(frame_.vars.clear_style, target, rows);
         if (plan_.clear_depth) clear_zbuf(target, rows);
         if (plan_.pass) plan_.pass(frame_, PassBand{rows, frame_.bands, listed_, band});
-        if (plan_.vertex_dots) draw_vertex_dots(frame_, rows);
-        if (plan_.dot_effect) draw_dot_effect(frame_, rows);
+        if (dots_) {
+            dots_->draw(target, frame_.dots.dot_sprite, dot_luminance(frame_.vars), band, rows);
+        } else {
+            if (plan_.vertex_dots) draw_vertex_dots(frame_, rows);
+            if (plan_.dot_effect) draw_dot_effect(frame_, rows);
+        }
     }
 
 private:
     RenderContext& frame_;
     const FramePlan& plan_;
     const TriangleList* listed_;
+    const DotList* dots_;
 };
 
 // Bands per thread in the drawing: several, since the rows are not equally
@@ -183,6 +208,22 @@ int64_t frame_work(const RenderContext& frame, const FramePlan& plan) {
     return work;
 }
 
+// The dots a frame draws: the effect's or one at each vertex.
+int32_t dot_count(const RenderContext& frame, const FramePlan& plan) {
+    if (plan.dot_effect) return frame.dots.effect_dots;
+    return plan.vertex_dots ? frame.scene.vertex_count() : 0;
+}
+
+// Where a frame drawn in bands places its dots once for all bands; none
+// when it draws no dots, in one band, or the list has no room for them.
+DotList* dot_list_for(const RenderContext& frame, const FramePlan& plan, int32_t threads, int32_t bands) {
+    DotList* const list = frame.dot_list;
+    if (!(plan.vertex_dots || plan.dot_effect) || bands <= 1 || !list) return nullptr;
+    if (bands > DotList::max_bands || threads > DotList::max_parts || list->room() < dot_count(frame, plan))
+        return nullptr;
+    return list;
+}
+
 using Planner = FramePlan (*)(RenderContext& frame);
 
 // A frame is one job of the pool in up to three stages, so the threads
@@ -194,16 +235,25 @@ void compose(RenderContext& frame, Planner planner) {
     BandPool* const pool = frame.bands;
     const int32_t threads = pool ? pool->threads_for(frame_kind(frame), frame_work(frame, plan)) : 1;
 
-    VertexJob vertices(frame, plan);
-    BandStage stages[3];
-    int32_t stage_count = 0;
-    if (plan.project || plan.normals || plan.intensities) stages[stage_count++] = BandStage{&vertices, threads};
-
     const int32_t height = frame.target.height;
     int32_t bands = threads > 1 ? threads * draw_bands_per_thread : 1;
     const int32_t most_bands = DrawBands{height, 1}.drawn() / rows_per_band;
     if (bands > most_bands) bands = most_bands > 1 ? most_bands : 1;
     if (bands > TriangleList::max_bands) bands = TriangleList::max_bands;
+
+    // The frame's dots placed once, in parts, into the bins of the bands
+    // they reach: the vertex dots with their vertices, the effect's in a
+    // stage of their own. One band places each dot as it splats it.
+    DotList* const dots = dot_list_for(frame, plan, threads, bands);
+    if (dots) dots->begin_frame(dot_count(frame, plan), threads, DrawBands{height, bands}, frame.target.width);
+
+    VertexJob vertices(frame, plan, dots && plan.vertex_dots ? dots : nullptr);
+    EffectDotJob effect_dots(frame, dots && plan.dot_effect ? dots : nullptr);
+    BandStage stages[3];
+    int32_t stage_count = 0;
+    if (plan.project || plan.normals || plan.intensities || (dots && plan.vertex_dots))
+        stages[stage_count++] = BandStage{&vertices, threads};
+    if (dots && plan.dot_effect) stages[stage_count++] = BandStage{&effect_dots, threads};
 
     // With one thread the list would only add work: the pass walks the
     // polygon stream itself.
@@ -214,7 +264,7 @@ void compose(RenderContext& frame, Planner planner) {
         list->begin_frame(threads, DrawBands{height, bands});
         stages[stage_count++] = BandStage{&listing, list->parts()};
     }
-    DrawJob draw(frame, plan, list);
+    DrawJob draw(frame, plan, list, dots);
     stages[stage_count++] = BandStage{&draw, bands};
 
     if (pool) {

@@ -12,6 +12,7 @@
 #include "scene/rotate.h"
 #include "scene/scene.h"
 
+class DotList;
 class TriangleList;
 
 // How the polygon passes treat facing: both sides drawn, or the back faces
@@ -36,4 +37,7 @@ struct RenderContext {
     // The scene's fan triangles, listed for each frame that is drawn in
     // bands; none: each band walks the polygon stream.
     TriangleList* triangles = nullptr;
+    // Room for the frame's dots placed once and binned for its bands; none:
+    // each band places every dot.
+    DotList* dot_list = nullptr;
 };

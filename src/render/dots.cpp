@@ -122,70 +122,79 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
 
 void draw_vertex_dots(RenderContext& frame) { draw_vertex_dots(frame, RowBand{0, frame.target.height}); }
 
+void place_vertex_dots(const Float3* points, int32_t first, int32_t end, PlacedDot* places) {
+    for (int32_t i = first; i < end; ++i) places[i - first] = vertex_dot(points[i]);
+}
+
 void draw_vertex_dots(RenderContext& frame, RowBand band) {
     const Float3* const points = frame.scene.lwopoints3;
     const int32_t vertices = frame.scene.vertex_count();
     const int32_t lum = dot_luminance(frame.vars);
     for (int32_t i = 0; i < vertices; ++i) {
-        const Float3& p = points[i];
-        // Nearer vertices (larger depth value) get larger dots.
-        splat_dot(frame.target, frame.dots.dot_sprite, lum, p.x, static_cast<double>(p.y + 1.0f),
-                  static_cast<double>(p.z / 100.0f + 1.0f), band);
+        const PlacedDot dot = vertex_dot(points[i]);
+        splat_dot(frame.target, frame.dots.dot_sprite, lum, dot.x, dot.y, dot.r, band);
     }
 }
 
-void trace_dot_effect(const ViewAngles& view, const float* sine_table, int32_t frame_width,
-                      int32_t frame_height, DotSink sink, void* context) {
-    const double mouse_x = view.mouse_x;
-    const double mouse_y = view.mouse_y;
-    const double turn = view.auto_angle;
-    const Rotation rotation = rotation_for(-(mouse_y / 80.0), mouse_x / 80.0, turn * 0.004);
-
-    const double width = frame_width;
-    const double height = frame_height;
-    const double wave = turn * 0.0625;
-    for (double t = -40.0; t < 40.0; t += 0.035) {
+void make_effect_curve(DotTables& tables) {
+    // The parameter steps by adding, as the figure was first drawn: the
+    // points are where those sums fall.
+    int32_t count = 0;
+    for (double t = -40.0; t < 40.0 && count < effect_dot_room; t += 0.035) {
         const double scaled = t * 2048.0;
         const uint32_t a = static_cast<uint32_t>(trunc_sat(scaled));
         const uint32_t b = static_cast<uint32_t>(trunc_sat(scaled / 80.0));
-        const uint32_t k = static_cast<uint32_t>(trunc_sat((scaled / 80.0) * wave));
-        const float sa = table_sine(sine_table, a);
-        const float ca = table_sine(sine_table, a + 1024u);
-        const float cb = table_sine(sine_table, b + 1024u);
-        const float sk = table_sine(sine_table, k);
+        const float sa = table_sine(tables.sine_table, a);
+        const float ca = table_sine(tables.sine_table, a + 1024u);
+        const float cb = table_sine(tables.sine_table, b + 1024u);
+        tables.effect_curve[count++] = EffectCurvePoint{sa * cb * 90.0f, ca * cb * 90.0f, scaled / 80.0};
+    }
+    tables.effect_dots = count;
+}
 
-        const double p[3] = {sa * cb * 90.0f, ca * cb * 90.0f, sk * 90.0f};
+EffectView effect_view(const ViewAngles& view, int32_t width, int32_t height) {
+    const double mouse_x = view.mouse_x;
+    const double mouse_y = view.mouse_y;
+    const double turn = view.auto_angle;
+    return EffectView{rotation_for(-(mouse_y / 80.0), mouse_x / 80.0, turn * 0.004), static_cast<double>(width),
+                      static_cast<double>(height), turn * 0.0625};
+}
+
+void place_effect_dots(const EffectView& view, const DotTables& tables, int32_t first, int32_t end,
+                       PlacedDot* places) {
+    const double width = view.width;
+    const double height = view.height;
+    const double wave = view.wave;
+    for (int32_t i = first; i < end; ++i) {
+        const EffectCurvePoint& point = tables.effect_curve[i];
+        const uint32_t k = static_cast<uint32_t>(trunc_sat(point.fold * wave));
+        const float sk = table_sine(tables.sine_table, k);
+
+        const double p[3] = {point.x, point.y, sk * 90.0f};
         double q[3];
-        rotate_vec_d(rotation, p, q);
+        rotate_vec_d(view.rotation, p, q);
 
         const double d = q[2] + 250.0;
         const double x = (250.0 * q[0] / d) / 320.0 * width + width * 0.5;
         const double y = (250.0 * q[1] / d) * 0.00390625 * height + height * 0.5;
         const double r = 250.0 / d + 250.0 / d;
-        sink(context, x, y, r);
+        places[i - first] = PlacedDot{x, y, r};
     }
 }
-
-namespace {
-
-struct EffectSplat {
-    const RenderTarget& target;
-    const uint8_t* sprite;
-    int32_t lum;
-    RowBand band;
-};
-
-void splat_effect_dot(void* context, double x, double y, double r) {
-    const EffectSplat& splat = *static_cast<const EffectSplat*>(context);
-    splat_dot(splat.target, splat.sprite, splat.lum, x, y, r, splat.band);
-}
-
-}  // namespace
 
 void draw_dot_effect(RenderContext& frame) { draw_dot_effect(frame, RowBand{0, frame.target.height}); }
 
 void draw_dot_effect(RenderContext& frame, RowBand band) {
-    EffectSplat splat{frame.target, frame.dots.dot_sprite, dot_luminance(frame.vars), band};
-    trace_dot_effect(frame.view, frame.dots.sine_table, frame.target.width, frame.target.height,
-                     splat_effect_dot, &splat);
+    // A few dots at a time: placed while they stay in the cache, then splatted.
+    constexpr int32_t batch = 64;
+    PlacedDot places[batch];
+    const EffectView view = effect_view(frame.view, frame.target.width, frame.target.height);
+    const int32_t lum = dot_luminance(frame.vars);
+    const int32_t dots = frame.dots.effect_dots;
+    for (int32_t first = 0; first < dots; first += batch) {
+        const int32_t end = first + batch < dots ? first + batch : dots;
+        place_effect_dots(view, frame.dots, first, end, places);
+        for (int32_t i = 0; i < end - first; ++i)
+            splat_dot(frame.target, frame.dots.dot_sprite, lum, places[i].x, places[i].y, places[i].r, band);
+    }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "render/row_band.h"
+#include "scene/rotate.h"
 
 struct RenderContext;
 struct RenderTarget;
@@ -14,14 +15,29 @@ constexpr int32_t dot_sprite_side = 1 << (dot_size_exp + 1);  // 64
 constexpr int32_t dot_sprite_bytes = dot_sprite_side * dot_sprite_side;
 constexpr int32_t sine_table_size = 6144;
 
+// The dot effect's figure is a curve of effect_dots dots (2286). Where a dot
+// lies on the curve's parameter, and the two of its coordinates that come
+// from that alone, are the same in every frame: the frame folds the third by
+// its automatic angle and turns the figure by the view.
+constexpr int32_t effect_dot_room = 2304;
+struct EffectCurvePoint {
+    float x;      // before the rotation
+    float y;
+    double fold;  // the curve's parameter scaled to the sine table, which the fold multiplies
+};
+
 // The tables the dots are drawn from; made once by start-up.
 struct DotTables {
     float sine_table[sine_table_size];
     uint8_t* dot_sprite;  // dot_sprite_bytes, allocated by start-up
+    int32_t effect_dots;  // points of effect_curve in use
+    EffectCurvePoint effect_curve[effect_dot_room];
 };
 
 void make_sine_table(float* table);
 void make_dot_sprite(uint8_t* sprite);
+// The effect's curve from the sine table (made first).
+void make_effect_curve(DotTables& tables);
 
 // The luminance the dots add with: dot_lum_blur over a background other than
 // the clear one, dot_lum over the clear one.
@@ -40,9 +56,31 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
 void draw_vertex_dots(RenderContext& frame, RowBand band);
 void draw_dot_effect(RenderContext& frame, RowBand band);
 
-// Where the effect's dots go: draw_dot_effect splats them; anything else with
-// the same shape sees the same 2286 dots (centre x, y and half-size r).
-using DotSink = void (*)(void* context, double x, double y, double r);
-// Hands every dot of the curve for this view and frame size to sink, in order.
-void trace_dot_effect(const ViewAngles& view, const float* sine_table, int32_t width, int32_t height,
-                      DotSink sink, void* context);
+// A dot as splat_dot takes it: centre x, y and half-size r.
+struct PlacedDot {
+    double x;
+    double y;
+    double r;
+};
+
+// Vertex i's dot, for its projected point: nearer vertices (larger depth
+// value) get larger dots.
+inline PlacedDot vertex_dot(const Float3& point) {
+    return PlacedDot{point.x, static_cast<double>(point.y + 1.0f), static_cast<double>(point.z / 100.0f + 1.0f)};
+}
+// The dots of vertices first .. end - 1, one after the other into places.
+void place_vertex_dots(const Float3* points, int32_t first, int32_t end, PlacedDot* places);
+
+// What the effect's dots of one frame share: the figure's rotation, the
+// frame's size and the fold.
+struct EffectView {
+    Rotation rotation;
+    double width;
+    double height;
+    double wave;
+};
+EffectView effect_view(const ViewAngles& view, int32_t width, int32_t height);
+// The effect's dots first .. end - 1 (of tables.effect_dots) for the frame,
+// in the order they are drawn, one after the other into places.
+void place_effect_dots(const EffectView& view, const DotTables& tables, int32_t first, int32_t end,
+                       PlacedDot* places);

@@ -13,6 +13,7 @@
 #include "base/vars.h"
 #include "render/band_pool.h"
 #include "render/context.h"
+#include "render/dot_list.h"
 #include "render/dots.h"
 #include "render/target.h"
 #include "render/triangle_list.h"
@@ -46,17 +47,22 @@ struct Renderer {
     RenderTarget target;
     // The threads that draw a frame's bands, started once before the first
     // frame (none until then: one band on the calling thread), and the list
-    // of the scene's triangles they share, made when a scene is installed.
+    // of the scene's triangles they share, made when a scene is installed,
+    // and the room for a frame's dots, made with the dots and with each
+    // scene.
     BandPool bands;
     TriangleList triangles;
+    DotList dot_list;
 
-    // The dot sprite buffer, then the sine table and the sprite drawn into it.
+    // The dot sprite buffer, then the sine table, the effect's curve and the
+    // sprite drawn into it, and the room for a frame's dots.
     Status make_dots();
     void release_dots();
 
     // Takes a loaded object with its work arrays as the one drawn: prepares
     // it, lists its triangles for the bands (without the memory for them the
-    // passes walk the polygon stream, which draws the same) and makes its
+    // passes walk the polygon stream, which draws the same), makes room for
+    // its vertex dots, and makes its
     // first projection at the frame size, the target's once the display is
     // open, the settings' before. loaded gets the object it replaces.
     void install(SceneData& loaded);
@@ -68,6 +74,12 @@ struct Renderer {
     // What a frame is composed from, as the passes see it.
     RenderContext context() {
         return RenderContext{vars, scene, view, light, pass_flags, texture.envmapbuf.get(),
-                             dots, target, &bands, &triangles};
+                             dots, target, &bands, &triangles, &dot_list};
     }
+
+private:
+    // Room in dot_list for the effect's dots or a dot at every vertex of the
+    // scene, whichever is more (without it the bands place every dot
+    // themselves, which draws the same).
+    void reserve_dot_list();
 };

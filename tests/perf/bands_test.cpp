@@ -1,7 +1,7 @@
 // A frame drawn in bands on several threads is bit for bit the frame drawn
 // on one: every style, background, dots, facing flags and light rotation, on
-// objects with awkward polygons and on frames so small that dots run off
-// their rows and triangles off the frame.
+// objects with awkward polygons and on frames so small, narrow or flat that
+// dots run off their rows and triangles off the frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -43,6 +43,34 @@ std::string sliver_object() {
     return perf::object_bytes(xyz, polygons);
 }
 
+// The faces of a cube as grids of squares: its corners nearest the eye
+// project past every edge of the frame, so their dots run off its sides
+// (onto the neighbouring rows) and off its top and bottom.
+std::string box_object() {
+    std::vector<float> xyz;
+    std::vector<std::vector<uint16_t>> polygons;
+    constexpr int cells = 5;
+    for (int face = 0; face < 6; ++face) {
+        const int axis = face / 2;
+        const float side = face % 2 ? 1.0f : -1.0f;
+        const uint16_t first = static_cast<uint16_t>(xyz.size() / 3);
+        for (int i = 0; i <= cells; ++i)
+            for (int j = 0; j <= cells; ++j) {
+                float p[3];
+                p[axis] = side;
+                p[(axis + 1) % 3] = -1.0f + 2.0f * i / cells;
+                p[(axis + 2) % 3] = -1.0f + 2.0f * j / cells;
+                xyz.insert(xyz.end(), {p[0], p[1], p[2]});
+            }
+        for (int i = 0; i < cells; ++i)
+            for (int j = 0; j < cells; ++j) {
+                const auto at = [&](int a, int b) { return static_cast<uint16_t>(first + a * (cells + 1) + b); };
+                polygons.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+            }
+    }
+    return perf::object_bytes(xyz, polygons);
+}
+
 void step_view(Viewer& v, int frame) {
     v.renderer.view.auto_angle += 3.0 + frame;
     v.renderer.view.mouse_x += 17 * (frame % 5) - 30;
@@ -62,15 +90,21 @@ TEST(Bands, FramesInBandsAreTheFramesOfOneThread) {
     test::TempDir dir;
     const std::pair<const char*, std::string> objects[] = {{"sphere", perf::sphere_object(14, 20)},
                                                            {"awkward", awkward_object()},
-                                                           {"slivers", sliver_object()}};
+                                                           {"slivers", sliver_object()},
+                                                           {"box", box_object()}};
     for (const auto& [name, bytes] : objects) {
         const std::string path = dir.file(std::string(name) + ".lwo");
         test::write_file(path, bytes);
-        for (auto [width, height] : {std::pair{97, 61}, std::pair{16, 16}, std::pair{320, 256}}) {
-            for (int32_t threads : {2, 7}) {
+        for (auto [width, height] :
+             {std::pair{97, 61}, std::pair{16, 16}, std::pair{320, 256}, std::pair{21, 400}, std::pair{500, 27}}) {
+            // The last without the room for the dots' bins: each band then
+            // places every dot itself.
+            for (auto [threads, dot_bins] : {std::pair{2, true}, std::pair{3, true}, std::pair{7, true},
+                                             std::pair{64, true}, std::pair{7, false}}) {
                 perf::LoadedViewer one(path, width, height, 1);
                 perf::LoadedViewer many(path, width, height, threads);
                 ASSERT_TRUE(one.ready && many.ready) << one.failure << many.failure;
+                if (!dot_bins) many.viewer().renderer.dot_list.release();
                 const std::size_t pixels = static_cast<std::size_t>(width) * height;
                 int frame = 0;
                 for (int32_t style = 0; style < style_count; ++style) {
@@ -83,7 +117,8 @@ TEST(Bands, FramesInBandsAreTheFramesOfOneThread) {
                         const RenderTarget& a = one.viewer().renderer.target;
                         const RenderTarget& b = many.viewer().renderer.target;
                         ASSERT_EQ(std::memcmp(a.chunkybuf1, b.chunkybuf1, pixels), 0)
-                            << name << " " << width << "x" << height << ", " << threads << " threads, style " << style
+                            << name << " " << width << "x" << height << ", " << threads << " threads"
+                            << (dot_bins ? "" : " without the dots' bins") << ", style " << style
                             << ", background " << background << ", frame " << frame;
                         ASSERT_EQ(std::memcmp(a.zbuf, b.zbuf, pixels * 2), 0)
                             << name << " depth, style " << style << ", frame " << frame;

@@ -180,33 +180,30 @@ TEST_F(DotsTest, VertexDots) {
     EXPECT_EQ(std::count(frame.zbuf(), frame.zbuf() + 320 * 256, 0), 320 * 256);
 }
 
-struct EffectDot {
-    double x, y, r;
-};
-void record_dot(void* traced, double x, double y, double r) {
-    static_cast<std::vector<EffectDot>*>(traced)->push_back({x, y, r});
+std::vector<PlacedDot> effect_dots(const ViewAngles& view, const DotTables& dots, int32_t w, int32_t h) {
+    std::vector<PlacedDot> placed(static_cast<std::size_t>(dots.effect_dots));
+    place_effect_dots(effect_view(view, w, h), dots, 0, dots.effect_dots, placed.data());
+    return placed;
 }
 
 TEST_F(DotsTest, EffectCurve) {
     for (auto [w, h] : {std::pair{320, 256}, std::pair{640, 512}, std::pair{100, 90}}) {
-        std::vector<EffectDot> traced;
-        trace_dot_effect(view, dots.sine_table, w, h, record_dot, &traced);
+        const std::vector<PlacedDot> traced = effect_dots(view, dots, w, h);
         ASSERT_EQ(traced.size(), 2286u);
         EXPECT_EQ(traced[0].x, w / 2.0);
         EXPECT_EQ(traced[0].y, h / 2.0);
         EXPECT_EQ(traced[0].r, 2.0);
-        for (const EffectDot& d : traced) ASSERT_EQ(d.r, 2.0) << "a flat figure while auto_angle is 0";
+        for (const PlacedDot& d : traced) ASSERT_EQ(d.r, 2.0) << "a flat figure while auto_angle is 0";
     }
     // The automatic rotation folds the figure: the dot sizes vary, within the
     // bounds the curve allows.
     view.auto_angle = 123.0;
     view.mouse_x = 17;
     view.mouse_y = -40;
-    std::vector<EffectDot> traced;
-    trace_dot_effect(view, dots.sine_table, 320, 256, record_dot, &traced);
+    const std::vector<PlacedDot> traced = effect_dots(view, dots, 320, 256);
     ASSERT_EQ(traced.size(), 2286u);
     double smallest = 10, largest = 0;
-    for (const EffectDot& d : traced) {
+    for (const PlacedDot& d : traced) {
         smallest = std::min(smallest, d.r);
         largest = std::max(largest, d.r);
         ASSERT_LT(std::fabs(d.x - 160.0), 0.463 * 320) << d.x;
