@@ -217,8 +217,8 @@ OMBIX_WIDEST_TARGET void blur_bytes_widest(const uint8_t* src, uint8_t* dst, int
                 const uint8_t* p = src + at;
                 // The down row is the first to reach new source lines; asked
                 // for 16 steps ahead, they are in the cache when this loop
-                // reaches them, which the processor's own prefetching alone
-                // does not achieve (a quarter of the time, measured). A
+                // reaches them. With the processor's own prefetching alone
+                // the loop took a third longer (measured at 1920 x 1080). A
                 // prefetch never faults, past the frame's end too.
                 _mm_prefetch(reinterpret_cast<const char*>(p + width + 1024), _MM_HINT_T0);
                 const __m512i next = _mm512_loadu_si512(p + 64);
