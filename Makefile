@@ -76,16 +76,20 @@ test-tsan: tsan
 	  $(QUIET) test ctest --test-dir "$(TSAN_BUILD)" --output-on-failure -j $(JOBS) -L threads
 
 # The portable code alone (-DOMBIX_PORTABLE=ON, no wide forms of the hot
-# loops): the golden frames are the same bytes; the wide-path tests skip.
+# loops): the golden frames are the same bytes, on one thread and on seven
+# (the triangle list and the listed drawing), as are the banded frames and
+# the triangle list's; the wide-path tests skip.
 test-portable: deps
 	@bash tools/ensure_deps.sh test
 	@$(QUIET) build "$(PORTABLE_BUILD)/configure.log" "configured $(PORTABLE_BUILD)" \
 	  cmake -S . -B $(PORTABLE_BUILD) -DCMAKE_BUILD_TYPE=Release -DOMBIX_PORTABLE=ON -DOMBIX_BENCH=OFF
 	@$(QUIET) build "$(PORTABLE_BUILD)/build.log" "built the frame tools in $(PORTABLE_BUILD) (portable code only)" \
-	  cmake --build $(PORTABLE_BUILD) -j $(JOBS) --target ombix-render mesh2lwob test_perf
+	  cmake --build $(PORTABLE_BUILD) -j $(JOBS) --target ombix-render mesh2lwob test_perf test_render
 	@echo "testing $(PORTABLE_BUILD)"
-	@./$(PORTABLE_BUILD)/tests/test_perf --gtest_filter='WidePaths.*' --gtest_brief=1
+	@./$(PORTABLE_BUILD)/tests/test_perf --gtest_filter='WidePaths.*:Bands.*' --gtest_brief=1
+	@./$(PORTABLE_BUILD)/tests/test_render --gtest_filter='TriangleList*' --gtest_brief=1
 	@bash tests/golden/frames.sh $(PORTABLE_BUILD) .
+	@OMBIX_GOLDEN_EXTRA="--threads 7" bash tests/golden/frames.sh $(PORTABLE_BUILD) .
 
 # Not part of `make test`: a few minutes of timing on a quiet machine. First
 # the threads (bench/threads.sh: one thread, the default, the machine's

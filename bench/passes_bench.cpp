@@ -2,7 +2,9 @@
 // whole frames of every style on one thread and on all cores.
 //
 // Each pass reports its time as a multiple of a memcpy of the frame measured
-// in the same run (x_memcpy) and, for the fade and the blurs, what it costs
+// in the same run (x_memcpy: the pass's mean over the benchmark's runs against
+// the fastest memcpy; best_x_memcpy: the fastest of each, which other load on
+// the machine disturbs least) and, for the fade and the blurs, what it costs
 // beyond the clear it replaces (extra_x_memcpy). The frames are drawn from
 // OMBIX_BENCH_OBJECT (a LightWave object; for the bunny of bench/compare-
 // llvmpipe.sh: build/mesh2lwob /usr/share/glmark2/models/bunny.obj bunny.lwo)
@@ -102,6 +104,7 @@ void report_pass(benchmark::State& state, Step step, bool replaces_clear) {
     const double per_run =
         std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
     state.counters["x_memcpy"] = per_run / y.memcpy_seconds;
+    state.counters["best_x_memcpy"] = best_seconds(step) / y.memcpy_seconds;
     if (replaces_clear) state.counters["extra_x_memcpy"] = (per_run - y.clear_seconds) / y.memcpy_seconds;
     state.counters["memcpy_us"] = y.memcpy_seconds * 1e6;
 }
@@ -127,6 +130,29 @@ void pass_background(benchmark::State& state, int32_t background) {
     PassFrame& f = pass_frame();
     report_pass(state, [&] { prepare_background(background, f.target); }, background != 0);
     state.SetLabel(level_name());
+}
+
+// The blur of a whole frame in one form of its loop, whichever form the
+// processor would pick, so that the forms can be set side by side.
+using BlurForm = void (*)(const uint8_t* src, uint8_t* dst, int64_t count, int32_t width);
+
+void pass_blur_form(benchmark::State& state, BlurForm form) {
+    PassFrame& f = pass_frame();
+    const int64_t two_rows = 2 * static_cast<int64_t>(pass_width);
+    report_pass(state,
+                [&] {
+                    form(f.previous.data() + two_rows, f.current.data() + two_rows,
+                         static_cast<int64_t>(pass_height - 4) * pass_width, pass_width);
+                },
+                true);
+}
+
+// The same for the fade.
+using FadeForm = void (*)(const uint8_t* src, uint8_t* dst, int64_t count);
+
+void pass_fade_form(benchmark::State& state, FadeForm form) {
+    PassFrame& f = pass_frame();
+    report_pass(state, [&] { form(f.previous.data(), f.current.data(), f.current.size() - pass_width); }, true);
 }
 
 void pass_zclear(benchmark::State& state) {
@@ -226,6 +252,34 @@ const bool registered = [] {
             ->Unit(benchmark::kMicrosecond)
             ->ComputeStatistics("min", fastest);
     }
+    struct NamedForm {
+        const char* name;
+        BlurForm form;
+        bool runs;
+    };
+    const NamedForm blur_forms[] = {
+        {"portable", blur_bytes_portable, true},
+#if OMBIX_X86_WIDE
+        {"wide", blur_bytes_wide, use_wide_paths()},
+        {"widest", blur_bytes_widest, use_widest_paths()},
+#endif
+    };
+    for (const NamedForm& form : blur_forms) {
+        if (!form.runs) continue;
+        const std::string name = std::string("passes/1920x1080/blur/") + form.name;
+        benchmark::RegisterBenchmark(name.c_str(), pass_blur_form, form.form)
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", fastest);
+    }
+    benchmark::RegisterBenchmark("passes/1920x1080/fade/portable", pass_fade_form, fade_bytes_portable)
+        ->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", fastest);
+#if OMBIX_X86_WIDE
+    if (use_wide_paths())
+        benchmark::RegisterBenchmark("passes/1920x1080/fade/wide", pass_fade_form, fade_bytes_wide)
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", fastest);
+#endif
     benchmark::RegisterBenchmark("passes/1920x1080/zclear", pass_zclear)
         ->Unit(benchmark::kMicrosecond)
         ->ComputeStatistics("min", fastest);

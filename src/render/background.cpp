@@ -74,9 +74,14 @@ void blur_bytes_portable(const uint8_t* src, uint8_t* dst, int64_t count, int32_
 }
 
 #if OMBIX_X86_WIDE
-OMBIX_WIDE_TARGET void fade_bytes_wide(const uint8_t* src, uint8_t* dst, int64_t count) { fade_loop(src, dst, count); }
-
 namespace {
+
+// The fade of 32 bytes: p - (p >> 4), never negative, then one less where it
+// is not 0, as a saturating subtraction.
+OMBIX_WIDE_TARGET inline __m256i fade32(__m256i p) {
+    const __m256i sixteenth = _mm256_and_si256(_mm256_srli_epi16(p, 4), _mm256_set1_epi8(0x0F));
+    return _mm256_subs_epu8(_mm256_sub_epi8(p, sixteenth), _mm256_set1_epi8(1));
+}
 
 // The blur with AVX2 byte averages, 32 pixels at a time and the same values
 // as blur_loop. With s = a + b + c + d, (s >> 2) - (s >> 6) - 1 is the fade
@@ -86,23 +91,41 @@ namespace {
 // a + b and c + d are both even and so is p + q:
 //     f = r - ((a ^ b | c ^ d | p ^ q) & 1)
 // (checked for all 2^32 values of a, b, c and d).
+//
+// Each neighbour is used twice (an average and an xor), and the compiler
+// would fold its load into both instructions, loading it twice; the left and
+// right ones, one byte off, cross a cache line every other step, and those
+// doubled loads cost a third of the loop's time (measured). in_register()
+// keeps each loaded value in a register for its two uses.
+OMBIX_WIDE_TARGET inline void in_register(__m256i& v) { asm("" : "+x"(v)); }
+
 OMBIX_WIDE_TARGET inline __m256i blur32(const uint8_t* p, int32_t width) {
     const __m256i one = _mm256_set1_epi8(1);
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - width));
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + width));
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - width));
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + width));
+    in_register(a);
+    in_register(b);
+    in_register(c);
+    in_register(d);
     const __m256i ab = _mm256_avg_epu8(a, b);
     const __m256i cd = _mm256_avg_epu8(c, d);
     const __m256i odd = _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d)),
                                         _mm256_xor_si256(ab, cd));
     const __m256i quarter = _mm256_sub_epi8(_mm256_avg_epu8(ab, cd), _mm256_and_si256(odd, one));
-    // The fade of the quarter sum: f - (f >> 4), then one less, at least 0.
-    const __m256i sixteenth = _mm256_and_si256(_mm256_srli_epi16(quarter, 4), _mm256_set1_epi8(0x0F));
-    return _mm256_subs_epu8(_mm256_sub_epi8(quarter, sixteenth), one);
+    return fade32(quarter);
 }
 
 }  // namespace
+
+OMBIX_WIDE_TARGET void fade_bytes_wide(const uint8_t* src, uint8_t* dst, int64_t count) {
+    int64_t k = 0;
+    for (; count - k >= 32; k += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
+                            fade32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k))));
+    fade_loop(src + k, dst + k, count - k);
+}
 
 // Each result is stored only after the next one's bytes are loaded: the two
 // frames' buffers often lie at the same offset within a 4 KiB page, and a load
@@ -146,8 +169,15 @@ OMBIX_WIDEST_TARGET inline Blur64 blur64_constants() {
     return Blur64{_mm512_set1_epi8(1), _mm512_set1_epi8(0x0F), _mm512_load_si512(left), _mm512_load_si512(right)};
 }
 
-// The blur of 64 pixels from their left, right, up and down neighbours.
+OMBIX_WIDEST_TARGET inline void in_register(__m512i& v) { asm("" : "+v"(v)); }
+
+// The blur of 64 pixels from their left, right, up and down neighbours (each
+// loaded once, as in blur32).
 OMBIX_WIDEST_TARGET inline __m512i blur64(const Blur64& k, __m512i a, __m512i b, __m512i c, __m512i d) {
+    in_register(a);
+    in_register(b);
+    in_register(c);
+    in_register(d);
     const __m512i ab = _mm512_avg_epu8(a, b);
     const __m512i cd = _mm512_avg_epu8(c, d);
     // (a ^ b) | (c ^ d) | (ab ^ cd): x | (y ^ z) is ternary logic 0xF6.
@@ -187,8 +217,8 @@ OMBIX_WIDEST_TARGET void blur_bytes_widest(const uint8_t* src, uint8_t* dst, int
                 const uint8_t* p = src + at;
                 // The down row is the first to reach new source lines; asked
                 // for 16 steps ahead, they are in the cache when this loop
-                // reaches them, which the processor's own prefetching alone
-                // does not achieve (a quarter of the time, measured). A
+                // reaches them. With the processor's own prefetching alone
+                // the loop took a third longer (measured at 1920 x 1080). A
                 // prefetch never faults, past the frame's end too.
                 _mm_prefetch(reinterpret_cast<const char*>(p + width + 1024), _MM_HINT_T0);
                 const __m512i next = _mm512_loadu_si512(p + 64);

@@ -224,7 +224,9 @@ int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threa
     ticket_.store(static_cast<uint64_t>(generation & generation_mask) << 40 | static_cast<uint64_t>(total) << 20,
                   std::memory_order_release);
     const int32_t workers = static_cast<int32_t>(workers_.size());
-    const int32_t helpers = total > 1 ? (threads - 1 < workers ? threads - 1 : workers) : 0;
+    // No more helpers than bands beyond the one this thread takes.
+    int32_t helpers = threads - 1 < workers ? threads - 1 : workers;
+    if (helpers > total - 1) helpers = total - 1;
     helpers_.store(helpers, std::memory_order_relaxed);
     if (helpers > 0) wake_helpers_of(-1, generation);
 
@@ -292,6 +294,16 @@ void BandPool::work(int32_t index) {
     uint32_t seen = 0;
     for (;;) {
         const auto changed = [&] { return slot.generation.load(std::memory_order_acquire) != seen; };
+        // A worker out of bands while others still draw theirs waits for the
+        // job's end first (the next job cannot come before it), at most as
+        // long as it would wait across a gap, so that it is awake for the
+        // next job however unevenly the bands of this one ended.
+        const auto job_running = [&] {
+            const uint64_t ticket = ticket_.load(std::memory_order_acquire);
+            if (static_cast<uint32_t>(ticket >> 40) != (seen & generation_mask)) return false;
+            return bands_done_.load(std::memory_order_acquire) < static_cast<uint32_t>((ticket >> 20) & max_total);
+        };
+        if (seen != 0) spin_until([&] { return changed() || !job_running(); }, most_spin_nanoseconds);
         // Spin across the gap between jobs when it is short; sleep otherwise.
         const int64_t gap = gap_nanoseconds_.load(std::memory_order_relaxed);
         const int64_t spin = gap < most_spin_nanoseconds ? 2 * gap + pure_spin_nanoseconds : pure_spin_nanoseconds;

@@ -41,7 +41,10 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
     BandPool* const checks = band.pool;
     uint32_t polygon = UINT32_MAX;
     int32_t work = 0;
-    list.for_each(band.band, rows, [&](const ListedTriangle& t) {
+    // The visit is inlined into the loop, and so into both the portable and
+    // the wide form of the pass: called out of line it would be one function,
+    // compiled without the wide instructions, and a call for each triangle.
+    list.for_each(band.band, rows, [&](const ListedTriangle& t) __attribute__((always_inline)) {
         if (t.polygon != polygon) {
             polygon = t.polygon;
             style.polygon(list.polygon_words(polys, polygon) + 1);
@@ -123,17 +126,12 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
                 const Float3& third = points[index[i + 1]];
                 const float y0 = first.y, y1 = second.y, y2 = third.y;
                 if ((y0 < top && y1 < top && y2 < top) || (y0 >= end && y1 >= end && y2 >= end)) continue;
-                // The corners sorted by row (the fillers' compare-and-swaps,
-                // made on the vertex numbers), then read in that order.
-                uint16_t v0 = index[0], v1 = index[i], v2 = index[i + 1];
-                float a0 = y0, a1 = y1, a2 = y2;
-                raster_detail::sort_step(v0, a0, v1, a1);
-                raster_detail::sort_step(v1, a1, v2, a2);
-                raster_detail::sort_step(v0, a0, v1, a1);
+                // The corners, then sorted by row as the fillers sort them.
                 Corners<N> c;
-                style.corner(c, 0, v0);
-                style.corner(c, 1, v1);
-                style.corner(c, 2, v2);
+                style.corner(c, 0, index[0]);
+                style.corner(c, 1, index[i]);
+                style.corner(c, 2, index[i + 1]);
+                raster_detail::sort_corners(c);
                 work += 1 + raster_detail::scan_triangle(target, c, style.rule(), rows);
                 if (work < work_between_checks) continue;
                 if (checks && checks->stopping(work)) return;

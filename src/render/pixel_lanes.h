@@ -23,10 +23,12 @@ inline void load(Words& v, const uint8_t* p) { std::memcpy(&v, p, sizeof v); }
 inline void store(uint8_t* p, const Bytes& v) { std::memcpy(p, &v, sizeof v); }
 inline void store(uint8_t* p, const Words& v) { std::memcpy(p, &v, sizeof v); }
 
-// v - 1 where v is not 0, else 0: a comparison gives all bits set (-1) where
-// it holds.
-inline void less_one_to_zero(Bytes& v) { v += reinterpret_cast<Bytes>(v != 0); }
-inline void less_one_to_zero(Words& v) { v += reinterpret_cast<Words>(v != 0); }
+// v - 1 where v is not 0, else 0: v | -v has its top bit set exactly where v
+// is not 0. (Written with a comparison, v != 0, GCC works a vector wider than
+// the target's registers out one lane at a time: 32 bytes with SSE2, which
+// made the portable blur 30 times a memcpy.)
+inline void less_one_to_zero(Bytes& v) { v -= (v | (Bytes{} - v)) >> 7; }
+inline void less_one_to_zero(Words& v) { v -= (v | (Words{} - v)) >> 15; }
 
 }  // namespace lanes
 

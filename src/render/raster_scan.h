@@ -61,20 +61,6 @@ inline void sort_by_row(const RasterVertex* v, Swap swap) {
     if (v[0].y > v[1].y) swap(0, 1);
 }
 
-// The fillers' sort on a fan triangle's vertex numbers, before its corners
-// are read: one compare-and-swap, corner (u, yu) before (w, yw) unless
-// yu > yw. The outcome is random from one triangle to the next, so it is made
-// with selects rather than a branch.
-inline void sort_step(uint16_t& u, float& yu, uint16_t& w, float& yw) {
-    const bool swap = yu > yw;
-    const uint16_t first = swap ? w : u, second = swap ? u : w;
-    const float first_y = swap ? yw : yu, second_y = swap ? yu : yw;
-    u = first;
-    w = second;
-    yu = first_y;
-    yw = second_y;
-}
-
 // Four triangles at once, one in each lane: signed whole numbers (rows,
 // vertex numbers) and the masks of lane comparisons (all ones where true).
 typedef int32_t IntLanes __attribute__((vector_size(16)));
@@ -88,8 +74,9 @@ inline Lanes select(IntLanes mask, Lanes a, Lanes b) {
 inline IntLanes min(IntLanes a, IntLanes b) { return select(a < b, a, b); }
 inline IntLanes max(IntLanes a, IntLanes b) { return select(a > b, a, b); }
 
-// sort_step on four triangles' corners, one in each lane, with masks: the
-// same outcome as the scalar form in every lane (NaN compares false, so it
+// One compare-and-swap of sort_by_row on four triangles' corners, one in
+// each lane, with masks: corner (u, yu) before (w, yw) unless yu > yw, the
+// outcome of one triangle alone in every lane (NaN compares false, so it
 // never swaps; nor do equal rows).
 inline void sort_step(IntLanes& u, Lanes& yu, IntLanes& w, Lanes& yw) {
     const IntLanes swap = yu > yw;
@@ -108,6 +95,26 @@ struct Corners {
     Lanes v[3];
     float y[3];
 };
+
+// The corners sorted by row as sort_by_row sorts them (equal rows are never
+// swapped, nor are rows that are NaN), each compare-and-swap made on whole
+// corners with mask selects: the outcomes are random from one triangle to
+// the next, and a branch on each costs more than the selects.
+template <int N>
+inline void sort_corners(Corners<N>& c) {
+    const auto step = [&c](int a, int b) {
+        const Lanes ya = {c.y[a], c.y[a], c.y[a], c.y[a]}, yb = {c.y[b], c.y[b], c.y[b], c.y[b]};
+        const IntLanes swap = ya > yb;
+        const Lanes va = c.v[a], vb = c.v[b];
+        c.v[a] = select(swap, vb, va);
+        c.v[b] = select(swap, va, vb);
+        c.y[a] = select(swap, yb, ya)[0];
+        c.y[b] = select(swap, ya, yb)[0];
+    };
+    step(0, 1);
+    step(1, 2);
+    step(0, 1);
+}
 
 // Pixel rules. Each sees the interpolated values in 16.16 form, depth first,
 // and gives the byte to store (the low 8 bits of the value).

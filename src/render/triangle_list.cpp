@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "base/cpu_features.h"
+
 #include "render/context.h"
 #include "render/raster.h"
 #include "render/raster_scan.h"
@@ -127,7 +129,11 @@ struct ComputedBand {
 // whether they stay (those of a polygon not drawn are overwritten by the
 // next); the staged ones are sorted and clamped four at a time in lanes
 // with mask selects, each lane the same arithmetic as one triangle alone.
-template <class BandOf>
+//
+// In a wide form (Wide) the staged triangles are listed by a copy of the
+// same code compiled with the wide instructions, which have the lanes'
+// minimum, maximum and select as single instructions.
+template <class BandOf, bool Wide>
 class PartLister {
 public:
     static constexpr int32_t staged_room = 256;
@@ -150,7 +156,7 @@ public:
         polygon_[count] = static_cast<int32_t>(polygon);
         count += keep;
         if (count == staged_room) {
-            list_staged(count);
+            flush(count);
             count = 0;
         }
         return count;
@@ -160,7 +166,20 @@ public:
     // conversion T(y), the rows they reach, their corners sorted by row as
     // the fillers sort them; then each that reaches a row is listed and
     // counted in the bands it reaches.
-    __attribute__((noinline)) void list_staged(int32_t count) {
+    void flush(int32_t count) {
+#if OMBIX_X86_WIDE
+        if constexpr (Wide) return flush_wide(count);
+#endif
+        flush_portable(count);
+    }
+
+private:
+    __attribute__((noinline)) void flush_portable(int32_t count) { list_staged(count); }
+#if OMBIX_X86_WIDE
+    __attribute__((noinline)) OMBIX_WIDE_TARGET void flush_wide(int32_t count) { list_staged(count); }
+#endif
+
+    inline __attribute__((always_inline)) void list_staged(int32_t count) {
         using raster_detail::max;
         using raster_detail::min;
         using raster_detail::select;
@@ -213,6 +232,7 @@ public:
         out_ = out;
     }
 
+public:
     ListedTriangle* out() const { return out_; }
 
     // How many triangles reach each band, counted as steps: +1 at the first
@@ -240,9 +260,11 @@ constexpr int32_t prefetch_ahead = 16;
 
 // Lists polygons begin .. end - 1 of a part into out on; returns the end of
 // its list, with each band's steps.
-template <class BandOf>
-ListedTriangle* list_polygons(const RenderContext& frame, const uint32_t* starts, int32_t begin, int32_t end,
-                              BandOf band_of, ListedTriangle* out, int32_t (&steps)[band_steps]) {
+template <bool Wide, class BandOf>
+inline __attribute__((always_inline)) ListedTriangle* list_polygons(const RenderContext& frame,
+                                                                    const uint32_t* starts, int32_t begin,
+                                                                    int32_t end, BandOf band_of, ListedTriangle* out,
+                                                                    int32_t (&steps)[band_steps]) {
     const uint16_t* const words = frame.scene.lwopolys;
     const Float3* const points = frame.scene.lwopoints3;
     // Bit 0: a polygon facing away is drawn; bit 1: one facing the viewer.
@@ -251,7 +273,7 @@ ListedTriangle* list_polygons(const RenderContext& frame, const uint32_t* starts
                                   (all_drawn || frame.flags.flipped == 0 ? 2u : 0u);
     // The rows a triangle can draw: those of its corners' rows T(y) and
     // between, within 6 .. height - 6.
-    PartLister<BandOf> lister(out, 6, frame.target.height - 6, band_of);
+    PartLister<BandOf, Wide> lister(out, 6, frame.target.height - 6, band_of);
     int32_t staged = 0;
     for (int32_t polygon = begin; polygon < end; ++polygon) {
         if (polygon + prefetch_ahead < end) {
@@ -276,10 +298,36 @@ ListedTriangle* list_polygons(const RenderContext& frame, const uint32_t* starts
             staged = lister.stage(staged, index[0], index[i], index[i + 1], p1.y, points[index[i]].y,
                                   points[index[i + 1]].y, number, drawn);
     }
-    lister.list_staged(staged);
+    lister.flush(staged);
     for (int32_t b = 0; b < band_steps; ++b)
         steps[b] = lister.steps[0][b] + lister.steps[1][b] + lister.steps[2][b] + lister.steps[3][b];
     return lister.out();
+}
+
+// The portable and the wide form of the listing, the form use_wide_paths()
+// picks.
+template <class BandOf>
+ListedTriangle* list_portable(const RenderContext& frame, const uint32_t* starts, int32_t begin, int32_t end,
+                              BandOf band_of, ListedTriangle* out, int32_t (&steps)[band_steps]) {
+    return list_polygons<false>(frame, starts, begin, end, band_of, out, steps);
+}
+
+#if OMBIX_X86_WIDE
+template <class BandOf>
+OMBIX_WIDE_TARGET ListedTriangle* list_wide(const RenderContext& frame, const uint32_t* starts, int32_t begin,
+                                            int32_t end, BandOf band_of, ListedTriangle* out,
+                                            int32_t (&steps)[band_steps]) {
+    return list_polygons<true>(frame, starts, begin, end, band_of, out, steps);
+}
+#endif
+
+template <class BandOf>
+ListedTriangle* list_part(const RenderContext& frame, const uint32_t* starts, int32_t begin, int32_t end,
+                          BandOf band_of, ListedTriangle* out, int32_t (&steps)[band_steps]) {
+#if OMBIX_X86_WIDE
+    if (use_wide_paths()) return list_wide(frame, starts, begin, end, band_of, out, steps);
+#endif
+    return list_portable(frame, starts, begin, end, band_of, out, steps);
 }
 
 }  // namespace
@@ -298,8 +346,8 @@ void TriangleList::list(const RenderContext& frame, int32_t part) {
 
     int32_t steps[band_steps];
     const ListedTriangle* const listed_end =
-        band_table_ ? list_polygons(frame, starts_.get(), begin, end, TableBand{band_of_row_}, start, steps)
-                    : list_polygons(frame, starts_.get(), begin, end, ComputedBand{bands}, start, steps);
+        band_table_ ? list_part(frame, starts_.get(), begin, end, TableBand{band_of_row_}, start, steps)
+                    : list_part(frame, starts_.get(), begin, end, ComputedBand{bands}, start, steps);
     const int32_t count = static_cast<int32_t>(listed_end - start);
     listed_[part] = count;
 

@@ -55,26 +55,26 @@ public:
 
     // Calls visit for each triangle of this frame that can reach a row of
     // band (which holds rows), in stream order; stops when visit returns
-    // false.
+    // false. Inlined with visit into the caller's loop: the drawing of a
+    // band calls it for each of its triangles.
     template <class Visit>
-    void for_each(int32_t band, RowBand rows, Visit visit) const {
+    __attribute__((always_inline)) void for_each(int32_t band, RowBand rows, Visit visit) const {
         for (int32_t part = 0; part < parts_; ++part) {
             const ListedTriangle* const base = triangles_.get() + first_triangle_.get()[part_start(part)];
-            if (overflowed_[part]) {
-                // More bin entries than the part has room for: its whole list,
-                // each triangle tested against the band's rows.
-                for (const ListedTriangle *t = base, *const end = base + listed_[part]; t < end; ++t) {
-                    if (t->bottom < rows.begin || t->top >= rows.end) continue;
-                    if (!visit(*t)) return;
-                }
-                continue;
-            }
-            // Bin band begins at first[band] + band: each bin is followed by
-            // a spare place.
+            // The band's bin, numbers into the part's triangles; or, when the
+            // bins had more entries than the part has room for, its whole
+            // list, each triangle tested against the band's rows. Bin band
+            // begins at first[band] + band: each bin is followed by a spare
+            // place.
+            const bool whole = overflowed_[part];
             const int32_t* const first = bin_first_.get() + part * (max_bands + 1);
-            const uint32_t* e = entries_.get() + entry_start(part) + first[band] + band;
-            for (const uint32_t* const end = entries_.get() + entry_start(part) + first[band + 1] + band; e < end; ++e)
-                if (!visit(base[*e])) return;
+            const uint32_t* const bin = entries_.get() + entry_start(part) + (whole ? 0 : first[band] + band);
+            const int32_t count = whole ? listed_[part] : first[band + 1] - first[band];
+            for (int32_t i = 0; i < count; ++i) {
+                const ListedTriangle& t = base[whole ? static_cast<uint32_t>(i) : bin[i]];
+                if (whole && (t.bottom < rows.begin || t.top >= rows.end)) continue;
+                if (!visit(t)) return;
+            }
         }
     }
 
