@@ -90,6 +90,36 @@ inline void dot_rows(const RenderTarget& target, const uint8_t* sprite, int32_t 
     }
 }
 
+
+// The bytes of the frame a band owns: its rows, end to end.
+struct BandBytes {
+    int64_t first;
+    int64_t end;
+};
+BandBytes band_bytes(const RenderTarget& target, RowBand band) {
+    const int64_t width = target.width;
+    const int64_t frame = width * target.height;
+    return BandBytes{std::clamp<int64_t>(band.begin * width, 0, frame), std::clamp<int64_t>(band.end * width, 0, frame)};
+}
+
+// splat_dot for the band of bytes band_first .. band_end - 1.
+inline void splat_within(const RenderTarget& target, const uint8_t* sprite, int32_t lum, double x, double y, double r,
+                         int64_t band_first, int64_t band_end) {
+    const int64_t width = target.width;
+    // A dot of half-size r covers at most 2r + 2 rows and columns from
+    // (x - r, y - r) less one: a dot whose bytes all lie outside the band's
+    // is passed over before its set-up. (Beyond r = 1024 the bound is not
+    // worked out; such a dot is set up and cut like any other. A dot that
+    // is not finite fails no test here and is refused by the set-up.)
+    if (r <= 1024.0) {
+        const double first_byte = (y - r - 1.0) * static_cast<double>(width) + (x - r - 1.0);
+        const double end_byte = (y + r + 3.0) * static_cast<double>(width) + (x + r + 3.0);
+        if (end_byte <= static_cast<double>(band_first) || first_byte >= static_cast<double>(band_end)) return;
+    }
+    DotRun run;
+    if (dot_set_up(target.width, target.height, x, y, r, run)) dot_rows(target, sprite, lum, run, band_first, band_end);
+}
+
 }  // namespace
 
 void make_sine_table(float* sine_table) {
@@ -122,23 +152,8 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
 
 void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, double x, double y, double r,
                RowBand band) {
-    const int64_t width = target.width;
-    // The bytes of the frame the band owns: its rows, end to end.
-    const int64_t frame = width * target.height;
-    const int64_t band_first = std::clamp<int64_t>(band.begin * width, 0, frame);
-    const int64_t band_end = std::clamp<int64_t>(band.end * width, 0, frame);
-    // A dot of half-size r covers at most 2r + 2 rows and columns from
-    // (x - r, y - r) less one: a dot whose bytes all lie outside the band's
-    // is passed over before its set-up. (Beyond r = 1024 the bound is not
-    // worked out; such a dot is set up and cut like any other. A dot that
-    // is not finite fails no test here and is refused by the set-up.)
-    if (r <= 1024.0) {
-        const double first_byte = (y - r - 1.0) * static_cast<double>(width) + (x - r - 1.0);
-        const double end_byte = (y + r + 3.0) * static_cast<double>(width) + (x + r + 3.0);
-        if (end_byte <= static_cast<double>(band_first) || first_byte >= static_cast<double>(band_end)) return;
-    }
-    DotRun run;
-    if (dot_set_up(target.width, target.height, x, y, r, run)) dot_rows(target, sprite, lum, run, band_first, band_end);
+    const BandBytes bytes = band_bytes(target, band);
+    splat_within(target, sprite, lum, x, y, r, bytes.first, bytes.end);
 }
 
 bool set_up_dot(int32_t width, int32_t height, double x, double y, double r, DotRun& run) {
@@ -160,9 +175,10 @@ void draw_vertex_dots(RenderContext& frame, RowBand band) {
     const Float3* const points = frame.scene.lwopoints3;
     const int32_t vertices = frame.scene.vertex_count();
     const int32_t lum = dot_luminance(frame.vars);
+    const BandBytes bytes = band_bytes(frame.target, band);
     for (int32_t i = 0; i < vertices; ++i) {
         const PlacedDot dot = vertex_dot(points[i]);
-        splat_dot(frame.target, frame.dots.dot_sprite, lum, dot.x, dot.y, dot.r, band);
+        splat_within(frame.target, frame.dots.dot_sprite, lum, dot.x, dot.y, dot.r, bytes.first, bytes.end);
     }
 }
 
@@ -220,11 +236,13 @@ void draw_dot_effect(RenderContext& frame, RowBand band) {
     PlacedDot places[batch];
     const EffectView view = effect_view(frame.view, frame.target.width, frame.target.height);
     const int32_t lum = dot_luminance(frame.vars);
+    const BandBytes bytes = band_bytes(frame.target, band);
     const int32_t dots = frame.dots.effect_dots;
     for (int32_t first = 0; first < dots; first += batch) {
         const int32_t end = first + batch < dots ? first + batch : dots;
         place_effect_dots(view, frame.dots, first, end, places);
         for (int32_t i = 0; i < end - first; ++i)
-            splat_dot(frame.target, frame.dots.dot_sprite, lum, places[i].x, places[i].y, places[i].r, band);
+            splat_within(frame.target, frame.dots.dot_sprite, lum, places[i].x, places[i].y, places[i].r, bytes.first,
+                         bytes.end);
     }
 }
