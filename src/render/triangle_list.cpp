@@ -171,6 +171,16 @@ public:
         return count;
     }
 
+    // The rest of the fan of polygon (index, its n corners), after its first
+    // triangle; out of the loop over the polygons, which mostly have three.
+    __attribute__((noinline)) int32_t stage_fan(int32_t count, const Float3* points, const uint16_t* index, int32_t n,
+                                                uint32_t polygon, int32_t keep) {
+        for (int32_t i = 2; i < n - 1; ++i)
+            count = stage(count, index[0], index[i], index[i + 1], points[index[0]].y, points[index[i]].y,
+                          points[index[i + 1]].y, polygon, keep);
+        return count;
+    }
+
     // The count staged triangles four at a time: rows by the fillers'
     // conversion T(y), the rows they reach, their corners sorted by row as
     // the fillers sort them; then each that reaches a row is listed and
@@ -296,9 +306,7 @@ inline __attribute__((always_inline)) ListedTriangle* list_polygons(const Render
         const int32_t drawn = static_cast<int32_t>(facing_drawn >> front & 1u);
         const uint32_t number = static_cast<uint32_t>(polygon);
         staged = lister.stage(staged, index[0], index[1], index[2], p1.y, p2.y, p3.y, number, drawn);
-        for (int32_t i = 2; i < n - 1; ++i)
-            staged = lister.stage(staged, index[0], index[i], index[i + 1], p1.y, points[index[i]].y,
-                                  points[index[i + 1]].y, number, drawn);
+        if (n > 3) staged = lister.stage_fan(staged, points, index, n, number, drawn);
     }
     lister.flush(staged);
     for (int32_t b = 0; b < band_steps; ++b)
