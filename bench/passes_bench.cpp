@@ -2,7 +2,9 @@
 // whole frames of every style on one thread and on all cores.
 //
 // Each pass reports its time as a multiple of a memcpy of the frame measured
-// in the same run (x_memcpy) and, for the fade and the blurs, what it costs
+// in the same run (x_memcpy: the pass's mean over the benchmark's runs against
+// the fastest memcpy; best_x_memcpy: the fastest of each, which other load on
+// the machine disturbs least) and, for the fade and the blurs, what it costs
 // beyond the clear it replaces (extra_x_memcpy). The frames are drawn from
 // OMBIX_BENCH_OBJECT (a LightWave object; for the bunny of bench/compare-
 // llvmpipe.sh: build/mesh2lwob /usr/share/glmark2/models/bunny.obj bunny.lwo)
@@ -102,6 +104,7 @@ void report_pass(benchmark::State& state, Step step, bool replaces_clear) {
     const double per_run =
         std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
     state.counters["x_memcpy"] = per_run / y.memcpy_seconds;
+    state.counters["best_x_memcpy"] = best_seconds(step) / y.memcpy_seconds;
     if (replaces_clear) state.counters["extra_x_memcpy"] = (per_run - y.clear_seconds) / y.memcpy_seconds;
     state.counters["memcpy_us"] = y.memcpy_seconds * 1e6;
 }

@@ -166,7 +166,7 @@ public:
         if (plan_.clear_depth) clear_zbuf(target, rows);
         if (plan_.pass) plan_.pass(frame_, PassBand{rows, frame_.bands, listed_, band});
         if (dots_) {
-            dots_->draw(target, frame_.dots.dot_sprite, dot_luminance(frame_.vars), band, rows);
+            dots_->draw(target, frame_.dots.dot_sprite, dot_luminance(frame_.vars), band);
         } else {
             if (plan_.vertex_dots) draw_vertex_dots(frame_, rows);
             if (plan_.dot_effect) draw_dot_effect(frame_, rows);

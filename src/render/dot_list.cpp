@@ -1,8 +1,9 @@
 #include "render/dot_list.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
+
+#include "render/target.h"
 
 namespace {
 
@@ -15,11 +16,11 @@ T* allocate_array(int64_t count) {
 
 bool DotList::reserve(int64_t dots) {
     release();
-    places_.reset(allocate_array<PlacedDot>(dots));
+    runs_.reset(allocate_array<DotRun>(dots));
     reach_.reset(allocate_array<BandReach>(dots));
     bin_first_.reset(allocate_array<int32_t>(static_cast<int64_t>(max_parts) * (max_bands + 1)));
-    entries_.reset(allocate_array<PlacedDot>(2 * dots + entry_spare * max_parts));
-    if (!places_ || !reach_ || !bin_first_ || !entries_) {
+    entries_.reset(allocate_array<DotRun>(2 * dots + entry_spare * max_parts));
+    if (!runs_ || !reach_ || !bin_first_ || !entries_) {
         release();
         return false;
     }
@@ -28,7 +29,7 @@ bool DotList::reserve(int64_t dots) {
 }
 
 void DotList::release() {
-    places_.reset();
+    runs_.reset();
     reach_.reset();
     bin_first_.reset();
     entries_.reset();
@@ -42,65 +43,73 @@ void DotList::begin_frame(int32_t dots, int32_t parts, DrawBands bands, int32_t 
     if (bands.count < 1) bands.count = 1;
     if (bands.count > max_bands) bands.count = max_bands;
     bands_ = bands;
-    width_ = width;
-    inverse_width_ = 1.0 / width;
+    width_ = width > 0 ? width : 1;
+    inverse_width_ = 1.0 / width_;
     band_table_ = bands.height <= band_table_rows;
     if (band_table_)
         for (int32_t row = 6; row <= bands.height - 6; ++row)
             band_of_row_[row] = static_cast<uint8_t>(bands.band_of(row));
     // The bytes of band b are its rows end to end, as splat_dot cuts them.
-    const int64_t frame = static_cast<int64_t>(width) * bands.height;
+    const int64_t frame = static_cast<int64_t>(width_) * bands.height;
     for (int32_t b = 0; b < bands.count; ++b)
-        band_byte_[b] = static_cast<double>(std::clamp<int64_t>(static_cast<int64_t>(bands.rows(b).begin) * width, 0, frame));
-    band_byte_[bands.count] = static_cast<double>(frame);
+        band_byte_[b] = std::clamp<int64_t>(static_cast<int64_t>(bands.rows(b).begin) * width_, 0, frame);
+    band_byte_[bands.count] = frame;
 }
 
-DotList::BandReach DotList::reach_of(const PlacedDot& dot) const {
-    constexpr BandReach none{1, 0};
-    const double x = dot.x, y = dot.y, r = dot.r;
-    // What splat_dot passes over in every band, here too; then the bands
-    // whose bytes its bound of the dot's bytes meets, with the same
-    // arithmetic as its own test (which each band still makes).
-    if (!(r > 0.0) || !std::isfinite(r) || !std::isfinite(x) || !std::isfinite(y)) return none;
-    const double left = x - r;
-    const double top = y - r;
-    if (!(std::fabs(left) < 2147483648.0) || !(std::fabs(top) < 2147483648.0)) return none;
-    const int32_t last_band = bands_.count - 1;
-    if (r > 1024.0) return BandReach{0, static_cast<uint8_t>(last_band)};
+// The band of a byte of the frame (0 .. width * height - 1): that of its row,
+// rows 0 .. 5 in the first band and those after height - 6 in the last.
+inline int32_t DotList::band_of_byte(int64_t byte) const {
+    // The row roughly, then exactly.
+    int64_t row = static_cast<int64_t>(static_cast<double>(byte) * inverse_width_);
+    while (row > 0 && row * width_ > byte) --row;
+    while ((row + 1) * width_ <= byte) ++row;
+    const int32_t within = static_cast<int32_t>(std::clamp<int64_t>(row, 6, bands_.height - 6));
+    return band_table_ ? band_of_row_[within] : bands_.band_of(within);
+}
 
-    const double first_byte = (top - 1.0) * width_ + (left - 1.0);
-    const double end_byte = (y + r + 3.0) * width_ + (x + r + 3.0);
-    if (!(end_byte > band_byte_[0]) || !(first_byte < band_byte_[last_band + 1])) return none;
+DotList::BandReach DotList::reach_of(const DotRun& run) const {
+    // The bytes from the first pixel of its first row to the last of its
+    // last row, within the frame: every band they meet. Its rows are those
+    // whose sprite rows v, v + step, ... lie below the sprite's end: at most
+    // two more than its pixels in a row (its first sprite column and row lie
+    // within two steps of each other), and exactly those after a few tests.
+    const int64_t sprite_end = static_cast<int64_t>(dot_sprite_side) << 16;
+    int64_t rows = std::min<int64_t>(run.rows, static_cast<int64_t>(run.count) + 2);
+    while (rows > 1 && run.v + (rows - 1) * static_cast<int64_t>(run.step) >= sprite_end) --rows;
+    const int64_t first = std::max<int64_t>(run.start, 0);
+    const int64_t end = std::min<int64_t>(run.start + (rows - 1) * width_ + run.count, band_byte_[bands_.count]);
+    if (first >= end) return BandReach{1, 0};
+    return BandReach{static_cast<uint8_t>(band_of_byte(first)), static_cast<uint8_t>(band_of_byte(end - 1))};
+}
 
-    // A first guess from the row (roughly: the bytes decide), then to the
-    // exact band by its bytes.
-    const double top_row = 6.0, bottom_row = bands_.height - 6.0;
-    const auto guess = [&](double byte) {
-        const double row = byte * inverse_width_;
-        const int32_t within = static_cast<int32_t>(row >= top_row ? (row <= bottom_row ? row : bottom_row) : top_row);
-        return band_table_ ? static_cast<int32_t>(band_of_row_[within]) : bands_.band_of(within);
-    };
-    // The first band whose bytes end after the dot's begin.
-    int32_t first = guess(first_byte);
-    while (first > 0 && first_byte < band_byte_[first]) --first;
-    while (!(first_byte < band_byte_[first + 1])) ++first;
-    // The last band whose bytes begin before the dot's end.
-    int32_t last = guess(end_byte);
-    while (last < last_band && end_byte > band_byte_[last + 1]) ++last;
-    while (!(end_byte > band_byte_[last])) --last;
-    if (first > last) return none;
-    return BandReach{static_cast<uint8_t>(first), static_cast<uint8_t>(last)};
+void DotList::set_up(const PlacedDot* places, int32_t first, int32_t count) {
+    DotRun* const runs = runs_.get();
+    BandReach* const reach = reach_.get();
+    for (int32_t i = 0; i < count; ++i) {
+        const PlacedDot& dot = places[i];
+        DotRun& run = runs[first + i];
+        reach[first + i] =
+            set_up_dot(width_, bands_.height, dot.x, dot.y, dot.r, run) ? reach_of(run) : BandReach{1, 0};
+    }
 }
 
 void DotList::list_vertex_dots(const Float3* points, int32_t part) {
-    const int32_t first = part_start(part);
-    place_vertex_dots(points, first, part_start(part + 1), places_.get() + first);
+    PlacedDot places[batch];
+    for (int32_t first = part_start(part), end = part_start(part + 1); first < end; first += batch) {
+        const int32_t count = end - first < batch ? end - first : batch;
+        place_vertex_dots(points, first, first + count, places);
+        set_up(places, first, count);
+    }
     bin(part);
 }
 
 void DotList::list_effect_dots(const EffectView& view, const DotTables& tables, int32_t part) {
-    const int32_t first = part_start(part);
-    place_effect_dots(view, tables, first, part_start(part + 1), places_.get() + first);
+    PlacedDot places[batch];
+    for (int32_t first = part_start(part), end = part_start(part + 1); first < end; first += batch) {
+        const int32_t count = end - first < batch ? end - first : batch;
+        place_effect_dots(view, tables, first, first + count, places);
+        set_up(places, first, count);
+    }
     bin(part);
 }
 
@@ -108,15 +117,14 @@ void DotList::bin(int32_t part) {
     // Every part writes only the places of its own dots and its own bins.
     const int32_t begin = part_start(part), end = part_start(part + 1);
     const int32_t bands = bands_.count;
-    const PlacedDot* const places = places_.get();
-    BandReach* const reach = reach_.get();
-    // How many dots reach each band, counted as steps: +1 at the first band
-    // a dot reaches, -1 after its last.
+    const DotRun* const runs = runs_.get();
+    const BandReach* const reach = reach_.get();
+    // How many dots write each band, counted as steps: +1 at the first band
+    // a dot writes, -1 after its last.
     int32_t* const bin_first = bin_first_.get() + static_cast<int64_t>(part) * (max_bands + 1);
     for (int32_t b = 0; b <= bands; ++b) bin_first[b] = 0;
     for (int32_t i = begin; i < end; ++i) {
-        const BandReach r = reach_of(places[i]);
-        reach[i] = r;
+        const BandReach r = reach[i];
         if (r.first > r.last) continue;
         ++bin_first[r.first];
         --bin_first[r.last + 1];
@@ -131,33 +139,32 @@ void DotList::bin(int32_t part) {
     bin_first[bands] = static_cast<int32_t>(entries);
     overflowed_[part] = entries > entry_room(part);
     if (overflowed_[part]) return;
-    // Each dot into the bins of the bands it reaches, in order.
+    // Each dot into the bins of the bands it writes, in order.
     int32_t next[max_bands];
     for (int32_t b = 0; b < bands; ++b) next[b] = bin_first[b];
-    PlacedDot* const bins = entries_.get() + entry_start(part);
+    DotRun* const bins = entries_.get() + entry_start(part);
     for (int32_t i = begin; i < end; ++i) {
         const int32_t last = reach[i].last;
-        for (int32_t b = reach[i].first; b <= last; ++b) bins[next[b]++] = places[i];
+        for (int32_t b = reach[i].first; b <= last; ++b) bins[next[b]++] = runs[i];
     }
 }
 
-void DotList::draw(const RenderTarget& target, const uint8_t* sprite, int32_t lum, int32_t band,
-                   RowBand rows) const {
-    const PlacedDot* const places = places_.get();
+void DotList::draw(const RenderTarget& target, const uint8_t* sprite, int32_t lum, int32_t band) const {
+    const int64_t band_first = band_byte_[band], band_end = band_byte_[band + 1];
+    const DotRun* const runs = runs_.get();
     const BandReach* const reach = reach_.get();
     for (int32_t part = 0; part < parts_; ++part) {
-        const int32_t begin = part_start(part);
         if (overflowed_[part]) {
             // More bin entries than the part has room for: each of its dots
             // tested against the band.
-            for (int32_t i = begin, end = part_start(part + 1); i < end; ++i)
+            for (int32_t i = part_start(part), end = part_start(part + 1); i < end; ++i)
                 if (reach[i].first <= band && band <= reach[i].last)
-                    splat_dot(target, sprite, lum, places[i].x, places[i].y, places[i].r, rows);
+                    draw_dot_run(target, sprite, lum, runs[i], band_first, band_end);
             continue;
         }
         const int32_t* const first = bin_first_.get() + static_cast<int64_t>(part) * (max_bands + 1);
-        const PlacedDot* const bins = entries_.get() + entry_start(part);
-        for (const PlacedDot *dot = bins + first[band], *const end = bins + first[band + 1]; dot < end; ++dot)
-            splat_dot(target, sprite, lum, dot->x, dot->y, dot->r, rows);
+        const DotRun* const bins = entries_.get() + entry_start(part);
+        for (const DotRun *run = bins + first[band], *const end = bins + first[band + 1]; run < end; ++run)
+            draw_dot_run(target, sprite, lum, *run, band_first, band_end);
     }
 }

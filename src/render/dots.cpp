@@ -20,6 +20,76 @@ int32_t trunc_sat(double value) {
 // Sine table entry for an index taken modulo 4096 (its low 12 bits).
 inline float table_sine(const float* sine_table, uint32_t index) { return sine_table[index & 4095u]; }
 
+// set_up_dot and draw_dot_run, here where splat_dot and the loops of one
+// band take them in line.
+inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, double y, double r, DotRun& run) {
+    // A dot needs a positive, finite size and a finite place; its first pixel
+    // must lie within the 32-bit range (anything further off cannot reach the
+    // frame).
+    if (!(r > 0.0) || !std::isfinite(r) || !std::isfinite(x) || !std::isfinite(y)) return false;
+    const double left = x - r;
+    const double top = y - r;
+    if (!(std::fabs(left) < 2147483648.0) || !(std::fabs(top) < 2147483648.0)) return false;
+
+    const int32_t x0 = static_cast<int32_t>(left);
+    const int32_t y0 = static_cast<int32_t>(top);
+    const int64_t step = trunc_sat((static_cast<double>(1 << dot_size_exp) / r) * 65536.0);
+    if (step <= 0) return false;  // a dot so large that the stepping would not advance
+
+    // Start one step in from the sprite's edge, less the sub-pixel position
+    // (within 0 .. 2 steps, since the column and row are cut toward zero).
+    const double fx = left - x0;
+    const double fy = top - y0;
+    const double step_d = static_cast<double>(step);
+    const int64_t u_start = static_cast<int64_t>(std::fma(-fx, step_d, step_d));
+    int64_t v = static_cast<int64_t>(std::fma(-fy, step_d, step_d));
+    if (u_start >= sprite_end) return false;
+    // Pixels per row: the u values u_start, u_start + step, ... below the end.
+    const int64_t count = (sprite_end - u_start + step - 1) / step;
+
+    // Rows 0 .. 5 and the last five are never written: skip the sprite rows
+    // that fall on them.
+    const int64_t last_row = static_cast<int64_t>(frame_height) - 6;
+    int64_t row = y0;
+    if (row < 6) {
+        v += (6 - row) * step;
+        row = 6;
+    }
+    if (v >= sprite_end || row > last_row) return false;
+    run = DotRun{row * frame_width + x0, static_cast<int32_t>(last_row - row + 1), static_cast<int32_t>(count),
+                 static_cast<int32_t>(step), static_cast<int32_t>(u_start), static_cast<int32_t>(v)};
+    return true;
+}
+
+inline void dot_rows(const RenderTarget& target, const uint8_t* sprite, int32_t lum, const DotRun& run,
+                     int64_t band_first, int64_t band_end) {
+    const int64_t width = target.width;
+    const int64_t step = run.step;
+    const int64_t count = run.count;
+    const int64_t u_start = run.u_start;
+    uint8_t* const chunky = target.chunkybuf1;
+    int64_t v = run.v;
+    int64_t start = run.start;
+    for (int32_t k = 0; k < run.rows && v < sprite_end; ++k, v += step, start += width) {
+        // A row's pixels run on from its first column through the buffer, so
+        // a dot past the left or right edge continues on the neighbouring
+        // row; the run is cut to the band's bytes (at most the buffer itself).
+        const int64_t first = start < band_first ? band_first - start : 0;
+        const int64_t end = start + count > band_end ? band_end - start : count;
+        if (first >= end) continue;
+
+        const uint8_t* const srow = sprite + (v >> 16) * dot_sprite_side;
+        uint8_t* dst = chunky + (start + first);
+        int64_t u = u_start + first * step;
+        for (int64_t c = first; c < end; ++c) {
+            const int64_t t = *dst + ((srow[u >> 16] * static_cast<int64_t>(lum)) >> 16);
+            *dst = static_cast<uint8_t>(t > 254 ? 255 : t);
+            ++dst;
+            u += step;
+        }
+    }
+}
+
 }  // namespace
 
 void make_sine_table(float* sine_table) {
@@ -52,14 +122,6 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
 
 void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, double x, double y, double r,
                RowBand band) {
-    // A dot needs a positive, finite size and a finite place; its first pixel
-    // must lie within the 32-bit range (anything further off cannot reach the
-    // frame).
-    if (!(r > 0.0) || !std::isfinite(r) || !std::isfinite(x) || !std::isfinite(y)) return;
-    const double left = x - r;
-    const double top = y - r;
-    if (!(std::fabs(left) < 2147483648.0) || !(std::fabs(top) < 2147483648.0)) return;
-
     const int64_t width = target.width;
     // The bytes of the frame the band owns: its rows, end to end.
     const int64_t frame = width * target.height;
@@ -68,56 +130,24 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
     // A dot of half-size r covers at most 2r + 2 rows and columns from
     // (x - r, y - r) less one: a dot whose bytes all lie outside the band's
     // is passed over before its set-up. (Beyond r = 1024 the bound is not
-    // worked out; such a dot is set up and cut like any other.)
+    // worked out; such a dot is set up and cut like any other. A dot that
+    // is not finite fails no test here and is refused by the set-up.)
     if (r <= 1024.0) {
-        const double first_byte = (top - 1.0) * static_cast<double>(width) + (left - 1.0);
+        const double first_byte = (y - r - 1.0) * static_cast<double>(width) + (x - r - 1.0);
         const double end_byte = (y + r + 3.0) * static_cast<double>(width) + (x + r + 3.0);
         if (end_byte <= static_cast<double>(band_first) || first_byte >= static_cast<double>(band_end)) return;
     }
+    DotRun run;
+    if (dot_set_up(target.width, target.height, x, y, r, run)) dot_rows(target, sprite, lum, run, band_first, band_end);
+}
 
-    const int32_t x0 = static_cast<int32_t>(left);
-    const int32_t y0 = static_cast<int32_t>(top);
-    const int64_t step = trunc_sat((static_cast<double>(1 << dot_size_exp) / r) * 65536.0);
-    if (step <= 0) return;  // a dot so large that the stepping would not advance
+bool set_up_dot(int32_t width, int32_t height, double x, double y, double r, DotRun& run) {
+    return dot_set_up(width, height, x, y, r, run);
+}
 
-    // Start one step in from the sprite's edge, less the sub-pixel position.
-    const double fx = left - x0;
-    const double fy = top - y0;
-    const double step_d = static_cast<double>(step);
-    const int64_t u_start = static_cast<int64_t>(std::fma(-fx, step_d, step_d));
-    int64_t v = static_cast<int64_t>(std::fma(-fy, step_d, step_d));
-    if (u_start >= sprite_end) return;
-    // Pixels per row: the u values u_start, u_start + step, ... below the end.
-    const int64_t count = (sprite_end - u_start + step - 1) / step;
-
-    const int64_t last_row = static_cast<int64_t>(target.height) - 6;
-    uint8_t* const chunky = target.chunkybuf1;
-
-    // Rows 0 .. 5 are never written: skip the sprite rows that fall on them.
-    int64_t row = y0;
-    if (row < 6) {
-        v += (6 - row) * step;
-        row = 6;
-    }
-    for (; v < sprite_end && row <= last_row; v += step, ++row) {
-        // A row's pixels run on from column x0 through the buffer, so a dot
-        // past the left or right edge continues on the neighbouring row; the
-        // run is cut to the band's bytes (at most the buffer itself).
-        const int64_t start = row * width + x0;
-        const int64_t first = start < band_first ? band_first - start : 0;
-        const int64_t end = start + count > band_end ? band_end - start : count;
-        if (first >= end) continue;
-
-        const uint8_t* const srow = sprite + (v >> 16) * dot_sprite_side;
-        uint8_t* dst = chunky + (start + first);
-        int64_t u = u_start + first * step;
-        for (int64_t c = first; c < end; ++c) {
-            const int64_t t = *dst + ((srow[u >> 16] * static_cast<int64_t>(lum)) >> 16);
-            *dst = static_cast<uint8_t>(t > 254 ? 255 : t);
-            ++dst;
-            u += step;
-        }
-    }
+void draw_dot_run(const RenderTarget& target, const uint8_t* sprite, int32_t lum, const DotRun& run,
+                  int64_t band_first, int64_t band_end) {
+    dot_rows(target, sprite, lum, run, band_first, band_end);
 }
 
 void draw_vertex_dots(RenderContext& frame) { draw_vertex_dots(frame, RowBand{0, frame.target.height}); }
