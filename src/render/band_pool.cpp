@@ -170,7 +170,7 @@ void BandPool::run(const BandStage* stages, int32_t count) {
     job_threads_ = 0;
     last_threads_ = threads;
     if (measured_) look_at_machine(Clock::now());
-    const int64_t nanoseconds = run_with(stages, count, threads);
+    const int64_t nanoseconds = run_with(stages, count, threads, true);
     if (measured_ && nanoseconds >= 0) tuner_.frame_done(threads, nanoseconds);
 }
 
@@ -192,12 +192,15 @@ void BandPool::look_at_machine(Clock::time_point now) {
 
 void BandPool::run_after_frame(BandJob& job, int32_t bands) {
     const BandStage stage{&job, bands};
-    run_with(&stage, 1, last_threads_);
+    run_with(&stage, 1, last_threads_, false);
 }
 
-int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threads) {
+int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threads, bool frame) {
     const Clock::time_point start = Clock::now();
-    if (last_end_ != Clock::time_point{}) {
+    // The gap is from one frame's end to the next one's start: a job after
+    // a frame (its copy) comes inside it, and the workers that did not help
+    // with that job wait for the next frame all the same.
+    if (frame && last_end_ != Clock::time_point{}) {
         const int64_t gap = std::chrono::duration_cast<std::chrono::nanoseconds>(start - last_end_).count();
         gap_nanoseconds_.store((3 * gap_nanoseconds_.load(std::memory_order_relaxed) + gap) / 4,
                                std::memory_order_relaxed);
@@ -235,8 +238,9 @@ int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threa
     wait_for_bands();
     polling_thread_ = nullptr;
 
-    last_end_ = Clock::now();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(last_end_ - start).count();
+    const Clock::time_point end = Clock::now();
+    if (frame) last_end_ = end;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
 }
 
 void BandPool::take_bands(uint32_t generation) {

@@ -134,8 +134,9 @@ private:
     };
 
     // Runs the stages with threads threads; the job's time, or -1 when
-    // there was nothing to run.
-    int64_t run_with(const BandStage* stages, int32_t count, int32_t threads);
+    // there was nothing to run. A frame's job measures the gap between
+    // frames.
+    int64_t run_with(const BandStage* stages, int32_t count, int32_t threads, bool frame);
     // Now and then, before a frame: how many threads the machine's other
     // work leaves room for, for the tuner.
     void look_at_machine(Clock::time_point now);

@@ -1,6 +1,7 @@
 #include "render/compose.h"
 
 #include "render/background.h"
+#include "render/band_order.h"
 #include "render/band_pool.h"
 #include "render/context.h"
 #include "render/dot_list.h"
@@ -156,10 +157,13 @@ private:
 // dots, one after the other while the rows are in the cache.
 class DrawJob final : public BandJob {
 public:
-    DrawJob(RenderContext& frame, const FramePlan& plan, const TriangleList* listed, const DotList* dots)
-        : frame_(frame), plan_(plan), listed_(listed), dots_(dots) {}
+    DrawJob(RenderContext& frame, const FramePlan& plan, const TriangleList* listed, const DotList* dots,
+            const int32_t* order)
+        : frame_(frame), plan_(plan), listed_(listed), dots_(dots), order_(order) {}
 
-    void run(int32_t band, int32_t count) override {
+    // The taken-th band to be taken.
+    void run(int32_t taken, int32_t count) override {
+        const int32_t band = order_ ? order_[taken] : taken;
         RenderTarget& target = frame_.target;
         const RowBand rows = DrawBands{target.height, count}.rows(band);
         prepare_background(frame_.vars.clear_style, target, rows);
@@ -178,6 +182,7 @@ private:
     const FramePlan& plan_;
     const TriangleList* listed_;
     const DotList* dots_;
+    const int32_t* order_;
 };
 
 // Bands per thread in the drawing: several, since the rows are not equally
@@ -264,11 +269,15 @@ void compose(RenderContext& frame, Planner planner) {
         list->begin_frame(threads, DrawBands{height, bands});
         stages[stage_count++] = BandStage{&listing, list->parts()};
     }
-    DrawJob draw(frame, plan, list, dots);
+    // The bands of a listed frame busiest first, as the frame before had
+    // them.
+    BandOrder* const order = list ? frame.band_order : nullptr;
+    DrawJob draw(frame, plan, list, dots, order ? order->plan(bands) : nullptr);
     stages[stage_count++] = BandStage{&draw, bands};
 
     if (pool) {
         pool->run(stages, stage_count);
+        if (order && !pool->stopped()) order->frame_done(*list);
     } else {
         for (int32_t s = 0; s < stage_count; ++s)
             for (int32_t b = 0; b < stages[s].bands; ++b) stages[s].job->run(b, stages[s].bands);

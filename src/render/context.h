@@ -12,6 +12,7 @@
 #include "scene/rotate.h"
 #include "scene/scene.h"
 
+class BandOrder;
 class DotList;
 class TriangleList;
 
@@ -40,4 +41,7 @@ struct RenderContext {
     // Room for the frame's dots placed once and binned for its bands; none:
     // each band places every dot.
     DotList* dot_list = nullptr;
+    // The order in which the drawing bands of a frame drawn from the list
+    // are taken, from the frame before; none: top to bottom.
+    BandOrder* band_order = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "base/failure.h"
 #include "base/owned.h"
 #include "base/vars.h"
+#include "render/band_order.h"
 #include "render/band_pool.h"
 #include "render/context.h"
 #include "render/dot_list.h"
@@ -49,10 +50,11 @@ struct Renderer {
     // frame (none until then: one band on the calling thread), and the list
     // of the scene's triangles they share, made when a scene is installed,
     // and the room for a frame's dots, made with the dots and with each
-    // scene.
+    // scene; the order in which the bands are taken, busiest first.
     BandPool bands;
     TriangleList triangles;
     DotList dot_list;
+    BandOrder band_order;
 
     // The dot sprite buffer, then the sine table, the effect's curve and the
     // sprite drawn into it, and the room for a frame's dots.
@@ -74,7 +76,7 @@ struct Renderer {
     // What a frame is composed from, as the passes see it.
     RenderContext context() {
         return RenderContext{vars, scene, view, light, pass_flags, texture.envmapbuf.get(),
-                             dots, target, &bands, &triangles, &dot_list};
+                             dots, target, &bands, &triangles, &dot_list, &band_order};
     }
 
 private:

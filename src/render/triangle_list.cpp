@@ -11,6 +11,13 @@
 
 namespace {
 
+// The points of a polygon this many on are fetched ahead: they are read at
+// random, and were written by the threads that projected them, so a read
+// that has to wait for them holds up the polygons after it. The starts of
+// the polygons have this many more places, which repeat the last one, so the
+// look ahead needs no test.
+constexpr int32_t prefetch_ahead = 16;
+
 template <typename T>
 T* allocate_array(int64_t count) {
     return static_cast<T*>(std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(T)));
@@ -25,7 +32,7 @@ bool TriangleList::build(const SceneData& scene) {
     int64_t polygons = 0;
     for (int64_t k = 0; k < word_count; k += words[k] + 2)
         if (words[k] >= 3) ++polygons;
-    starts_.reset(allocate_array<uint32_t>(polygons));
+    starts_.reset(allocate_array<uint32_t>(polygons + prefetch_ahead));
     first_triangle_.reset(allocate_array<uint32_t>(polygons + 1));
     if (!starts_ || !first_triangle_) {
         release();
@@ -40,6 +47,8 @@ bool TriangleList::build(const SceneData& scene) {
         ++polygon;
     }
     first_triangle_[polygon] = static_cast<uint32_t>(triangles);
+    for (int64_t ahead = polygons; ahead < polygons + prefetch_ahead; ++ahead)
+        starts_[ahead] = polygons > 0 ? starts_[polygons - 1] : 0;
     triangles_.reset(allocate_array<ListedTriangle>(triangles));
     bin_first_.reset(allocate_array<int32_t>(static_cast<int64_t>(max_parts) * (max_bands + 1)));
     entries_.reset(allocate_array<uint32_t>(2 * triangles + entry_spare * max_parts));
@@ -162,6 +171,16 @@ public:
         return count;
     }
 
+    // The rest of the fan of polygon (index, its n corners), after its first
+    // triangle; out of the loop over the polygons, which mostly have three.
+    __attribute__((noinline)) int32_t stage_fan(int32_t count, const Float3* points, const uint16_t* index, int32_t n,
+                                                uint32_t polygon, int32_t keep) {
+        for (int32_t i = 2; i < n - 1; ++i)
+            count = stage(count, index[0], index[i], index[i + 1], points[index[0]].y, points[index[i]].y,
+                          points[index[i + 1]].y, polygon, keep);
+        return count;
+    }
+
     // The count staged triangles four at a time: rows by the fillers'
     // conversion T(y), the rows they reach, their corners sorted by row as
     // the fillers sort them; then each that reaches a row is listed and
@@ -253,11 +272,6 @@ private:
     alignas(16) int32_t polygon_[staged_room] = {};
 };
 
-// The points of a polygon this many on are fetched ahead: they are read at
-// random, and were written by the threads that projected them, so a read
-// that has to wait for them holds up the polygons after it.
-constexpr int32_t prefetch_ahead = 16;
-
 // Lists polygons begin .. end - 1 of a part into out on; returns the end of
 // its list, with each band's steps.
 template <bool Wide, class BandOf>
@@ -276,12 +290,10 @@ inline __attribute__((always_inline)) ListedTriangle* list_polygons(const Render
     PartLister<BandOf, Wide> lister(out, 6, frame.target.height - 6, band_of);
     int32_t staged = 0;
     for (int32_t polygon = begin; polygon < end; ++polygon) {
-        if (polygon + prefetch_ahead < end) {
-            const uint16_t* const ahead = words + starts[polygon + prefetch_ahead] + 1;
-            __builtin_prefetch(points + ahead[0]);
-            __builtin_prefetch(points + ahead[1]);
-            __builtin_prefetch(points + ahead[2]);
-        }
+        const uint16_t* const ahead = words + starts[polygon + prefetch_ahead] + 1;
+        __builtin_prefetch(points + ahead[0]);
+        __builtin_prefetch(points + ahead[1]);
+        __builtin_prefetch(points + ahead[2]);
         const uint16_t* const w = words + starts[polygon];
         const int32_t n = w[0];
         const uint16_t* const index = w + 1;
@@ -294,9 +306,7 @@ inline __attribute__((always_inline)) ListedTriangle* list_polygons(const Render
         const int32_t drawn = static_cast<int32_t>(facing_drawn >> front & 1u);
         const uint32_t number = static_cast<uint32_t>(polygon);
         staged = lister.stage(staged, index[0], index[1], index[2], p1.y, p2.y, p3.y, number, drawn);
-        for (int32_t i = 2; i < n - 1; ++i)
-            staged = lister.stage(staged, index[0], index[i], index[i + 1], p1.y, points[index[i]].y,
-                                  points[index[i + 1]].y, number, drawn);
+        if (n > 3) staged = lister.stage_fan(staged, points, index, n, number, drawn);
     }
     lister.flush(staged);
     for (int32_t b = 0; b < band_steps; ++b)

@@ -78,6 +78,17 @@ public:
         }
     }
 
+    // How many triangles band's bins hold this frame (a part whose bins did
+    // not fit counts its whole list): a measure of the band's work.
+    int64_t band_size(int32_t band) const {
+        int64_t size = 0;
+        for (int32_t part = 0; part < parts_; ++part) {
+            const int32_t* const first = bin_first_.get() + part * (max_bands + 1);
+            size += overflowed_[part] ? listed_[part] : first[band + 1] - first[band];
+        }
+        return size;
+    }
+
     // The stream words of a polygon: its corner count, then its corners.
     const uint16_t* polygon_words(const uint16_t* stream, uint32_t polygon) const {
         return stream + starts_.get()[polygon];

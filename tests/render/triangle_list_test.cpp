@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/band_order.h"
 #include "render/raster.h"
 #include "render/render_fixture.h"
 #include "render/triangle_list.h"
@@ -174,6 +175,9 @@ TEST_F(TriangleListTest, EachBandHasTheTrianglesOfTheReferenceInStreamOrder) {
                 for (const Expected& e : expected)
                     if (e.first_band <= band && band <= e.last_band) want.push_back(e);
                 ASSERT_EQ(got.size(), want.size()) << where;
+                // The bins' size counts the band's triangles, or a part's
+                // whole list where its bins did not fit.
+                ASSERT_GE(list.band_size(band), static_cast<int64_t>(want.size())) << where;
                 for (std::size_t i = 0; i < got.size(); ++i) {
                     const ListedTriangle& g = got[i];
                     const Expected& w = want[i];
@@ -194,6 +198,41 @@ TEST_F(TriangleListTest, EachBandHasTheTrianglesOfTheReferenceInStreamOrder) {
             EXPECT_GT(listed, 0u) << c.name;
         }
     }
+}
+
+// The bands are taken busiest first, as the frame before had them: every
+// band once, the sizes falling, equal sizes top to bottom; top to bottom
+// before any frame and when the band count changes.
+TEST_F(TriangleListTest, BandsAreTakenBusiestFirst) {
+    rtest::Frame frame(320, 200);
+    install_scene(awkward_scene(200, 403));
+    TriangleList list;
+    ASSERT_TRUE(list.build(scene));
+    const int32_t count = 24;
+    list.begin_frame(3, DrawBands{200, count});
+    RenderContext context = this->context(frame);
+    for (int32_t part = 0; part < list.parts(); ++part) list.list(context, part);
+
+    BandOrder order;
+    const int32_t* first = order.plan(count);
+    for (int32_t i = 0; i < count; ++i) ASSERT_EQ(first[i], i);
+    order.frame_done(list);
+    const int32_t* next = order.plan(count);
+    std::vector<int32_t> seen(next, next + count);
+    std::sort(seen.begin(), seen.end());
+    for (int32_t i = 0; i < count; ++i) ASSERT_EQ(seen[i], i) << "every band once";
+    bool differs = false;
+    for (int32_t i = 1; i < count; ++i) {
+        const int64_t before = list.band_size(next[i - 1]), here = list.band_size(next[i]);
+        ASSERT_GE(before, here) << "place " << i;
+        if (before == here) {
+            ASSERT_LT(next[i - 1], next[i]) << "place " << i;
+        }
+        differs |= next[i] != i;
+    }
+    EXPECT_TRUE(differs) << "the fixture's bands are not all alike";
+    const int32_t* other = order.plan(count - 1);
+    for (int32_t i = 0; i < count - 1; ++i) ASSERT_EQ(other[i], i);
 }
 
 }  // namespace
