@@ -205,18 +205,20 @@ uint64_t frame_kind(const RenderContext& frame) {
     return kind ^ static_cast<uint64_t>(frame.scene.vertex_count()) << 48;
 }
 
-// The work of a frame in the pool's units: its pixels and its triangles.
-int64_t frame_work(const RenderContext& frame, const FramePlan& plan) {
-    int64_t work = static_cast<int64_t>(frame.target.width) * frame.target.height;
-    if (plan.pass) work += 16 * frame.scene.polygon_word_count();
-    if (plan.project || plan.vertex_dots) work += 4 * static_cast<int64_t>(frame.scene.vertex_count());
-    return work;
-}
-
 // The dots a frame draws: the effect's or one at each vertex.
 int32_t dot_count(const RenderContext& frame, const FramePlan& plan) {
     if (plan.dot_effect) return frame.dots.effect_dots;
     return plan.vertex_dots ? frame.scene.vertex_count() : 0;
+}
+
+// The work of a frame in the pool's units: its pixels, its triangles and
+// its dots (each set up and splatted over a few dozen pixels).
+int64_t frame_work(const RenderContext& frame, const FramePlan& plan) {
+    int64_t work = static_cast<int64_t>(frame.target.width) * frame.target.height;
+    if (plan.pass) work += 16 * frame.scene.polygon_word_count();
+    if (plan.project || plan.vertex_dots) work += 4 * static_cast<int64_t>(frame.scene.vertex_count());
+    work += 64 * static_cast<int64_t>(dot_count(frame, plan));
+    return work;
 }
 
 // Where a frame drawn in bands places its dots once for all bands; none
