@@ -114,6 +114,7 @@ int32_t BandPool::start(int32_t threads) {
     if (threads > max_band_threads) threads = max_band_threads;
     const std::size_t wanted = threads > 1 ? static_cast<std::size_t>(threads - 1) : 0;
     slots_.reset(wanted ? new Slot[wanted] : nullptr);
+    shares_.reset(new Share[wanted + 1]);
     workers_.reserve(wanted);
     for (std::size_t worker = 0; worker < wanted; ++worker) {
         try {
@@ -210,32 +211,49 @@ int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threa
 
     if (count > max_stages) count = max_stages;
     int32_t total = 0;
-    stage_count_ = 0;
+    int32_t stage_count = 0;
     for (int32_t s = 0; s < count; ++s) {
         int32_t bands = stages[s].bands < 1 ? 1 : stages[s].bands > 0xFFFF ? 0xFFFF : stages[s].bands;
         if (total + bands > max_total) bands = max_total - total;
         if (bands < 1) break;
-        stages_[stage_count_] = BandStage{stages[s].job, bands};
-        stage_first_[stage_count_++] = total;
+        stages_[stage_count] = BandStage{stages[s].job, bands};
+        stage_first_[stage_count++] = total;
         total += bands;
     }
-    stage_first_[stage_count_] = total;
+    stage_first_[stage_count] = total;
     if (total == 0) return -1;
 
     const uint32_t generation = ++jobs_run_;
-    bands_done_.store(0, std::memory_order_relaxed);
-    ticket_.store(static_cast<uint64_t>(generation & generation_mask) << 40 | static_cast<uint64_t>(total) << 20,
-                  std::memory_order_release);
     const int32_t workers = static_cast<int32_t>(workers_.size());
     // No more helpers than bands beyond the one this thread takes.
     int32_t helpers = threads - 1 < workers ? threads - 1 : workers;
     if (helpers > total - 1) helpers = total - 1;
-    helpers_.store(helpers, std::memory_order_relaxed);
-    if (helpers > 0) wake_helpers_of(-1, generation);
 
     polling_thread_ = poll_ ? this : nullptr;
-    take_bands(generation);
-    wait_for_bands();
+    if (helpers == 0) {
+        // This thread alone: the bands in order, nothing to share out.
+        for (int32_t s = 0; s < stage_count; ++s)
+            for (int32_t band = 0; band < stages_[s].bands && (s == 0 || !stopped()); ++band)
+                stages_[s].job->run(band, stages_[s].bands);
+    } else {
+        bands_done_.store(0, std::memory_order_relaxed);
+        stage_count_.store(stage_count, std::memory_order_relaxed);
+        helpers_.store(helpers, std::memory_order_relaxed);
+        job_.store(static_cast<uint64_t>(generation) << 32 | static_cast<uint32_t>(total), std::memory_order_relaxed);
+        // Every share of the job before any thread may look at one; the
+        // stages and the team are read by those that acquire a share.
+        const int32_t team = helpers + 1;
+        for (int32_t t = 0; t < team; ++t) {
+            for (int32_t s = 0; s < stage_count; ++s) {
+                const int32_t bands = stages_[s].bands;
+                const uint32_t own = t < bands ? static_cast<uint32_t>((bands - 1 - t) / team + 1) : 0;
+                shares_[t].left[s].store(static_cast<uint64_t>(generation) << 32 | own, std::memory_order_release);
+            }
+        }
+        wake_helpers_of(-1, generation);
+        take_bands(generation, 0);
+        wait_for_bands();
+    }
     polling_thread_ = nullptr;
 
     const Clock::time_point end = Clock::now();
@@ -243,29 +261,46 @@ int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threa
     return std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
 }
 
-void BandPool::take_bands(uint32_t generation) {
-    uint64_t ticket = ticket_.load(std::memory_order_acquire);
+int32_t BandPool::claim(int32_t owner, int32_t stage, uint32_t generation, bool own) {
+    std::atomic<uint64_t>& word = shares_[owner].left[stage];
+    uint64_t left = word.load(std::memory_order_acquire);
     for (;;) {
-        if (static_cast<uint32_t>(ticket >> 40) != (generation & generation_mask)) return;
-        const int32_t total = static_cast<int32_t>((ticket >> 20) & max_total);
-        const int32_t band = static_cast<int32_t>(ticket & max_total);
-        if (band >= total) return;
-        if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
-                                           std::memory_order_acquire))
+        if (static_cast<uint32_t>(left >> 32) != generation) return -1;
+        const uint32_t lo = static_cast<uint32_t>(left >> 16) & 0xFFFF;
+        const uint32_t hi = static_cast<uint32_t>(left) & 0xFFFF;
+        if (lo >= hi) return -1;
+        const uint64_t rest = own ? left + (uint64_t{1} << 16) : left - 1;
+        if (word.compare_exchange_weak(left, rest, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            // The band is taken and not done, so the job is this one: its
+            // team is the one the share was made for.
+            const int32_t team = helpers_.load(std::memory_order_relaxed) + 1;
+            return owner + static_cast<int32_t>(own ? lo : hi - 1) * team;
+        }
+    }
+}
+
+void BandPool::take_bands(uint32_t generation, int32_t index) {
+    for (int32_t stage = 0; stage < stage_count_.load(std::memory_order_relaxed);) {
+        // Its own bands first, then those of the threads after it, each
+        // from the end of their share.
+        const int32_t team = helpers_.load(std::memory_order_relaxed) + 1;
+        int32_t band = index < team ? claim(index, stage, generation, true) : -1;
+        for (int32_t step = 1; band < 0 && step < team; ++step)
+            band = claim((index + step) % team, stage, generation, false);
+        if (band < 0) {
+            ++stage;
             continue;
-        // The job stays until its last band is done, and this one is not.
-        int32_t stage = 0;
-        while (band >= stage_first_[stage + 1]) ++stage;
+        }
+        // The job stays until this band is done.
         const int32_t first = stage_first_[stage];
         // Read before the band is counted: once the job's last band is done,
         // the calling thread may set up the next job.
         const uint32_t stage_end = static_cast<uint32_t>(stage_first_[stage + 1]);
         if (stage > 0) wait_for_stage(first);
-        if (stage == 0 || !stopped()) stages_[stage].job->run(band - first, stages_[stage].bands);
+        if (stage == 0 || !stopped()) stages_[stage].job->run(band, stages_[stage].bands);
         // The band that ends its stage wakes those asleep waiting for it.
         if (bands_done_.fetch_add(1) + 1 == stage_end && done_sleepers_.load() > 0)
             wake_sleepers(bands_done_, INT_MAX);
-        ticket = ticket_.load(std::memory_order_acquire);
     }
 }
 
@@ -290,7 +325,7 @@ void BandPool::wait_for_stage(int32_t first_band) {
     }
 }
 
-void BandPool::wait_for_bands() { wait_for_stage(stage_first_[stage_count_]); }
+void BandPool::wait_for_bands() { wait_for_stage(stage_first_[stage_count_.load(std::memory_order_relaxed)]); }
 
 void BandPool::work(int32_t index) {
     keep_signals_off_this_thread();
@@ -303,9 +338,9 @@ void BandPool::work(int32_t index) {
         // long as it would wait across a gap, so that it is awake for the
         // next job however unevenly the bands of this one ended.
         const auto job_running = [&] {
-            const uint64_t ticket = ticket_.load(std::memory_order_acquire);
-            if (static_cast<uint32_t>(ticket >> 40) != (seen & generation_mask)) return false;
-            return bands_done_.load(std::memory_order_acquire) < static_cast<uint32_t>((ticket >> 20) & max_total);
+            const uint64_t job = job_.load(std::memory_order_acquire);
+            if (static_cast<uint32_t>(job >> 32) != seen) return false;
+            return bands_done_.load(std::memory_order_acquire) < static_cast<uint32_t>(job);
         };
         if (seen != 0) spin_until([&] { return changed() || !job_running(); }, most_spin_nanoseconds);
         // Spin across the gap between jobs when it is short; sleep otherwise.
@@ -325,7 +360,7 @@ void BandPool::work(int32_t index) {
         seen = slot.generation.load(std::memory_order_acquire);
         if (quit_.load()) return;
         wake_helpers_of(index, seen);
-        take_bands(seen);
+        take_bands(seen, index + 1);
     }
 }
 

@@ -7,13 +7,18 @@
 // The pool is made once, before the first frame; running a job allocates
 // nothing.
 //
-// A job is one or more stages run in order: the bands of a stage are taken
-// one at a time by whichever thread is free (the calling thread too), and a
-// stage's bands begin once every band of the stage before is done. A thread
-// that finds a later stage's band waits only for bands other threads have
-// already taken, never for one nobody has started. The workers are woken once
-// per job, each waking the next two, so the calling thread starts on its
-// bands at once.
+// A job is one or more stages run in order, and a stage's bands begin once
+// every band of the stage before is done. Each thread of a job (the calling
+// thread is thread 0) has its own bands in every stage, b = t, t + T,
+// t + 2T, ... for thread t of T, the same ones frame after frame, so that
+// what a band writes (its rows, its vertices, its part of the list) is in
+// that thread's cache when it writes it again, instead of in another core's.
+// A thread that has drawn its own bands takes those another thread has not
+// begun yet, from the end of that thread's share, so a thread the system
+// holds up holds back little. A thread that finds a later stage's band
+// waits only for bands other threads have already taken, never for one
+// nobody has started. The workers are woken once per job, each waking the
+// next two, so the calling thread starts on its bands at once.
 //
 // How many threads a job uses is forced (start) or chosen from the measured
 // times of the jobs before it (start_measured, see ThreadTuner): more threads
@@ -143,7 +148,12 @@ private:
     void work(int32_t index);
     void wake(int32_t worker, uint32_t generation);
     void wake_helpers_of(int32_t node, uint32_t generation);
-    void take_bands(uint32_t generation);
+    // Thread index of the job (0: the calling thread) takes bands until
+    // there are none left that it may take.
+    void take_bands(uint32_t generation, int32_t index);
+    // A band of stage stage from thread owner's share, its first one left
+    // (own) or its last (taken from another); -1 when none is left.
+    int32_t claim(int32_t owner, int32_t stage, uint32_t generation, bool own);
     void wait_for_stage(int32_t first_band);
     void wait_for_bands();
     bool poll_when_due();
@@ -173,19 +183,27 @@ private:
     int32_t job_threads_ = 0;  // for the next job; 0: every thread
     int32_t last_threads_ = 1;  // the latest frame's
 
-    // The job being run. Its bands, stage after stage, are numbered 0 ..
-    // total - 1 and taken one at a time through ticket_, which holds the
-    // job's generation (bits 40 .. 63), its band total (20 .. 39) and the
-    // next band to be taken (0 .. 19), all changed at once, so a thread that
-    // comes late for a finished job takes nothing.
-    static constexpr uint32_t generation_mask = 0xFFFFFF;
+    // The job being run: its stages, and for every thread of it and every
+    // stage the bands of its share not yet taken. A share's word holds the
+    // job's generation (bits 32 .. 63) and the share's bands left, from the
+    // lo-th to the hi-th (bits 16 .. 31 and 0 .. 15, counted within the
+    // share), all changed at once: a thread late for a finished job finds
+    // the generation of another, or nothing left, and takes nothing, and a
+    // thread that has taken a band knows that the job lasts until that band
+    // is done, so it may then read the job's stages.
     static constexpr int32_t max_total = 0xFFFFF;
     BandStage stages_[max_stages] = {};
     int32_t stage_first_[max_stages + 1] = {};  // the first band of each stage; the total at the end
-    int32_t stage_count_ = 0;
+    std::atomic<int32_t> stage_count_{0};
     std::atomic<int32_t> helpers_{0};  // workers taking part in the job
     uint32_t jobs_run_ = 0;
-    std::atomic<uint64_t> ticket_{0};
+    struct alignas(64) Share {
+        std::atomic<uint64_t> left[max_stages];
+    };
+    std::unique_ptr<Share[]> shares_;  // one for each thread, the calling thread's first
+    // The latest job's generation (bits 32 .. 63) and band total, for the
+    // workers that wait for its end.
+    std::atomic<uint64_t> job_{0};
     // Bands done; the calling thread sleeps on it at the end of a long job,
     // a thread at a stage's start while the one before ends.
     std::atomic<uint32_t> bands_done_{0};

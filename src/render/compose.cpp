@@ -273,7 +273,7 @@ void compose(RenderContext& frame, Planner planner) {
     }
     // The bands of a listed frame busiest first, as the frame before had
     // them.
-    BandOrder* const order = list ? frame.band_order : nullptr;
+    BandOrder* const order = nullptr;
     DrawJob draw(frame, plan, list, dots, order ? order->plan(bands) : nullptr);
     stages[stage_count++] = BandStage{&draw, bands};
 
