@@ -1,8 +1,11 @@
-// The order in which a frame's drawing bands are taken: the busiest first
-// (the most triangles in the frame before), so that the last bands taken,
-// when threads run out of work one by one, are the short ones and no thread
-// waits long for another's long band at the end. A frame looks like the one
-// before it, and bands drawn in any order give the same frame.
+// The order in which a frame's drawing bands are taken. Each thread of the
+// pool has its own bands, every team-th one (see BandPool), and takes them
+// busiest first (the most triangles in the frame before): the last bands a
+// thread takes, and those others take from the end of its share, are then
+// the short ones, and no thread waits long for another's long band at the
+// end. Every thread keeps the same bands, only their order changes. A frame
+// looks like the one before it, and bands drawn in any order give the same
+// frame.
 #pragma once
 #include <cstdint>
 
@@ -12,15 +15,17 @@ class BandOrder {
 public:
     static constexpr int32_t max_bands = 256;
 
-    // The bands of a frame of count bands in the order to take them: that of
-    // the frame before when it had as many, else top to bottom. Holds until
-    // the next call.
-    const int32_t* plan(int32_t count);
+    // The band to draw at each of count places, for a team of threads
+    // (place p belongs to thread p % team and holds a band of that thread's
+    // own): that of the frame before when it had as many bands and threads,
+    // else top to bottom. Holds until the next call.
+    const int32_t* plan(int32_t count, int32_t team);
     // After the frame: the next frame's order from how many triangles each
     // band's bins held.
     void frame_done(const TriangleList& listed);
 
 private:
     int32_t count_ = 0;
+    int32_t team_ = 0;
     int32_t order_[max_bands] = {};
 };

@@ -176,15 +176,20 @@ void BandPool::run(const BandStage* stages, int32_t count) {
 }
 
 // The threads running or waiting machine-wide, less this one and the
-// helpers of the job before (which spin between jobs), are the machine's
-// other work; the mean of the latest looks (each weighing a quarter) leaves
-// room for the processors it does not take.
+// workers that are awake (spinning between jobs, whichever job they last
+// helped with: a frame's copy has fewer helpers than the frame), are the
+// machine's other work; the mean of the latest looks (each weighing a
+// quarter) leaves room for the processors it does not take.
 void BandPool::look_at_machine(Clock::time_point now) {
     if (now < next_look_) return;
     next_look_ = now + look_interval;
     const int32_t runnable = runnable_.read();
     if (runnable < 0) return;
-    int32_t others = runnable - 1 - helpers_.load(std::memory_order_relaxed);
+    int32_t awake = 0;
+    const int32_t workers = static_cast<int32_t>(workers_.size());
+    for (int32_t worker = 0; worker < workers; ++worker)
+        awake += slots_[worker].sleeping.load(std::memory_order_relaxed) == 0;
+    int32_t others = runnable - 1 - awake;
     if (others < 0) others = 0;
     if (others > max_band_threads) others = max_band_threads;
     others_eighths_ = (3 * others_eighths_ + 8 * others) / 4;

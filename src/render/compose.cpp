@@ -271,10 +271,10 @@ void compose(RenderContext& frame, Planner planner) {
         list->begin_frame(threads, DrawBands{height, bands});
         stages[stage_count++] = BandStage{&listing, list->parts()};
     }
-    // The bands of a listed frame busiest first, as the frame before had
-    // them.
-    BandOrder* const order = nullptr;
-    DrawJob draw(frame, plan, list, dots, order ? order->plan(bands) : nullptr);
+    // The bands of a listed frame, each thread's busiest first, as the
+    // frame before had them.
+    BandOrder* const order = list ? frame.band_order : nullptr;
+    DrawJob draw(frame, plan, list, dots, order ? order->plan(bands, threads) : nullptr);
     stages[stage_count++] = BandStage{&draw, bands};
 
     if (pool) {

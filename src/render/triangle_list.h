@@ -71,6 +71,10 @@ public:
             const uint32_t* const bin = entries_.get() + entry_start(part) + (whole ? 0 : first[band] + band);
             const int32_t count = whole ? listed_[part] : first[band + 1] - first[band];
             for (int32_t i = 0; i < count; ++i) {
+                // The bin's entries are read in order, the triangles they
+                // name are not, and another thread wrote them: each is
+                // asked for a few entries ahead.
+                if (!whole && i + triangle_lookahead < count) __builtin_prefetch(base + bin[i + triangle_lookahead]);
                 const ListedTriangle& t = base[whole ? static_cast<uint32_t>(i) : bin[i]];
                 if (whole && (t.bottom < rows.begin || t.top >= rows.end)) continue;
                 if (!visit(t)) return;
@@ -95,6 +99,7 @@ public:
     }
 
 private:
+    static constexpr int32_t triangle_lookahead = 8;
     int32_t part_start(int32_t part) const { return band_start(polygon_count_, part, parts_); }
     // Each part's bin entries lie in a place of their own: two for each of
     // its triangles and entry_spare more (which also holds the spare place

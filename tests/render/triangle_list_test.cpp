@@ -200,10 +200,11 @@ TEST_F(TriangleListTest, EachBandHasTheTrianglesOfTheReferenceInStreamOrder) {
     }
 }
 
-// The bands are taken busiest first, as the frame before had them: every
-// band once, the sizes falling, equal sizes top to bottom; top to bottom
-// before any frame and when the band count changes.
-TEST_F(TriangleListTest, BandsAreTakenBusiestFirst) {
+// Each thread's own bands (every team-th place) are taken busiest first, as
+// the frame before had them: every band once and at a place of its own
+// thread, the sizes falling within a thread, equal sizes top to bottom; top
+// to bottom before any frame and when the band or thread count changes.
+TEST_F(TriangleListTest, EachThreadTakesItsOwnBandsBusiestFirst) {
     rtest::Frame frame(320, 200);
     install_scene(awkward_scene(200, 403));
     TriangleList list;
@@ -213,26 +214,34 @@ TEST_F(TriangleListTest, BandsAreTakenBusiestFirst) {
     RenderContext context = this->context(frame);
     for (int32_t part = 0; part < list.parts(); ++part) list.list(context, part);
 
-    BandOrder order;
-    const int32_t* first = order.plan(count);
-    for (int32_t i = 0; i < count; ++i) ASSERT_EQ(first[i], i);
-    order.frame_done(list);
-    const int32_t* next = order.plan(count);
-    std::vector<int32_t> seen(next, next + count);
-    std::sort(seen.begin(), seen.end());
-    for (int32_t i = 0; i < count; ++i) ASSERT_EQ(seen[i], i) << "every band once";
-    bool differs = false;
-    for (int32_t i = 1; i < count; ++i) {
-        const int64_t before = list.band_size(next[i - 1]), here = list.band_size(next[i]);
-        ASSERT_GE(before, here) << "place " << i;
-        if (before == here) {
-            ASSERT_LT(next[i - 1], next[i]) << "place " << i;
+    for (const int32_t team : {1, 5}) {
+        SCOPED_TRACE(team);
+        BandOrder order;
+        const int32_t* first = order.plan(count, team);
+        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(first[i], i);
+        order.frame_done(list);
+        const int32_t* next = order.plan(count, team);
+        std::vector<int32_t> seen(next, next + count);
+        std::sort(seen.begin(), seen.end());
+        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(seen[i], i) << "every band once";
+        bool differs = false;
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(next[i] % team, i % team) << "place " << i << " holds another thread's band";
+            differs |= next[i] != i;
+            if (i < team) continue;
+            const int64_t before = list.band_size(next[i - team]), here = list.band_size(next[i]);
+            ASSERT_GE(before, here) << "place " << i;
+            if (before == here) {
+                ASSERT_LT(next[i - team], next[i]) << "place " << i;
+            }
         }
-        differs |= next[i] != i;
+        EXPECT_TRUE(differs) << "the fixture's bands are not all alike";
+        const int32_t* fewer = order.plan(count - 1, team);
+        for (int32_t i = 0; i < count - 1; ++i) ASSERT_EQ(fewer[i], i);
+        order.frame_done(list);
+        const int32_t* other_team = order.plan(count - 1, team + 1);
+        for (int32_t i = 0; i < count - 1; ++i) ASSERT_EQ(other_team[i], i);
     }
-    EXPECT_TRUE(differs) << "the fixture's bands are not all alike";
-    const int32_t* other = order.plan(count - 1);
-    for (int32_t i = 0; i < count - 1; ++i) ASSERT_EQ(other[i], i);
 }
 
 }  // namespace
