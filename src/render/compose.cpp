@@ -192,6 +192,11 @@ private:
 // rows_per_band rows.
 constexpr int32_t draw_bands_per_thread = 4;
 constexpr int32_t rows_per_band = 8;
+// Parts per thread of the vertex work (with the dots placed) and of the
+// list: a thread that comes late to a frame (woken late, or its core taken)
+// leaves its parts to the others, in pieces small enough to come out even.
+constexpr int32_t vertex_parts_per_thread = 4;
+constexpr int32_t list_parts_per_thread = 2;
 
 // What tells frames apart for the choice of their thread count: the style,
 // the background, the dots, the size and the object.
@@ -223,10 +228,10 @@ int64_t frame_work(const RenderContext& frame, const FramePlan& plan) {
 
 // Where a frame drawn in bands places its dots once for all bands; none
 // when it draws no dots, in one band, or the list has no room for them.
-DotList* dot_list_for(const RenderContext& frame, const FramePlan& plan, int32_t threads, int32_t bands) {
+DotList* dot_list_for(const RenderContext& frame, const FramePlan& plan, int32_t parts, int32_t bands) {
     DotList* const list = frame.dot_list;
     if (!(plan.vertex_dots || plan.dot_effect) || bands <= 1 || !list) return nullptr;
-    if (bands > DotList::max_bands || threads > DotList::max_parts || list->room() < dot_count(frame, plan))
+    if (bands > DotList::max_bands || parts > DotList::max_parts || list->room() < dot_count(frame, plan))
         return nullptr;
     return list;
 }
@@ -251,16 +256,18 @@ void compose(RenderContext& frame, Planner planner) {
     // The frame's dots placed once, in parts, into the bins of the bands
     // they reach: the vertex dots with their vertices, the effect's in a
     // stage of their own. One band places each dot as it splats it.
-    DotList* const dots = dot_list_for(frame, plan, threads, bands);
-    if (dots) dots->begin_frame(dot_count(frame, plan), threads, DrawBands{height, bands}, frame.target.width);
+    int32_t vertex_parts = threads > 1 ? threads * vertex_parts_per_thread : 1;
+    if (vertex_parts > DotList::max_parts) vertex_parts = DotList::max_parts;
+    DotList* const dots = dot_list_for(frame, plan, vertex_parts, bands);
+    if (dots) dots->begin_frame(dot_count(frame, plan), vertex_parts, DrawBands{height, bands}, frame.target.width);
 
     VertexJob vertices(frame, plan, dots && plan.vertex_dots ? dots : nullptr);
     EffectDotJob effect_dots(frame, dots && plan.dot_effect ? dots : nullptr);
     BandStage stages[3];
     int32_t stage_count = 0;
     if (plan.project || plan.normals || plan.intensities || (dots && plan.vertex_dots))
-        stages[stage_count++] = BandStage{&vertices, threads};
-    if (dots && plan.dot_effect) stages[stage_count++] = BandStage{&effect_dots, threads};
+        stages[stage_count++] = BandStage{&vertices, vertex_parts};
+    if (dots && plan.dot_effect) stages[stage_count++] = BandStage{&effect_dots, vertex_parts};
 
     // With one thread the list would only add work: the pass walks the
     // polygon stream itself.
@@ -268,7 +275,7 @@ void compose(RenderContext& frame, Planner planner) {
                                                                                               : nullptr;
     ListJob listing(frame, list);
     if (list) {
-        list->begin_frame(threads, DrawBands{height, bands});
+        list->begin_frame(threads * list_parts_per_thread, DrawBands{height, bands});
         stages[stage_count++] = BandStage{&listing, list->parts()};
     }
     // The bands of a listed frame, each thread's busiest first, as the

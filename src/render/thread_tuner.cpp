@@ -31,6 +31,7 @@ void ThreadTuner::forget() {
     windows_ = frames_ = 0;
     probe_down_ = true;
     probe_wait_ = probe_every;
+    trial_ = trial_done_ = 0;
     time_ = 0;
     slowest_ = 0;
 }
@@ -42,6 +43,7 @@ int32_t ThreadTuner::next(int32_t limit) {
         if (current_ > limit_) {
             // A window cut short by the bound is not counted.
             current_ = best_ = clamp(best_, 1, limit_);
+            trial_ = 0;
             frames_ = 0;
             time_ = 0;
             slowest_ = 0;
@@ -66,7 +68,7 @@ void ThreadTuner::frame_done(int32_t threads, int64_t nanoseconds) {
         frames_ = 0;
         time_ = 0;
         slowest_ = 0;
-        window_done(threads, per_frame);
+        window_done(threads, per_frame, true);
         return;
     }
     if ((frames_ >= window_frames && time_ >= window_nanoseconds) || frames_ >= most_window_frames) {
@@ -76,30 +78,35 @@ void ThreadTuner::frame_done(int32_t threads, int64_t nanoseconds) {
         frames_ = 0;
         time_ = 0;
         slowest_ = 0;
-        window_done(threads, per_frame);
+        window_done(threads, per_frame, false);
     }
 }
 
-// The count with the shortest frames among those timed within the bound;
-// the smaller count on a tie.
-int32_t ThreadTuner::choose() const {
-    int32_t chosen = 0;
-    const int32_t most = limit_ < room_ ? limit_ : room_;
-    for (int32_t count = 1; count <= most; ++count) {
-        if (per_frame_[count] == 0) continue;
-        if (chosen == 0 || beats(count, per_frame_[count], chosen, per_frame_[chosen])) chosen = count;
+namespace {
+
+// The middle one of a trial's window times.
+int64_t median(const int64_t* times, int32_t count) {
+    int64_t sorted[ThreadTuner::trial_windows];
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t place = i;
+        for (; place > 0 && sorted[place - 1] > times[i]; --place) sorted[place] = sorted[place - 1];
+        sorted[place] = times[i];
     }
-    return chosen == 0 ? 1 : chosen;
+    return sorted[count / 2];
 }
 
-void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
+}  // namespace
+
+void ThreadTuner::window_done(int32_t threads, int64_t per_frame, bool cut_short) {
+    if (per_frame < 1) per_frame = 1;
+    if (trial_ != 0) return trial_window_done(threads, per_frame, cut_short);
     // The kept count's time is the mean of its windows, the latest weighing
     // half, so that one window held up by the system does not decide alone;
-    // any other count's is its latest window (what it measured before may
-    // be long out of date).
-    if (per_frame < 1) per_frame = 1;
+    // any other count's is its latest (what it measured before may be long
+    // out of date).
     int64_t& time = per_frame_[threads];
     time = time == 0 || threads != best_ ? per_frame : (time + per_frame) / 2;
+    const int32_t most = room_bound();
     if (climbing_) {
         // Double while doubling may pay; the climb ends at the first count
         // that is clearly slower than the best so far, or at the bound. A
@@ -109,44 +116,67 @@ void ThreadTuner::window_done(int32_t threads, int64_t per_frame) {
         const int32_t before = best_;
         if (threads == 1 || beats(threads, per_frame_[threads], before, per_frame_[before])) best_ = threads;
         const bool still_close = per_frame_[threads] * 4 <= per_frame_[best_] * 5;
-        const int32_t most = limit_ < room_ ? limit_ : room_;
         if ((best_ == threads || still_close) && threads < most) {
             current_ = clamp(threads * 2, 1, most);
             return;
         }
+        // A climb ended by one slow window is looked at again first, with
+        // trials, which one window does not decide.
         climbing_ = false;
         windows_ = 0;
+        probe_down_ = best_ >= most;
         current_ = best_;
         return;
     }
-    const bool probing = threads != best_;
-    if (probing) {
-        // The probe replaces the kept count only when clearly faster.
-        // A probe that wins is followed by one further the same way; one
-        // that loses by one the other way, later.
-        if (beats(threads, per_frame_[threads], best_, per_frame_[best_])) {
-            best_ = threads;
-            probe_wait_ = probe_every;
-        } else {
-            probe_down_ = !probe_down_;
-            if (probe_wait_ < most_probe_every) probe_wait_ *= 2;
-        }
-    } else {
-        // The kept count got slower: another timed count may now be better.
-        const int32_t chosen = choose();
-        if (beats(chosen, per_frame_[chosen], best_, per_frame_[best_])) best_ = chosen;
-    }
     current_ = best_;
-    if (probing || ++windows_ < probe_wait_) return;
+    if (++windows_ < probe_wait_) return;
     windows_ = 0;
     // A neighbour a quarter of the count away (rounded up, so that a step
     // up can gain more than the margin asks).
     const int32_t step = (best_ + 3) / 4;
     const bool down = probe_down_;
-    const int32_t most = limit_ < room_ ? limit_ : room_;
-    int32_t probe = down ? best_ - step : best_ + step;
-    if (probe < 1 || probe > most) probe = down ? best_ + step : best_ - step;
+    int32_t trial = down ? best_ - step : best_ + step;
+    if (trial < 1 || trial > most) trial = down ? best_ + step : best_ - step;
     // The machine has less room than the kept count: try what it has.
-    if (best_ > most) probe = most;
-    if (probe >= 1 && probe <= most) current_ = probe;
+    if (best_ > most) trial = most;
+    if (trial < 1 || trial > most || trial == best_) return;
+    trial_ = current_ = trial;
+    trial_done_ = 0;
+    kept_times_[0] = per_frame;
+}
+
+// In a trial, windows at the neighbour and at the kept count take turns,
+// beginning with the neighbour; the kept count's window before the trial is
+// the first of its own.
+void ThreadTuner::trial_window_done(int32_t threads, int64_t per_frame, bool cut_short) {
+    if (threads == trial_) {
+        if (cut_short) return end_trial(false, per_frame);
+        trial_times_[trial_done_++] = per_frame;
+        if (trial_done_ == trial_windows) {
+            const int64_t trial_time = median(trial_times_, trial_windows);
+            return end_trial(beats(trial_, trial_time, best_, median(kept_times_, trial_windows)), trial_time);
+        }
+        current_ = best_;
+        return;
+    }
+    int64_t& time = per_frame_[best_];
+    time = time == 0 ? per_frame : (time + per_frame) / 2;
+    kept_times_[trial_done_ < trial_windows ? trial_done_ : trial_windows - 1] = per_frame;
+    current_ = trial_;
+}
+
+// A neighbour that wins is kept and followed by a trial further the same
+// way; one that loses by a trial the other way, later.
+void ThreadTuner::end_trial(bool won, int64_t trial_time) {
+    per_frame_[trial_] = trial_time;
+    if (won) {
+        best_ = trial_;
+        probe_wait_ = probe_every;
+    } else {
+        probe_down_ = !probe_down_;
+        if (probe_wait_ < most_probe_every) probe_wait_ *= 2;
+    }
+    trial_ = 0;
+    windows_ = 0;
+    current_ = best_;
 }

@@ -1,8 +1,12 @@
 // The number of threads the next frame is drawn with, chosen from the times
 // of the frames before it: frames are timed in windows of a few at one
 // count, the count with the shortest frames is kept, and now and then a
-// window at a neighbouring count tells whether it has become better (the
-// machine got busier or idler, the frame bigger or smaller). At the start the
+// neighbouring count is tried to tell whether it has become better (the
+// machine got busier or idler, the frame bigger or smaller). A trial is a
+// few windows at the neighbour, each following one at the kept count, and
+// their medians are compared: what the machine's other work does to frames
+// then falls on both counts alike, and one window held up does not decide.
+// At the start the
 // counts 1, 2, 4, 8, ... are tried while each is at most a quarter slower
 // than the best before it (two threads can gain little where four gain
 // much), so a frame that gains nothing from threads is soon drawn by one
@@ -28,9 +32,8 @@ public:
     // measured no longer holds.
     void forget();
     // The most threads the machine's processors have room for now, beside
-    // its other work (1 .. ceiling): no count above it is tried, and none
-    // above it is taken from earlier times. The count in use is left to
-    // its times.
+    // its other work (1 .. ceiling): no count above it is tried. A kept
+    // count above it stays until a trial at the room shows it slower.
     void set_room(int32_t room);
     int32_t room() const { return room_; }
 
@@ -48,10 +51,15 @@ public:
     // wins brings it back.
     static constexpr int32_t probe_every = 4;
     static constexpr int32_t most_probe_every = 64;
+    // Windows at the neighbour in one trial, each after one at the kept count.
+    static constexpr int32_t trial_windows = 3;
 
 private:
-    void window_done(int32_t threads, int64_t per_frame);
-    int32_t choose() const;
+    // A window's frame time; cut_short: a window on trial ended early, lost.
+    void window_done(int32_t threads, int64_t per_frame, bool cut_short);
+    void trial_window_done(int32_t threads, int64_t per_frame, bool cut_short);
+    void end_trial(bool won, int64_t trial_time);
+    int32_t room_bound() const { return limit_ < room_ ? limit_ : room_; }
 
     int32_t ceiling_ = 1;
     int32_t limit_ = 1;
@@ -62,6 +70,12 @@ private:
     int32_t windows_ = 0;   // since the last probe
     int32_t probe_wait_ = probe_every;
     bool probe_down_ = true;
+    // The trial under way (0: none): the neighbour, and the windows timed
+    // at it and at the kept count since it began.
+    int32_t trial_ = 0;
+    int32_t trial_done_ = 0;
+    int64_t trial_times_[trial_windows] = {};
+    int64_t kept_times_[trial_windows] = {};
     int32_t frames_ = 0;    // of the window being timed
     int64_t time_ = 0;
     int64_t slowest_ = 0;   // its slowest frame

@@ -100,6 +100,44 @@ TEST(ThreadTuner, FollowsALoadThatComesAndGoes) {
     EXPECT_GE(tuner.best(), 10) << "after the load";
 }
 
+TEST(ThreadTuner, StaysNearTheFastestCountThroughBurstsOfOtherWork) {
+    // The machine's other work now and then slows frames for a stretch of
+    // them (as a neighbour's build does), the more the more threads they
+    // use, since each waits for a core; between the stretches single frames
+    // are held up. Over a few such runs the frames' time, counted without
+    // the other work, stays within a tenth of the fastest count's on the
+    // whole: the count comes back up after each stretch, and one slow
+    // window does not take it down.
+    const auto clean = parallel(8000000, 15000);
+    double sum = 0;
+    int counted = 0;
+    for (uint32_t run = 1; run <= 5; ++run) {
+        ThreadTuner tuner(15);
+        uint32_t seed = run * 7919;
+        const auto random = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        int32_t stretch_left = 0;
+        for (int frame = 0; frame < 6000; ++frame) {
+            if (stretch_left == 0 && random() % 100 == 0) stretch_left = 20 + static_cast<int32_t>(random() % 60);
+            const int32_t threads = tuner.next(ThreadTuner::max_threads);
+            int64_t time = clean(threads);
+            if (stretch_left > 0) {
+                --stretch_left;
+                time += time * 2 * static_cast<int64_t>(random() % 100) * threads / (100 * 15);
+            } else if (random() % 20 == 0) {
+                time *= 3;
+            }
+            tuner.frame_done(threads, time);
+            if (frame < 500) continue;
+            sum += static_cast<double>(clean(threads));
+            ++counted;
+        }
+    }
+    EXPECT_LE(sum / counted, 1.10 * static_cast<double>(clean(15)));
+}
+
 // The counts tried, frame by frame, while the machine has room for room
 // threads.
 std::vector<int32_t> counts_tried(ThreadTuner& tuner, int frames, int32_t room,
