@@ -64,41 +64,47 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
 // Fan triangles that reach the band's rows, staged so that those that draw
 // nothing are told four at a time (raster_detail::may_draw) and passed over
 // before their set-up: each triangle's polygon (its corners in the stream),
-// the place of its second corner there, and its corners' columns and rows.
-// Tail lanes of the last group hold whatever was staged before, or zero.
+// its corners' vertex numbers, columns and rows. Tail lanes of the last
+// group hold whatever was staged before, or zero.
 class StagedTriangles {
 public:
     static constexpr int room = 256;
 
-    // Stages a triangle; it is kept only if reaching is true.
-    void put(const uint16_t* index, int32_t second_corner, const Float3& a, const Float3& b, const Float3& c,
-             bool reaching) {
+    // Stages triangle (a, b, c) with its points; it is kept only if reaching
+    // is true.
+    void put(const uint16_t* index, uint16_t a, uint16_t b, uint16_t c, const Float3& pa, const Float3& pb,
+             const Float3& pc, bool reaching) {
         polygon[count_] = index;
-        second[count_] = second_corner;
-        x_[0][count_] = a.x;
-        x_[1][count_] = b.x;
-        x_[2][count_] = c.x;
-        y_[0][count_] = a.y;
-        y_[1][count_] = b.y;
-        y_[2][count_] = c.y;
+        vertex[0][count_] = a;
+        vertex[1][count_] = b;
+        vertex[2][count_] = c;
+        x_[0][count_] = pa.x;
+        x_[1][count_] = pb.x;
+        x_[2][count_] = pc.x;
+        y_[0][count_] = pa.y;
+        y_[1][count_] = pb.y;
+        y_[2][count_] = pc.y;
         count_ += reaching;
     }
     int count() const { return count_; }
     bool full() const { return count_ == room; }
     void clear() { count_ = 0; }
 
-    // Puts the staged triangles that may draw into order, in stream order;
+    // Puts the staged triangles that may draw into order, in stream order,
+    // with their vertex numbers sorted by row as the fillers sort them;
     // returns their count. The outcomes are random from one triangle to the
     // next: none is branched on.
-    int cull(RowBand rows, int32_t width) {
+    __attribute__((always_inline)) int cull(RowBand rows, int32_t width) {
         int drawn = 0;
         for (int s = 0; s < count_; s += 4) {
             raster_detail::CornerLanes lanes;
             for (int k = 0; k < 3; ++k) {
+                __builtin_memcpy(&lanes.vertex[k], vertex[k] + s, sizeof lanes.vertex[k]);
                 __builtin_memcpy(&lanes.x[k], x_[k] + s, sizeof lanes.x[k]);
                 __builtin_memcpy(&lanes.y[k], y_[k] + s, sizeof lanes.y[k]);
             }
             const raster_detail::IntLanes may = raster_detail::may_draw(lanes, rows, width);
+            for (int k = 0; k < 3; ++k) __builtin_memcpy(vertex[k] + s, &lanes.vertex[k], sizeof lanes.vertex[k]);
             const int lanes_staged = count_ - s < 4 ? count_ - s : 4;
             for (int k = 0; k < lanes_staged; ++k) {
                 order[drawn] = s + k;
@@ -109,7 +115,7 @@ public:
     }
 
     const uint16_t* polygon[room];
-    int32_t second[room];
+    alignas(16) int32_t vertex[3][room + 4] = {};
     int32_t order[room];
 
 private:
@@ -169,12 +175,11 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
                 polygon = index;
                 style.polygon(index);
             }
-            // The corners, then sorted by row as the fillers sort them.
+            // The corners, sorted already.
             Corners<N> c;
-            style.corner(c, 0, index[0]);
-            style.corner(c, 1, index[staged.second[s]]);
-            style.corner(c, 2, index[staged.second[s] + 1]);
-            raster_detail::sort_corners(c);
+            style.corner(c, 0, static_cast<uint16_t>(staged.vertex[0][s]));
+            style.corner(c, 1, static_cast<uint16_t>(staged.vertex[1][s]));
+            style.corner(c, 2, static_cast<uint16_t>(staged.vertex[2][s]));
             work += 1 + raster_detail::scan_triangle(target, c, style.rule(), rows);
             if (work < work_between_checks) continue;
             if (checks && checks->stopping(work)) return false;
@@ -214,7 +219,7 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
                 const Float3& third = points[index[i + 1]];
                 const float y0 = first.y, y1 = second.y, y2 = third.y;
                 const bool outside = (y0 < top && y1 < top && y2 < top) || (y0 >= end && y1 >= end && y2 >= end);
-                staged.put(index, static_cast<int32_t>(i), first, second, third, !outside);
+                staged.put(index, index[0], index[i], index[i + 1], first, second, third, !outside);
                 if (staged.full() && !draw_staged()) return;
             }
         }
