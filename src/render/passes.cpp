@@ -28,39 +28,6 @@ constexpr int facing_batch = 256;
 // few and one of small ones after many.
 constexpr int32_t work_between_checks = 512;
 
-// A band of a pass drawn from the frame's list of the triangles drawn
-// (walk_polygons below, when the frame has one): faced and sorted already, in
-// stream order, and only those in the band's bin, the ones that reach its
-// rows, are looked at.
-template <class Style>
-inline __attribute__((always_inline)) void draw_listed(const RenderContext& frame, Style& style,
-                                                       const PassBand& band, RowBand rows) {
-    constexpr int N = Style::values;
-    const uint16_t* const polys = frame.scene.lwopolys;
-    const TriangleList& list = *band.listed;
-    BandPool* const checks = band.pool;
-    uint32_t polygon = UINT32_MAX;
-    int32_t work = 0;
-    // The visit is inlined into the loop, and so into both the portable and
-    // the wide form of the pass: called out of line it would be one function,
-    // compiled without the wide instructions, and a call for each triangle.
-    list.for_each(band.band, rows, [&](const ListedTriangle& t) __attribute__((always_inline)) {
-        if (t.polygon != polygon) {
-            polygon = t.polygon;
-            style.polygon(list.polygon_words(polys, polygon) + 1);
-        }
-        Corners<N> c;
-        style.corner(c, 0, t.corner[0]);
-        style.corner(c, 1, t.corner[1]);
-        style.corner(c, 2, t.corner[2]);
-        work += 1 + raster_detail::scan_triangle(frame.target, c, style.rule(), rows);
-        if (work < work_between_checks) return true;
-        if (checks && checks->stopping(work)) return false;
-        work = 0;
-        return true;
-    });
-}
-
 // Fan triangles that reach the band's rows, staged so that those that draw
 // nothing are told four at a time (raster_detail::may_draw) and passed over
 // before their set-up: each triangle's polygon (its corners in the stream),
@@ -94,6 +61,7 @@ public:
     // with their vertex numbers sorted by row as the fillers sort them;
     // returns their count. The outcomes are random from one triangle to the
     // next: none is branched on.
+    template <bool Sorted>
     __attribute__((always_inline)) int cull(RowBand rows, int32_t width) {
         int drawn = 0;
         for (int s = 0; s < count_; s += 4) {
@@ -103,7 +71,7 @@ public:
                 __builtin_memcpy(&lanes.x[k], x_[k] + s, sizeof lanes.x[k]);
                 __builtin_memcpy(&lanes.y[k], y_[k] + s, sizeof lanes.y[k]);
             }
-            const raster_detail::IntLanes may = raster_detail::may_draw(lanes, rows, width);
+            const raster_detail::IntLanes may = raster_detail::may_draw<Sorted>(lanes, rows, width);
             for (int k = 0; k < 3; ++k) __builtin_memcpy(vertex[k] + s, &lanes.vertex[k], sizeof lanes.vertex[k]);
             const int lanes_staged = count_ - s < 4 ? count_ - s : 4;
             for (int k = 0; k < lanes_staged; ++k) {
@@ -124,6 +92,74 @@ private:
     alignas(16) float y_[3][room + 4] = {};
 };
 
+// Draws the staged triangles that may draw, in stream order, the style told
+// of each polygon (its corners in the stream) before its first one; false
+// when the frame is to be abandoned. Sorted: the staged corners are sorted by
+// row already.
+template <bool Sorted, class Style>
+inline __attribute__((always_inline)) bool draw_staged(const RenderTarget& target, Style& style,
+                                                       StagedTriangles& staged, RowBand rows, BandPool* checks,
+                                                       const uint16_t*& polygon, int32_t& work) {
+    constexpr int N = Style::values;
+    const int drawn = staged.cull<Sorted>(rows, target.width);
+    // A triangle passed over counts one, as its work is the lanes'.
+    work += staged.count() - drawn;
+    staged.clear();
+    for (int d = 0; d < drawn; ++d) {
+        const int s = staged.order[d];
+        const uint16_t* const index = staged.polygon[s];
+        if (index != polygon) {
+            polygon = index;
+            style.polygon(index);
+        }
+        // The corners, sorted already.
+        Corners<N> c;
+        style.corner(c, 0, static_cast<uint16_t>(staged.vertex[0][s]));
+        style.corner(c, 1, static_cast<uint16_t>(staged.vertex[1][s]));
+        style.corner(c, 2, static_cast<uint16_t>(staged.vertex[2][s]));
+        work += 1 + raster_detail::scan_triangle(target, c, style.rule(), rows);
+        if (work < work_between_checks) continue;
+        if (checks && checks->stopping(work)) return false;
+        work = 0;
+    }
+    return true;
+}
+
+// A band of a pass drawn from the frame's list of the triangles drawn
+// (walk_polygons below, when the frame has one): faced and sorted already, in
+// stream order, and only those in the band's bin, the ones that reach its
+// rows, are looked at; they are staged, as in walk_polygons, so that those
+// that draw nothing are passed over before their set-up.
+template <class Style>
+inline __attribute__((always_inline)) void draw_listed(const RenderContext& frame, Style& style,
+                                                       const PassBand& band, RowBand rows) {
+    const uint16_t* const polys = frame.scene.lwopolys;
+    const Float3* const points = frame.scene.lwopoints3;
+    const TriangleList& list = *band.listed;
+    BandPool* const checks = band.pool;
+    uint32_t polygon_number = UINT32_MAX;
+    const uint16_t* index = nullptr;
+    StagedTriangles staged;
+    const uint16_t* polygon = nullptr;
+    int32_t work = 0;
+    // The visit is inlined into the loop, and so into both the portable and
+    // the wide form of the pass: called out of line it would be one function,
+    // compiled without the wide instructions, and a call for each triangle.
+    bool going = true;
+    list.for_each(band.band, rows, [&](const ListedTriangle& t) __attribute__((always_inline)) {
+        if (t.polygon != polygon_number) {
+            polygon_number = t.polygon;
+            index = list.polygon_words(polys, polygon_number) + 1;
+        }
+        const uint16_t a = t.corner[0], b = t.corner[1], c = t.corner[2];
+        staged.put(index, a, b, c, points[a], points[b], points[c], true);
+        if (!staged.full()) return true;
+        going = draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work);
+        return going;
+    });
+    if (going) draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work);
+}
+
 // Walks the polygon stream: facing test on the first three corners, then the
 // fan (P1, P2, P3), (P1, P3, P4), ... handed to the scan conversion with the
 // style's values and pixel rule. Polygons of fewer than three corners are
@@ -138,7 +174,6 @@ private:
 template <class Style>
 inline __attribute__((always_inline)) void walk_polygons(const RenderContext& frame, Style& style,
                                                          const PassBand& band) {
-    constexpr int N = Style::values;
     const RenderTarget& target = frame.target;
     const RowBand rows = raster_detail::drawn_rows(target, band.rows);
     if (rows.begin >= rows.end) return;
@@ -158,35 +193,9 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
     BandPool* const checks = band.pool;
     int32_t work = 0;
 
-    // Draws the staged triangles that may draw, in stream order, the style
-    // told of each polygon before its first one; false when the frame is to
-    // be abandoned.
     StagedTriangles staged;
     const uint16_t* polygon = nullptr;
-    auto draw_staged = [&]() __attribute__((always_inline)) {
-        const int drawn = staged.cull(rows, target.width);
-        // A triangle passed over counts one, as its work is the lanes'.
-        work += staged.count() - drawn;
-        staged.clear();
-        for (int d = 0; d < drawn; ++d) {
-            const int s = staged.order[d];
-            const uint16_t* const index = staged.polygon[s];
-            if (index != polygon) {
-                polygon = index;
-                style.polygon(index);
-            }
-            // The corners, sorted already.
-            Corners<N> c;
-            style.corner(c, 0, static_cast<uint16_t>(staged.vertex[0][s]));
-            style.corner(c, 1, static_cast<uint16_t>(staged.vertex[1][s]));
-            style.corner(c, 2, static_cast<uint16_t>(staged.vertex[2][s]));
-            work += 1 + raster_detail::scan_triangle(target, c, style.rule(), rows);
-            if (work < work_between_checks) continue;
-            if (checks && checks->stopping(work)) return false;
-            work = 0;
-        }
-        return true;
-    };
+    const auto draw = [&] { return draw_staged<false>(target, style, staged, rows, checks, polygon, work); };
 
     int64_t k = 0;
     while (k < words) {
@@ -220,11 +229,11 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
                 const float y0 = first.y, y1 = second.y, y2 = third.y;
                 const bool outside = (y0 < top && y1 < top && y2 < top) || (y0 >= end && y1 >= end && y2 >= end);
                 staged.put(index, index[0], index[i], index[i + 1], first, second, third, !outside);
-                if (staged.full() && !draw_staged()) return;
+                if (staged.full() && !draw()) return;
             }
         }
     }
-    draw_staged();
+    draw();
 }
 
 struct ZlightStyle {
