@@ -76,6 +76,15 @@ DotList::BandReach DotList::reach_of(const DotRun& run) const {
     const int64_t sprite_end = static_cast<int64_t>(dot_sprite_side) << 16;
     int64_t rows = std::min<int64_t>(run.rows, static_cast<int64_t>(run.count) + 2);
     while (rows > 1 && run.v + (rows - 1) * static_cast<int64_t>(run.step) >= sprite_end) --rows;
+    // Most dots lie within the frame's columns: their bytes run from their
+    // first row to their last, whose bands the table gives.
+    const int64_t column = run.start - static_cast<int64_t>(run.row) * width_;
+    if (column >= 0 && column + run.count <= width_) {
+        const int32_t last_row = run.row + static_cast<int32_t>(rows) - 1;
+        if (band_table_) return BandReach{band_of_row_[run.row], band_of_row_[last_row]};
+        return BandReach{static_cast<uint8_t>(bands_.band_of(run.row)), static_cast<uint8_t>(bands_.band_of(last_row))};
+    }
+    // Those off the left or right edge run on through the neighbouring rows.
     const int64_t first = std::max<int64_t>(run.start, 0);
     const int64_t end = std::min<int64_t>(run.start + (rows - 1) * width_ + run.count, band_byte_[bands_.count]);
     if (first >= end) return BandReach{1, 0};

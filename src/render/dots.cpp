@@ -44,8 +44,10 @@ inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, doub
     const int64_t u_start = static_cast<int64_t>(std::fma(-fx, step_d, step_d));
     int64_t v = static_cast<int64_t>(std::fma(-fy, step_d, step_d));
     if (u_start >= sprite_end) return false;
-    // Pixels per row: the u values u_start, u_start + step, ... below the end.
-    const int64_t count = (sprite_end - u_start + step - 1) / step;
+    // Pixels per row: the u values u_start, u_start + step, ... below the end
+    // (u_start lies within 0 .. 2 steps and below the end, so the sum fits 32
+    // bits unsigned, whose division is the quicker).
+    const int64_t count = static_cast<uint32_t>(sprite_end - u_start + step - 1) / static_cast<uint32_t>(step);
 
     // Rows 0 .. 5 and the last five are never written: skip the sprite rows
     // that fall on them.
@@ -57,7 +59,8 @@ inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, doub
     }
     if (v >= sprite_end || row > last_row) return false;
     run = DotRun{row * frame_width + x0, static_cast<int32_t>(last_row - row + 1), static_cast<int32_t>(count),
-                 static_cast<int32_t>(step), static_cast<int32_t>(u_start), static_cast<int32_t>(v)};
+                 static_cast<int32_t>(step), static_cast<int32_t>(u_start), static_cast<int32_t>(v),
+                 static_cast<int32_t>(row)};
     return true;
 }
 

@@ -65,6 +65,7 @@ struct DotRun {
     int32_t step;     // the sprite's step per pixel and per row, 16.16
     int32_t u_start;  // the sprite column of its first pixel in a row, 16.16
     int32_t v;        // the sprite row of its first row, 16.16
+    int32_t row;      // its first row (6 .. height - 6): start is row * width + its first column
 };
 // The dot of half-size r centred at (x, y) in a frame of that size; false
 // when it writes nothing.
