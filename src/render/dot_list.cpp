@@ -69,13 +69,8 @@ inline int32_t DotList::band_of_byte(int64_t byte) const {
 
 DotList::BandReach DotList::reach_of(const DotRun& run) const {
     // The bytes from the first pixel of its first row to the last of its
-    // last row, within the frame: every band they meet. Its rows are those
-    // whose sprite rows v, v + step, ... lie below the sprite's end: at most
-    // two more than its pixels in a row (its first sprite column and row lie
-    // within two steps of each other), and exactly those after a few tests.
-    const int64_t sprite_end = static_cast<int64_t>(dot_sprite_side) << 16;
-    int64_t rows = std::min<int64_t>(run.rows, static_cast<int64_t>(run.count) + 2);
-    while (rows > 1 && run.v + (rows - 1) * static_cast<int64_t>(run.step) >= sprite_end) --rows;
+    // last row, within the frame: every band they meet.
+    const int64_t rows = run.rows;
     // Most dots lie within the frame's columns: their bytes run from their
     // first row to their last, whose bands the table gives.
     const int64_t column = run.start - static_cast<int64_t>(run.row) * width_;

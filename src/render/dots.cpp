@@ -58,7 +58,11 @@ inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, doub
         row = 6;
     }
     if (v >= sprite_end || row > last_row) return false;
-    run = DotRun{row * frame_width + x0, static_cast<int32_t>(last_row - row + 1), static_cast<int32_t>(count),
+    // Its rows: those of the sprite rows v, v + step, ... below the end, down
+    // to the last row written.
+    const int64_t sprite_rows = static_cast<uint32_t>(sprite_end - v + step - 1) / static_cast<uint32_t>(step);
+    const int64_t rows = std::min(sprite_rows, last_row - row + 1);
+    run = DotRun{row * frame_width + x0, static_cast<int32_t>(rows), static_cast<int32_t>(count),
                  static_cast<int32_t>(step), static_cast<int32_t>(u_start), static_cast<int32_t>(v),
                  static_cast<int32_t>(row)};
     return true;
@@ -73,7 +77,7 @@ inline void dot_rows(const RenderTarget& target, const uint8_t* sprite, int32_t 
     uint8_t* const chunky = target.chunkybuf1;
     int64_t v = run.v;
     int64_t start = run.start;
-    for (int32_t k = 0; k < run.rows && v < sprite_end; ++k, v += step, start += width) {
+    for (int32_t k = 0; k < run.rows; ++k, v += step, start += width) {
         // A row's pixels run on from its first column through the buffer, so
         // a dot past the left or right edge continues on the neighbouring
         // row; the run is cut to the band's bytes (at most the buffer itself).

@@ -60,7 +60,7 @@ void draw_dot_effect(RenderContext& frame, RowBand band);
 // write and how it steps through the sprite.
 struct DotRun {
     int64_t start;    // the byte of its first row's first pixel: row * width + column (may lie off the frame)
-    int32_t rows;     // rows down to height - 6: it writes those whose sprite row v + k * step is below the end
+    int32_t rows;     // the rows it writes: those down to height - 6 whose sprite row v + k * step is below the end
     int32_t count;    // pixels in each row
     int32_t step;     // the sprite's step per pixel and per row, 16.16
     int32_t u_start;  // the sprite column of its first pixel in a row, 16.16
