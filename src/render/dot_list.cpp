@@ -168,7 +168,6 @@ void DotList::draw(const RenderTarget& target, const uint8_t* sprite, int32_t lu
         }
         const int32_t* const first = bin_first_.get() + static_cast<int64_t>(part) * (max_bands + 1);
         const DotRun* const bins = entries_.get() + entry_start(part);
-        for (const DotRun *run = bins + first[band], *const end = bins + first[band + 1]; run < end; ++run)
-            draw_dot_run(target, sprite, lum, *run, band_first, band_end);
+        draw_dot_runs(target, sprite, lum, bins + first[band], first[band + 1] - first[band], band_first, band_end);
     }
 }

@@ -68,6 +68,19 @@ inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, doub
     return true;
 }
 
+// Adds pixels first .. end - 1 of a dot's row, whose first pixel is row_start.
+inline void dot_row(uint8_t* row_start, const uint8_t* srow, int32_t lum, int64_t u_start, int64_t step, int64_t first,
+                    int64_t end) {
+    uint8_t* dst = row_start + first;
+    int64_t u = u_start + first * step;
+    for (int64_t c = first; c < end; ++c) {
+        const int64_t t = *dst + ((srow[u >> 16] * static_cast<int64_t>(lum)) >> 16);
+        *dst = static_cast<uint8_t>(t > 254 ? 255 : t);
+        ++dst;
+        u += step;
+    }
+}
+
 inline void dot_rows(const RenderTarget& target, const uint8_t* sprite, int32_t lum, const DotRun& run,
                      int64_t band_first, int64_t band_end) {
     const int64_t width = target.width;
@@ -77,26 +90,23 @@ inline void dot_rows(const RenderTarget& target, const uint8_t* sprite, int32_t 
     uint8_t* const chunky = target.chunkybuf1;
     int64_t v = run.v;
     int64_t start = run.start;
-    for (int32_t k = 0; k < run.rows; ++k, v += step, start += width) {
+    const int32_t rows = run.rows;
+    if (start >= band_first && start + (rows - 1) * width + count <= band_end) {
+        // Every byte of the dot within the band's: no row is cut.
+        for (int32_t k = 0; k < rows; ++k, v += step, start += width)
+            dot_row(chunky + start, sprite + (v >> 16) * dot_sprite_side, lum, u_start, step, 0, count);
+        return;
+    }
+    for (int32_t k = 0; k < rows; ++k, v += step, start += width) {
         // A row's pixels run on from its first column through the buffer, so
         // a dot past the left or right edge continues on the neighbouring
         // row; the run is cut to the band's bytes (at most the buffer itself).
         const int64_t first = start < band_first ? band_first - start : 0;
         const int64_t end = start + count > band_end ? band_end - start : count;
         if (first >= end) continue;
-
-        const uint8_t* const srow = sprite + (v >> 16) * dot_sprite_side;
-        uint8_t* dst = chunky + (start + first);
-        int64_t u = u_start + first * step;
-        for (int64_t c = first; c < end; ++c) {
-            const int64_t t = *dst + ((srow[u >> 16] * static_cast<int64_t>(lum)) >> 16);
-            *dst = static_cast<uint8_t>(t > 254 ? 255 : t);
-            ++dst;
-            u += step;
-        }
+        dot_row(chunky + start, sprite + (v >> 16) * dot_sprite_side, lum, u_start, step, first, end);
     }
 }
-
 
 // The bytes of the frame a band owns: its rows, end to end.
 struct BandBytes {
@@ -170,6 +180,11 @@ bool set_up_dot(int32_t width, int32_t height, double x, double y, double r, Dot
 void draw_dot_run(const RenderTarget& target, const uint8_t* sprite, int32_t lum, const DotRun& run,
                   int64_t band_first, int64_t band_end) {
     dot_rows(target, sprite, lum, run, band_first, band_end);
+}
+
+void draw_dot_runs(const RenderTarget& target, const uint8_t* sprite, int32_t lum, const DotRun* runs, int64_t count,
+                   int64_t band_first, int64_t band_end) {
+    for (int64_t i = 0; i < count; ++i) dot_rows(target, sprite, lum, runs[i], band_first, band_end);
 }
 
 void draw_vertex_dots(RenderContext& frame) { draw_vertex_dots(frame, RowBand{0, frame.target.height}); }

@@ -75,6 +75,9 @@ bool set_up_dot(int32_t width, int32_t height, double x, double y, double r, Dot
 // the band's bytes.
 void draw_dot_run(const RenderTarget& target, const uint8_t* sprite, int32_t lum, const DotRun& run,
                   int64_t first, int64_t end);
+// draw_dot_run for each of count set-up dots, in order.
+void draw_dot_runs(const RenderTarget& target, const uint8_t* sprite, int32_t lum, const DotRun* runs, int64_t count,
+                   int64_t first, int64_t end);
 
 // A dot as splat_dot takes it: centre x, y and half-size r.
 struct PlacedDot {
