@@ -58,7 +58,7 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
         if (checks && checks->stopping(work)) return false;
         work = 0;
         return true;
-    });
+    }, [&](int32_t part) { return list.wait_listed(part, [checks] { return checks && checks->stopping(1); }); });
 }
 
 // Walks the polygon stream: facing test on the first three corners, then the
