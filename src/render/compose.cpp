@@ -282,7 +282,10 @@ void compose(RenderContext& frame, Planner planner) {
     // frame before had them.
     BandOrder* const order = list ? frame.band_order : nullptr;
     DrawJob draw(frame, plan, list, dots, order ? order->plan(bands, threads) : nullptr);
-    stages[stage_count++] = BandStage{&draw, bands};
+    // A listed frame's bands begin while the last parts are listed: the
+    // background and depth buffer first, then each part's triangles once it
+    // is listed.
+    stages[stage_count++] = BandStage{&draw, bands, list != nullptr};
 
     if (pool) {
         pool->run(stages, stage_count);

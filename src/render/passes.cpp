@@ -58,8 +58,65 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
         if (checks && checks->stopping(work)) return false;
         work = 0;
         return true;
-    });
+    }, [&](int32_t part) { return list.wait_listed(part, [checks] { return checks && checks->stopping(1); }); });
 }
+
+// Fan triangles that reach the band's rows, staged so that those that draw
+// nothing are told four at a time (raster_detail::may_draw) and passed over
+// before their set-up: each triangle's polygon (its corners in the stream),
+// the place of its second corner there, and its corners' columns and rows.
+// Tail lanes of the last group hold whatever was staged before, or zero.
+class StagedTriangles {
+public:
+    static constexpr int room = 256;
+
+    // Stages a triangle; it is kept only if reaching is true.
+    void put(const uint16_t* index, int32_t second_corner, const Float3& a, const Float3& b, const Float3& c,
+             bool reaching) {
+        polygon[count_] = index;
+        second[count_] = second_corner;
+        x_[0][count_] = a.x;
+        x_[1][count_] = b.x;
+        x_[2][count_] = c.x;
+        y_[0][count_] = a.y;
+        y_[1][count_] = b.y;
+        y_[2][count_] = c.y;
+        count_ += reaching;
+    }
+    int count() const { return count_; }
+    bool full() const { return count_ == room; }
+    void clear() { count_ = 0; }
+
+    // Puts the staged triangles that may draw into order, in stream order;
+    // returns their count. The outcomes are random from one triangle to the
+    // next: none is branched on.
+    int cull(RowBand rows, int32_t width) {
+        int drawn = 0;
+        for (int s = 0; s < count_; s += 4) {
+            raster_detail::CornerLanes lanes;
+            for (int k = 0; k < 3; ++k) {
+                __builtin_memcpy(&lanes.x[k], x_[k] + s, sizeof lanes.x[k]);
+                __builtin_memcpy(&lanes.y[k], y_[k] + s, sizeof lanes.y[k]);
+            }
+            const raster_detail::IntLanes may = raster_detail::may_draw(lanes, rows, width);
+            const int lanes_staged = count_ - s < 4 ? count_ - s : 4;
+            for (int k = 0; k < lanes_staged; ++k) {
+                order[drawn] = s + k;
+                drawn += may[k] & 1;
+            }
+        }
+        return drawn;
+    }
+
+    const uint16_t* polygon[room];
+    int32_t second[room];
+    int32_t order[room];
+
+private:
+    int count_ = 0;
+    alignas(16) float x_[3][room + 4] = {};
+    alignas(16) float y_[3][room + 4] = {};
+};
 
 // Walks the polygon stream: facing test on the first three corners, then the
 // fan (P1, P2, P3), (P1, P3, P4), ... handed to the scan conversion with the
@@ -69,8 +126,9 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
 //
 // Only the rows of band are drawn: the stream is walked whole and in order,
 // so each pixel sees the same triangles in the same order whatever the bands,
-// and a triangle whose corners all lie above or all below the band's rows is
-// passed over before its set-up.
+// and a triangle whose corners all lie above or all below the band's rows,
+// or that the lanes of StagedTriangles find to draw nothing, is passed over
+// before its set-up.
 template <class Style>
 inline __attribute__((always_inline)) void walk_polygons(const RenderContext& frame, Style& style,
                                                          const PassBand& band) {
@@ -93,6 +151,37 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
     const bool draw_back = frame.flags.flipped == 1;
     BandPool* const checks = band.pool;
     int32_t work = 0;
+
+    // Draws the staged triangles that may draw, in stream order, the style
+    // told of each polygon before its first one; false when the frame is to
+    // be abandoned.
+    StagedTriangles staged;
+    const uint16_t* polygon = nullptr;
+    auto draw_staged = [&]() __attribute__((always_inline)) {
+        const int drawn = staged.cull(rows, target.width);
+        // A triangle passed over counts one, as its work is the lanes'.
+        work += staged.count() - drawn;
+        staged.clear();
+        for (int d = 0; d < drawn; ++d) {
+            const int s = staged.order[d];
+            const uint16_t* const index = staged.polygon[s];
+            if (index != polygon) {
+                polygon = index;
+                style.polygon(index);
+            }
+            // The corners, then sorted by row as the fillers sort them.
+            Corners<N> c;
+            style.corner(c, 0, index[0]);
+            style.corner(c, 1, index[staged.second[s]]);
+            style.corner(c, 2, index[staged.second[s] + 1]);
+            raster_detail::sort_corners(c);
+            work += 1 + raster_detail::scan_triangle(target, c, style.rule(), rows);
+            if (work < work_between_checks) continue;
+            if (checks && checks->stopping(work)) return false;
+            work = 0;
+        }
+        return true;
+    };
 
     int64_t k = 0;
     while (k < words) {
@@ -119,26 +208,18 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
         for (int p = 0; p < count; ++p) {
             const int64_t n = polys[listed[p]];
             const uint16_t* const index = polys + listed[p] + 1;
-            style.polygon(index);
             const Float3& first = points[index[0]];
             for (int64_t i = 1; i < n - 1; ++i) {
                 const Float3& second = points[index[i]];
                 const Float3& third = points[index[i + 1]];
                 const float y0 = first.y, y1 = second.y, y2 = third.y;
-                if ((y0 < top && y1 < top && y2 < top) || (y0 >= end && y1 >= end && y2 >= end)) continue;
-                // The corners, then sorted by row as the fillers sort them.
-                Corners<N> c;
-                style.corner(c, 0, index[0]);
-                style.corner(c, 1, index[i]);
-                style.corner(c, 2, index[i + 1]);
-                raster_detail::sort_corners(c);
-                work += 1 + raster_detail::scan_triangle(target, c, style.rule(), rows);
-                if (work < work_between_checks) continue;
-                if (checks && checks->stopping(work)) return;
-                work = 0;
+                const bool outside = (y0 < top && y1 < top && y2 < top) || (y0 >= end && y1 >= end && y2 >= end);
+                staged.put(index, static_cast<int32_t>(i), first, second, third, !outside);
+                if (staged.full() && !draw_staged()) return;
             }
         }
     }
+    draw_staged();
 }
 
 struct ZlightStyle {

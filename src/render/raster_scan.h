@@ -71,6 +71,9 @@ inline IntLanes select(IntLanes mask, IntLanes a, IntLanes b) { return (a & mask
 inline Lanes select(IntLanes mask, Lanes a, Lanes b) {
     return reinterpret_cast<Lanes>(select(mask, reinterpret_cast<IntLanes>(a), reinterpret_cast<IntLanes>(b)));
 }
+inline FixedLanes select(IntLanes mask, FixedLanes a, FixedLanes b) {
+    return reinterpret_cast<FixedLanes>(select(mask, reinterpret_cast<IntLanes>(a), reinterpret_cast<IntLanes>(b)));
+}
 inline IntLanes min(IntLanes a, IntLanes b) { return select(a < b, a, b); }
 inline IntLanes max(IntLanes a, IntLanes b) { return select(a > b, a, b); }
 
@@ -356,6 +359,105 @@ inline __attribute__((always_inline)) int32_t scan_triangle(const RenderTarget& 
         xr += xr_step;
     }
     return row_count;
+}
+
+// Which of four triangles scan_triangle draws nothing for, told from their
+// corners' columns and rows alone, before any of them is set up: at a small
+// frame most triangles of a fine mesh cover no pixel centre, and their
+// set-up (three divisions of four lanes, branches on random outcomes) is most
+// of a frame's work. Lane k holds triangle k, its corners in any order.
+//
+// Each lane repeats, for the column lane only, exactly what scan_triangle
+// does until it has found a row whose span covers a column: the same sort,
+// the same rows, the same single-precision expressions of the slopes and of
+// the edges' 16.16 forms, the same wrapping steps (n steps are start + n *
+// step modulo 2^32, as in scan_triangle) and the same test of a span. A lane
+// is an ordinary float and an ordinary unsigned number, so its outcome is
+// that of scan_triangle's search. The search looks at up to cull_rows rows of
+// each part; a triangle with more rows in a part is kept undecided.
+//
+// Returns all ones in the lanes of the triangles that may draw (scan_triangle
+// finds a span that covers a column, or the lane did not look far enough),
+// zero in those that draw nothing.
+constexpr int32_t cull_rows = 3;
+
+struct CornerLanes {
+    Lanes x[3];
+    Lanes y[3];
+};
+
+// span_covers on each lane.
+inline IntLanes spans_cover(FixedLanes xl_fixed, FixedLanes xr_fixed, int32_t width) {
+    const IntLanes xl = reinterpret_cast<IntLanes>(xl_fixed) >> 16;
+    const IntLanes xr = reinterpret_cast<IntLanes>(xr_fixed) >> 16;
+    return max(xl, IntLanes{}) < min(xr, IntLanes{} + width);
+}
+
+inline IntLanes may_draw(CornerLanes c, RowBand rows, int32_t width) {
+    // sort_corners, on the columns and rows.
+    const auto step = [&c](int a, int b) {
+        const IntLanes swap = c.y[a] > c.y[b];
+        const Lanes xa = c.x[a], ya = c.y[a];
+        c.x[a] = select(swap, c.x[b], xa);
+        c.x[b] = select(swap, xa, c.x[b]);
+        c.y[a] = select(swap, c.y[b], ya);
+        c.y[b] = select(swap, ya, c.y[b]);
+    };
+    step(0, 1);
+    step(1, 2);
+    step(0, 1);
+    const Lanes x0 = c.x[0], x1 = c.x[1], x2 = c.x[2];
+    const Lanes y0 = c.y[0], y1 = c.y[1], y2 = c.y[2];
+    const IntLanes row0 = reinterpret_cast<IntLanes>(to_fixed_sat(y0));
+    const IntLanes row1 = reinterpret_cast<IntLanes>(to_fixed_sat(y1));
+    const IntLanes row2 = reinterpret_cast<IntLanes>(to_fixed_sat(y2));
+
+    // The rows of each part in the band, as scan_triangle has them. Counts
+    // and steps are unsigned, wrapping as there; a lane's garbage where its
+    // part has no rows is masked off.
+    const IntLanes first = IntLanes{} + rows.begin, last = IntLanes{} + (rows.end - 1);
+    const IntLanes upper = y0 != y1;
+    const IntLanes lower = y1 != y2;
+    const IntLanes upper_lo = max(row0, first);
+    const IntLanes upper_hi = min(row1, last);
+    const IntLanes lower_lo = select(row1 >= first, row1 - (row1 < last), first);
+    const IntLanes lower_hi = min(row2, last);
+    const IntLanes upper_rows = upper & (upper_lo <= upper_hi);
+    const IntLanes lower_rows = lower & (row1 < last) & (lower_lo <= lower_hi);
+
+    const Lanes d01 = (x1 - x0) / (y1 - y0);
+    const Lanes d02 = (x2 - x0) / (y2 - y0);
+    const Lanes d12 = (x2 - x1) / (y2 - y1);
+    const IntLanes left_is_01 = ~(d01 > d02);
+    const Lanes dl = select(left_is_01, d01, d02);
+    const Lanes dr = select(left_is_01, d02, d01);
+    const Lanes frac0 = y0 - __builtin_convertvector(row0, Lanes);
+    const Lanes frac1 = y1 - __builtin_convertvector(row1, Lanes);
+    const FixedLanes left_start = fixed(x0 - frac0 * dl), left_step = fixed(dl);
+    const FixedLanes right_start = fixed(x0 - frac0 * dr), right_step = fixed(dr);
+    const FixedLanes lower_start = fixed(x1 - frac1 * d12), lower_step = fixed(d12);
+    const FixedLanes r0 = reinterpret_cast<FixedLanes>(row0), r1 = reinterpret_cast<FixedLanes>(row1);
+    const FixedLanes ones = FixedLanes{} + 1u;
+    const FixedLanes upper_steps = select(upper, select(row1 >= row0, r1 - r0 + ones, FixedLanes{}), ones);
+    const FixedLanes back = upper_steps - ones - r1;
+
+    const FixedLanes upper_count = reinterpret_cast<FixedLanes>(upper_hi) - reinterpret_cast<FixedLanes>(upper_lo);
+    const FixedLanes lower_count = reinterpret_cast<FixedLanes>(lower_hi) - reinterpret_cast<FixedLanes>(lower_lo);
+    const FixedLanes beyond = FixedLanes{} + static_cast<uint32_t>(cull_rows);
+    IntLanes drawn = (upper_rows & (upper_count >= beyond)) | (lower_rows & (lower_count >= beyond));
+    for (uint32_t t = 0; t < static_cast<uint32_t>(cull_rows); ++t) {
+        const FixedLanes up = reinterpret_cast<FixedLanes>(upper_lo) + t - r0;
+        const IntLanes upper_row = upper_rows & (FixedLanes{} + t <= upper_count);
+        drawn |= upper_row & spans_cover(left_start + left_step * up, right_start + right_step * up, width);
+        const FixedLanes j = reinterpret_cast<FixedLanes>(lower_lo) + t;
+        const FixedLanes from_corner1 = lower_start + lower_step * (j - r1);
+        const FixedLanes on_left = left_start + left_step * (back + j);
+        const FixedLanes on_right = right_start + right_step * (back + j);
+        const IntLanes lower_row = lower_rows & (FixedLanes{} + t <= lower_count);
+        drawn |= lower_row & spans_cover(select(left_is_01, from_corner1, on_left),
+                                         select(left_is_01, on_right, from_corner1), width);
+    }
+    return drawn;
 }
 
 }  // namespace raster_detail

@@ -1,13 +1,16 @@
 // The triangle fillers: scan conversion, depth test and pixel rules.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "render/raster.h"
+#include "render/raster_scan.h"
 #include "render/render_fixture.h"
+#include "render/row_band.h"
 #include "scene/texture.h"
 
 namespace {
@@ -326,6 +329,117 @@ TEST_F(RasterTest, TextureIndexStaysInsideTheTexture) {
     fill_textured(frame.target(), t, texture.data());
     EXPECT_GT(drawn_pixels(frame), 1000);
     EXPECT_TRUE(frame.guards_intact());
+}
+
+// A fixed pseudo-random sequence.
+struct Sequence {
+    uint32_t state;
+    uint32_t next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    float between(float low, float high) { return low + (high - low) * static_cast<float>(next() % 65536) / 65536.0f; }
+};
+
+// Whether the filler draws any pixel of the triangle into a cleared frame:
+// all corners at one depth, so that the first pixel of a span always passes
+// the depth test.
+bool filler_draws(Frame& frame, const RasterVertex (&v)[3], RowBand band) {
+    DepthTriangle t = depth_triangle(v[0], v[1], v[2]);
+    fill_depthlit(frame.target(), t, band);
+    const int64_t size = static_cast<int64_t>(frame.width()) * frame.height();
+    bool drawn = false;
+    for (int64_t i = 0; i < size; ++i) drawn |= frame.zbuf()[i] != 0;
+    if (drawn) frame.clear();
+    return drawn;
+}
+
+// The lanes' verdict on the triangles of v, four at a time.
+std::vector<bool> lanes_may_draw(const std::vector<std::array<RasterVertex, 3>>& v, const RenderTarget& target,
+                                 RowBand band) {
+    std::vector<bool> may(v.size());
+    for (std::size_t s = 0; s < v.size(); s += 4) {
+        raster_detail::CornerLanes lanes{};
+        for (std::size_t k = 0; k < 4 && s + k < v.size(); ++k) {
+            for (int c = 0; c < 3; ++c) {
+                lanes.x[c][k] = v[s + k][c].x;
+                lanes.y[c][k] = v[s + k][c].y;
+            }
+        }
+        const raster_detail::IntLanes lane_may =
+            raster_detail::may_draw(lanes, raster_detail::drawn_rows(target, band), target.width);
+        for (std::size_t k = 0; k < 4 && s + k < v.size(); ++k) may[s + k] = lane_may[k] != 0;
+    }
+    return may;
+}
+
+// A triangle the lanes pass over draws nothing, whatever its corners: NaN,
+// infinities and columns and rows beyond the 32-bit range, rows on whole
+// numbers and equal rows, slivers whose slopes overflow, corners off every
+// edge, in the whole frame and in bands.
+TEST_F(RasterTest, TrianglesTheLanesPassOverDrawNothing) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float special[] = {nan, inf, -inf, 3e9f, -3e9f, 1e30f, -1e30f, 2147483648.0f, -2147483648.0f, 32768.0f,
+                             -32769.0f, 0.0f, -0.0f, -0.5f, 5.99f, 6.0f, 6.5f, 7.0f, 34.0f, 34.5f, 35.0f, 40.0f};
+    Frame frame(40, 40);
+    Sequence random{2024u};
+    std::vector<std::array<RasterVertex, 3>> triangles;
+    for (int i = 0; i < 6000; ++i) {
+        std::array<RasterVertex, 3> t;
+        const float x = random.between(-6.0f, 46.0f), y = random.between(0.0f, 42.0f);
+        // Mostly sub-pixel and slivers, some a few pixels across.
+        const float reach = random.next() % 4 == 0 ? 4.0f : random.next() % 3 == 0 ? 1e-5f : 1.2f;
+        for (RasterVertex& corner : t) {
+            corner = {x + random.between(-reach, reach), y + random.between(-reach, reach), 50.0f};
+            if (random.next() % 6 == 0) corner.y = std::floor(corner.y);
+            if (random.next() % 12 == 0) corner.x = special[random.next() % std::size(special)];
+            if (random.next() % 12 == 0) corner.y = special[random.next() % std::size(special)];
+        }
+        if (random.next() % 8 == 0) t[1].y = t[0].y;
+        if (random.next() % 8 == 0) t[2].y = t[1].y;
+        triangles.push_back(t);
+    }
+    int64_t passed_over = 0, drawn = 0;
+    for (RowBand band : {RowBand{0, 40}, RowBand{10, 13}, RowBand{33, 40}, RowBand{0, 7}}) {
+        const std::vector<bool> may = lanes_may_draw(triangles, frame.target(), band);
+        for (std::size_t i = 0; i < triangles.size(); ++i) {
+            RasterVertex v[3] = {triangles[i][0], triangles[i][1], triangles[i][2]};
+            const bool draws = filler_draws(frame, v, band);
+            if (!may[i]) {
+                EXPECT_FALSE(draws) << "triangle " << i << " in band " << band.begin << ".." << band.end;
+            }
+            passed_over += !may[i];
+            drawn += draws;
+        }
+    }
+    EXPECT_GT(passed_over, 4000);
+    EXPECT_GT(drawn, 2000);
+    EXPECT_TRUE(frame.guards_intact());
+}
+
+// Of small triangles well inside the frame, the lanes pass over exactly those
+// the filler draws no pixel for.
+TEST_F(RasterTest, LanesPassOverExactlyTheSmallTrianglesThatDrawNothing) {
+    Frame frame(64, 48);
+    Sequence random{77u};
+    std::vector<std::array<RasterVertex, 3>> triangles;
+    for (int i = 0; i < 4000; ++i) {
+        std::array<RasterVertex, 3> t;
+        const float x = random.between(4.0f, 58.0f), y = random.between(8.0f, 38.0f);
+        for (RasterVertex& corner : t) corner = {x + random.between(-1.0f, 1.0f), y + random.between(-1.0f, 1.0f), 50.0f};
+        triangles.push_back(t);
+    }
+    const RowBand whole{0, 48};
+    const std::vector<bool> may = lanes_may_draw(triangles, frame.target(), whole);
+    int64_t passed_over = 0;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        RasterVertex v[3] = {triangles[i][0], triangles[i][1], triangles[i][2]};
+        EXPECT_EQ(may[i], filler_draws(frame, v, whole)) << "triangle " << i;
+        passed_over += !may[i];
+    }
+    EXPECT_GT(passed_over, 1000);
+    EXPECT_LT(passed_over, 3000);
 }
 
 }  // namespace
