@@ -37,7 +37,9 @@ void DotList::release() {
     dots_ = 0;
 }
 
-void DotList::begin_frame(int32_t dots, int32_t parts, DrawBands bands, int32_t width) {
+void DotList::begin_frame(int32_t dots, int32_t parts, DrawBands bands, int32_t width, const uint8_t* sprite,
+                          int32_t lum) {
+    light_dot_sprite(sprite, lum, lit_sprite_);
     dots_ = dots < 0 ? 0 : dots > room_ ? static_cast<int32_t>(room_) : dots;
     parts_ = parts < 1 ? 1 : parts > max_parts ? max_parts : parts;
     if (bands.count < 1) bands.count = 1;
@@ -153,7 +155,7 @@ void DotList::bin(int32_t part) {
     }
 }
 
-void DotList::draw(const RenderTarget& target, const uint8_t* sprite, int32_t lum, int32_t band) const {
+void DotList::draw(const RenderTarget& target, int32_t band) const {
     const int64_t band_first = band_byte_[band], band_end = band_byte_[band + 1];
     const DotRun* const runs = runs_.get();
     const BandReach* const reach = reach_.get();
@@ -163,11 +165,11 @@ void DotList::draw(const RenderTarget& target, const uint8_t* sprite, int32_t lu
             // tested against the band.
             for (int32_t i = part_start(part), end = part_start(part + 1); i < end; ++i)
                 if (reach[i].first <= band && band <= reach[i].last)
-                    draw_dot_run(target, sprite, lum, runs[i], band_first, band_end);
+                    draw_dot_run(target, lit_sprite_, runs[i], band_first, band_end);
             continue;
         }
         const int32_t* const first = bin_first_.get() + static_cast<int64_t>(part) * (max_bands + 1);
         const DotRun* const bins = entries_.get() + entry_start(part);
-        draw_dot_runs(target, sprite, lum, bins + first[band], first[band + 1] - first[band], band_first, band_end);
+        draw_dot_runs(target, lit_sprite_, bins + first[band], first[band + 1] - first[band], band_first, band_end);
     }
 }
