@@ -221,7 +221,7 @@ int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threa
         int32_t bands = stages[s].bands < 1 ? 1 : stages[s].bands > 0xFFFF ? 0xFFFF : stages[s].bands;
         if (total + bands > max_total) bands = max_total - total;
         if (bands < 1) break;
-        stages_[stage_count] = BandStage{stages[s].job, bands};
+        stages_[stage_count] = BandStage{stages[s].job, bands, stages[s].early && stage_count > 0};
         stage_first_[stage_count++] = total;
         total += bands;
     }
@@ -301,7 +301,7 @@ void BandPool::take_bands(uint32_t generation, int32_t index) {
         // Read before the band is counted: once the job's last band is done,
         // the calling thread may set up the next job.
         const uint32_t stage_end = static_cast<uint32_t>(stage_first_[stage + 1]);
-        if (stage > 0) wait_for_stage(first);
+        if (stage > 0 && !stages_[stage].early) wait_for_stage(first);
         if (stage == 0 || !stopped()) stages_[stage].job->run(band, stages_[stage].bands);
         // The band that ends its stage wakes those asleep waiting for it.
         if (bands_done_.fetch_add(1) + 1 == stage_end && done_sleepers_.load() > 0)

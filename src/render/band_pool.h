@@ -51,10 +51,15 @@ protected:
     ~BandJob() = default;
 };
 
-// A stage of a job: job.run(b, bands) for every band b.
+// A stage of a job: job.run(b, bands) for every band b. An early stage's
+// bands begin as soon as every band of the stage before has been taken,
+// without waiting for them to be done: the job itself waits for the parts of
+// the stage before that it reads (see TriangleList::wait_listed), and does
+// what needs none of them first.
 struct BandStage {
     BandJob* job;
     int32_t bands;
+    bool early = false;
 };
 
 class BandPool {

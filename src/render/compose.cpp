@@ -170,7 +170,7 @@ public:
         if (plan_.clear_depth) clear_zbuf(target, rows);
         if (plan_.pass) plan_.pass(frame_, PassBand{rows, frame_.bands, listed_, band});
         if (dots_) {
-            dots_->draw(target, frame_.dots.dot_sprite, dot_luminance(frame_.vars), band);
+            dots_->draw(target, band);
         } else {
             if (plan_.vertex_dots) draw_vertex_dots(frame_, rows);
             if (plan_.dot_effect) draw_dot_effect(frame_, rows);
@@ -259,7 +259,8 @@ void compose(RenderContext& frame, Planner planner) {
     int32_t vertex_parts = threads > 1 ? threads * vertex_parts_per_thread : 1;
     if (vertex_parts > DotList::max_parts) vertex_parts = DotList::max_parts;
     DotList* const dots = dot_list_for(frame, plan, vertex_parts, bands);
-    if (dots) dots->begin_frame(dot_count(frame, plan), vertex_parts, DrawBands{height, bands}, frame.target.width);
+    if (dots) dots->begin_frame(dot_count(frame, plan), vertex_parts, DrawBands{height, bands}, frame.target.width,
+                                frame.dots.dot_sprite, dot_luminance(frame.vars));
 
     VertexJob vertices(frame, plan, dots && plan.vertex_dots ? dots : nullptr);
     EffectDotJob effect_dots(frame, dots && plan.dot_effect ? dots : nullptr);
@@ -282,7 +283,10 @@ void compose(RenderContext& frame, Planner planner) {
     // frame before had them.
     BandOrder* const order = list ? frame.band_order : nullptr;
     DrawJob draw(frame, plan, list, dots, order ? order->plan(bands, threads) : nullptr);
-    stages[stage_count++] = BandStage{&draw, bands};
+    // A listed frame's bands begin while the last parts are listed: the
+    // background and depth buffer first, then each part's triangles once it
+    // is listed.
+    stages[stage_count++] = BandStage{&draw, bands, list != nullptr};
 
     if (pool) {
         pool->run(stages, stage_count);

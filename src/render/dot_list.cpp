@@ -37,7 +37,9 @@ void DotList::release() {
     dots_ = 0;
 }
 
-void DotList::begin_frame(int32_t dots, int32_t parts, DrawBands bands, int32_t width) {
+void DotList::begin_frame(int32_t dots, int32_t parts, DrawBands bands, int32_t width, const uint8_t* sprite,
+                          int32_t lum) {
+    light_dot_sprite(sprite, lum, lit_sprite_);
     dots_ = dots < 0 ? 0 : dots > room_ ? static_cast<int32_t>(room_) : dots;
     parts_ = parts < 1 ? 1 : parts > max_parts ? max_parts : parts;
     if (bands.count < 1) bands.count = 1;
@@ -69,13 +71,17 @@ inline int32_t DotList::band_of_byte(int64_t byte) const {
 
 DotList::BandReach DotList::reach_of(const DotRun& run) const {
     // The bytes from the first pixel of its first row to the last of its
-    // last row, within the frame: every band they meet. Its rows are those
-    // whose sprite rows v, v + step, ... lie below the sprite's end: at most
-    // two more than its pixels in a row (its first sprite column and row lie
-    // within two steps of each other), and exactly those after a few tests.
-    const int64_t sprite_end = static_cast<int64_t>(dot_sprite_side) << 16;
-    int64_t rows = std::min<int64_t>(run.rows, static_cast<int64_t>(run.count) + 2);
-    while (rows > 1 && run.v + (rows - 1) * static_cast<int64_t>(run.step) >= sprite_end) --rows;
+    // last row, within the frame: every band they meet.
+    const int64_t rows = run.rows;
+    // Most dots lie within the frame's columns: their bytes run from their
+    // first row to their last, whose bands the table gives.
+    const int64_t column = run.start - static_cast<int64_t>(run.row) * width_;
+    if (column >= 0 && column + run.count <= width_) {
+        const int32_t last_row = run.row + static_cast<int32_t>(rows) - 1;
+        if (band_table_) return BandReach{band_of_row_[run.row], band_of_row_[last_row]};
+        return BandReach{static_cast<uint8_t>(bands_.band_of(run.row)), static_cast<uint8_t>(bands_.band_of(last_row))};
+    }
+    // Those off the left or right edge run on through the neighbouring rows.
     const int64_t first = std::max<int64_t>(run.start, 0);
     const int64_t end = std::min<int64_t>(run.start + (rows - 1) * width_ + run.count, band_byte_[bands_.count]);
     if (first >= end) return BandReach{1, 0};
@@ -149,7 +155,7 @@ void DotList::bin(int32_t part) {
     }
 }
 
-void DotList::draw(const RenderTarget& target, const uint8_t* sprite, int32_t lum, int32_t band) const {
+void DotList::draw(const RenderTarget& target, int32_t band) const {
     const int64_t band_first = band_byte_[band], band_end = band_byte_[band + 1];
     const DotRun* const runs = runs_.get();
     const BandReach* const reach = reach_.get();
@@ -159,12 +165,11 @@ void DotList::draw(const RenderTarget& target, const uint8_t* sprite, int32_t lu
             // tested against the band.
             for (int32_t i = part_start(part), end = part_start(part + 1); i < end; ++i)
                 if (reach[i].first <= band && band <= reach[i].last)
-                    draw_dot_run(target, sprite, lum, runs[i], band_first, band_end);
+                    draw_dot_run(target, lit_sprite_, runs[i], band_first, band_end);
             continue;
         }
         const int32_t* const first = bin_first_.get() + static_cast<int64_t>(part) * (max_bands + 1);
         const DotRun* const bins = entries_.get() + entry_start(part);
-        for (const DotRun *run = bins + first[band], *const end = bins + first[band + 1]; run < end; ++run)
-            draw_dot_run(target, sprite, lum, *run, band_first, band_end);
+        draw_dot_runs(target, lit_sprite_, bins + first[band], first[band + 1] - first[band], band_first, band_end);
     }
 }

@@ -29,9 +29,10 @@ public:
 
     // A frame of dots dots (at most room()) made in parts (1 .. max_parts)
     // for the bands given (1 .. max_bands, at most bands.drawn()) of a frame
-    // of width x bands.height; before the parts are made. Part p holds the
-    // dots band_start(dots, p, parts) .. band_start(dots, p + 1, parts) - 1.
-    void begin_frame(int32_t dots, int32_t parts, DrawBands bands, int32_t width);
+    // of width x bands.height, drawn with sprite and luminance lum; before
+    // the parts are made. Part p holds the dots
+    // band_start(dots, p, parts) .. band_start(dots, p + 1, parts) - 1.
+    void begin_frame(int32_t dots, int32_t parts, DrawBands bands, int32_t width, const uint8_t* sprite, int32_t lum);
 
     // One part's dots, placed, set up and put in the bin of every band whose
     // bytes they write; the parts of a frame may be made at the same time.
@@ -42,7 +43,7 @@ public:
     // Draws the dots that write the bytes of band, in the order of the
     // frame's dots, cut to the band's bytes: what splat_dot does for each
     // dot of the frame and the band.
-    void draw(const RenderTarget& target, const uint8_t* sprite, int32_t lum, int32_t band) const;
+    void draw(const RenderTarget& target, int32_t band) const;
 
 private:
     // The bands a dot writes: first .. last, none when first > last.
@@ -88,6 +89,7 @@ private:
     static constexpr int32_t band_table_rows = 8192;
     bool band_table_ = false;
     uint8_t band_of_row_[band_table_rows] = {};
+    int32_t lit_sprite_[dot_sprite_bytes] = {};  // the sprite as the frame's dots add it
     // The first byte of each band's rows, and the frame's end.
     int64_t band_byte_[max_bands + 1] = {};
 };

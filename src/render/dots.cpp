@@ -44,8 +44,10 @@ inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, doub
     const int64_t u_start = static_cast<int64_t>(std::fma(-fx, step_d, step_d));
     int64_t v = static_cast<int64_t>(std::fma(-fy, step_d, step_d));
     if (u_start >= sprite_end) return false;
-    // Pixels per row: the u values u_start, u_start + step, ... below the end.
-    const int64_t count = (sprite_end - u_start + step - 1) / step;
+    // Pixels per row: the u values u_start, u_start + step, ... below the end
+    // (u_start lies within 0 .. 2 steps and below the end, so the sum fits 32
+    // bits unsigned, whose division is the quicker).
+    const int64_t count = static_cast<uint32_t>(sprite_end - u_start + step - 1) / static_cast<uint32_t>(step);
 
     // Rows 0 .. 5 and the last five are never written: skip the sprite rows
     // that fall on them.
@@ -56,13 +58,47 @@ inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, doub
         row = 6;
     }
     if (v >= sprite_end || row > last_row) return false;
-    run = DotRun{row * frame_width + x0, static_cast<int32_t>(last_row - row + 1), static_cast<int32_t>(count),
-                 static_cast<int32_t>(step), static_cast<int32_t>(u_start), static_cast<int32_t>(v)};
+    // Its rows: those of the sprite rows v, v + step, ... below the end, down
+    // to the last row written.
+    const int64_t sprite_rows = static_cast<uint32_t>(sprite_end - v + step - 1) / static_cast<uint32_t>(step);
+    const int64_t rows = std::min(sprite_rows, last_row - row + 1);
+    run = DotRun{row * frame_width + x0, static_cast<int32_t>(rows), static_cast<int32_t>(count),
+                 static_cast<int32_t>(step), static_cast<int32_t>(u_start), static_cast<int32_t>(v),
+                 static_cast<int32_t>(row)};
     return true;
 }
 
-inline void dot_rows(const RenderTarget& target, const uint8_t* sprite, int32_t lum, const DotRun& run,
-                     int64_t band_first, int64_t band_end) {
+// Where the drawing takes a sprite pixel's addition from: the sprite
+// multiplied by the luminance for each pixel (a single dot), or the sprite
+// lit once for many (the frame's dots).
+struct ScaledSprite {
+    const uint8_t* sprite;
+    int64_t lum;
+    int64_t at(int64_t index) const { return (sprite[index] * lum) >> 16; }
+};
+struct LitSprite {
+    const int32_t* lit;
+    int64_t at(int64_t index) const { return lit[index]; }
+};
+
+// Adds pixels first .. end - 1 of a dot's row, whose first pixel is
+// row_start and whose sprite row begins at sprite index srow.
+template <typename Sprite>
+inline void dot_row(uint8_t* row_start, Sprite sprite, int64_t srow, int64_t u_start, int64_t step, int64_t first,
+                    int64_t end) {
+    uint8_t* dst = row_start + first;
+    int64_t u = u_start + first * step;
+    for (int64_t c = first; c < end; ++c) {
+        const int64_t t = *dst + sprite.at(srow + (u >> 16));
+        *dst = static_cast<uint8_t>(t > 254 ? 255 : t);
+        ++dst;
+        u += step;
+    }
+}
+
+template <typename Sprite>
+inline void dot_rows(const RenderTarget& target, Sprite sprite, const DotRun& run, int64_t band_first,
+                     int64_t band_end) {
     const int64_t width = target.width;
     const int64_t step = run.step;
     const int64_t count = run.count;
@@ -70,26 +106,23 @@ inline void dot_rows(const RenderTarget& target, const uint8_t* sprite, int32_t 
     uint8_t* const chunky = target.chunkybuf1;
     int64_t v = run.v;
     int64_t start = run.start;
-    for (int32_t k = 0; k < run.rows && v < sprite_end; ++k, v += step, start += width) {
+    const int32_t rows = run.rows;
+    if (start >= band_first && start + (rows - 1) * width + count <= band_end) {
+        // Every byte of the dot within the band's: no row is cut.
+        for (int32_t k = 0; k < rows; ++k, v += step, start += width)
+            dot_row(chunky + start, sprite, (v >> 16) * dot_sprite_side, u_start, step, 0, count);
+        return;
+    }
+    for (int32_t k = 0; k < rows; ++k, v += step, start += width) {
         // A row's pixels run on from its first column through the buffer, so
         // a dot past the left or right edge continues on the neighbouring
         // row; the run is cut to the band's bytes (at most the buffer itself).
         const int64_t first = start < band_first ? band_first - start : 0;
         const int64_t end = start + count > band_end ? band_end - start : count;
         if (first >= end) continue;
-
-        const uint8_t* const srow = sprite + (v >> 16) * dot_sprite_side;
-        uint8_t* dst = chunky + (start + first);
-        int64_t u = u_start + first * step;
-        for (int64_t c = first; c < end; ++c) {
-            const int64_t t = *dst + ((srow[u >> 16] * static_cast<int64_t>(lum)) >> 16);
-            *dst = static_cast<uint8_t>(t > 254 ? 255 : t);
-            ++dst;
-            u += step;
-        }
+        dot_row(chunky + start, sprite, (v >> 16) * dot_sprite_side, u_start, step, first, end);
     }
 }
-
 
 // The bytes of the frame a band owns: its rows, end to end.
 struct BandBytes {
@@ -103,8 +136,9 @@ BandBytes band_bytes(const RenderTarget& target, RowBand band) {
 }
 
 // splat_dot for the band of bytes band_first .. band_end - 1.
-inline void splat_within(const RenderTarget& target, const uint8_t* sprite, int32_t lum, double x, double y, double r,
-                         int64_t band_first, int64_t band_end) {
+template <typename Sprite>
+inline void splat_within(const RenderTarget& target, Sprite sprite, double x, double y, double r, int64_t band_first,
+                         int64_t band_end) {
     const int64_t width = target.width;
     // A dot of half-size r covers at most 2r + 2 rows and columns from
     // (x - r, y - r) less one: a dot whose bytes all lie outside the band's
@@ -117,7 +151,7 @@ inline void splat_within(const RenderTarget& target, const uint8_t* sprite, int3
         if (end_byte <= static_cast<double>(band_first) || first_byte >= static_cast<double>(band_end)) return;
     }
     DotRun run;
-    if (dot_set_up(target.width, target.height, x, y, r, run)) dot_rows(target, sprite, lum, run, band_first, band_end);
+    if (dot_set_up(target.width, target.height, x, y, r, run)) dot_rows(target, sprite, run, band_first, band_end);
 }
 
 }  // namespace
@@ -153,16 +187,26 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
 void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, double x, double y, double r,
                RowBand band) {
     const BandBytes bytes = band_bytes(target, band);
-    splat_within(target, sprite, lum, x, y, r, bytes.first, bytes.end);
+    splat_within(target, ScaledSprite{sprite, lum}, x, y, r, bytes.first, bytes.end);
 }
 
 bool set_up_dot(int32_t width, int32_t height, double x, double y, double r, DotRun& run) {
     return dot_set_up(width, height, x, y, r, run);
 }
 
-void draw_dot_run(const RenderTarget& target, const uint8_t* sprite, int32_t lum, const DotRun& run,
-                  int64_t band_first, int64_t band_end) {
-    dot_rows(target, sprite, lum, run, band_first, band_end);
+void light_dot_sprite(const uint8_t* sprite, int32_t lum, int32_t* lit) {
+    for (int32_t i = 0; i < dot_sprite_bytes; ++i)
+        lit[i] = static_cast<int32_t>((sprite[i] * static_cast<int64_t>(lum)) >> 16);
+}
+
+void draw_dot_run(const RenderTarget& target, const int32_t* lit, const DotRun& run, int64_t band_first,
+                  int64_t band_end) {
+    dot_rows(target, LitSprite{lit}, run, band_first, band_end);
+}
+
+void draw_dot_runs(const RenderTarget& target, const int32_t* lit, const DotRun* runs, int64_t count,
+                   int64_t band_first, int64_t band_end) {
+    for (int64_t i = 0; i < count; ++i) dot_rows(target, LitSprite{lit}, runs[i], band_first, band_end);
 }
 
 void draw_vertex_dots(RenderContext& frame) { draw_vertex_dots(frame, RowBand{0, frame.target.height}); }
@@ -174,11 +218,12 @@ void place_vertex_dots(const Float3* points, int32_t first, int32_t end, PlacedD
 void draw_vertex_dots(RenderContext& frame, RowBand band) {
     const Float3* const points = frame.scene.lwopoints3;
     const int32_t vertices = frame.scene.vertex_count();
-    const int32_t lum = dot_luminance(frame.vars);
+    int32_t lit[dot_sprite_bytes];
+    light_dot_sprite(frame.dots.dot_sprite, dot_luminance(frame.vars), lit);
     const BandBytes bytes = band_bytes(frame.target, band);
     for (int32_t i = 0; i < vertices; ++i) {
         const PlacedDot dot = vertex_dot(points[i]);
-        splat_within(frame.target, frame.dots.dot_sprite, lum, dot.x, dot.y, dot.r, bytes.first, bytes.end);
+        splat_within(frame.target, LitSprite{lit}, dot.x, dot.y, dot.r, bytes.first, bytes.end);
     }
 }
 
@@ -235,14 +280,14 @@ void draw_dot_effect(RenderContext& frame, RowBand band) {
     constexpr int32_t batch = 64;
     PlacedDot places[batch];
     const EffectView view = effect_view(frame.view, frame.target.width, frame.target.height);
-    const int32_t lum = dot_luminance(frame.vars);
+    int32_t lit[dot_sprite_bytes];
+    light_dot_sprite(frame.dots.dot_sprite, dot_luminance(frame.vars), lit);
     const BandBytes bytes = band_bytes(frame.target, band);
     const int32_t dots = frame.dots.effect_dots;
     for (int32_t first = 0; first < dots; first += batch) {
         const int32_t end = first + batch < dots ? first + batch : dots;
         place_effect_dots(view, frame.dots, first, end, places);
         for (int32_t i = 0; i < end - first; ++i)
-            splat_within(frame.target, frame.dots.dot_sprite, lum, places[i].x, places[i].y, places[i].r, bytes.first,
-                         bytes.end);
+            splat_within(frame.target, LitSprite{lit}, places[i].x, places[i].y, places[i].r, bytes.first, bytes.end);
     }
 }

@@ -60,20 +60,26 @@ void draw_dot_effect(RenderContext& frame, RowBand band);
 // write and how it steps through the sprite.
 struct DotRun {
     int64_t start;    // the byte of its first row's first pixel: row * width + column (may lie off the frame)
-    int32_t rows;     // rows down to height - 6: it writes those whose sprite row v + k * step is below the end
+    int32_t rows;     // the rows it writes: those down to height - 6 whose sprite row v + k * step is below the end
     int32_t count;    // pixels in each row
     int32_t step;     // the sprite's step per pixel and per row, 16.16
     int32_t u_start;  // the sprite column of its first pixel in a row, 16.16
     int32_t v;        // the sprite row of its first row, 16.16
+    int32_t row;      // its first row (6 .. height - 6): start is row * width + its first column
 };
 // The dot of half-size r centred at (x, y) in a frame of that size; false
 // when it writes nothing.
 bool set_up_dot(int32_t width, int32_t height, double x, double y, double r, DotRun& run);
+// The sprite's pixels multiplied by the luminance, as a dot adds them
+// (dot_sprite_bytes into lit): made once for the many dots of a frame.
+void light_dot_sprite(const uint8_t* sprite, int32_t lum, int32_t* lit);
 // Adds the pixels of a set-up dot that lie within bytes first .. end - 1 of
-// chunkybuf1 (within the buffer): splat_dot for a band is draw_dot_run for
-// the band's bytes.
-void draw_dot_run(const RenderTarget& target, const uint8_t* sprite, int32_t lum, const DotRun& run,
-                  int64_t first, int64_t end);
+// chunkybuf1 (within the buffer), from the lit sprite: splat_dot for a band
+// is draw_dot_run for the band's bytes.
+void draw_dot_run(const RenderTarget& target, const int32_t* lit, const DotRun& run, int64_t first, int64_t end);
+// draw_dot_run for each of count set-up dots, in order.
+void draw_dot_runs(const RenderTarget& target, const int32_t* lit, const DotRun* runs, int64_t count, int64_t first,
+                   int64_t end);
 
 // A dot as splat_dot takes it: centre x, y and half-size r.
 struct PlacedDot {

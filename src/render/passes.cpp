@@ -156,6 +156,11 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
         if (!staged.full()) return true;
         going = draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work);
         return going;
+    }, [&](int32_t part) {
+        // What is staged is drawn before waiting for a part still being listed.
+        going = draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work) &&
+                list.wait_listed(part, [checks] { return checks && checks->stopping(1); });
+        return going;
     });
     if (going) draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work);
 }

@@ -49,6 +49,17 @@ int32_t ThreadTuner::next(int32_t limit) {
             slowest_ = 0;
         }
     }
+    // A trial of a count the bound or the room no longer allows is given
+    // up, whichever count's window is being timed.
+    if (trial_ > room_bound()) {
+        if (current_ == trial_) {
+            frames_ = 0;
+            time_ = 0;
+            slowest_ = 0;
+        }
+        trial_ = 0;
+        current_ = best_;
+    }
     return current_;
 }
 

@@ -73,6 +73,12 @@ void TriangleList::release() {
 }
 
 void TriangleList::begin_frame(int32_t parts, DrawBands bands) {
+    // Frame 0 is never listed for, so that no part counts as listed before
+    // its first frame; when the count comes round, every part's is made 0.
+    if (++frame_ == 0) {
+        for (std::atomic<uint32_t>& listed : listed_frame_) listed.store(0, std::memory_order_relaxed);
+        frame_ = 1;
+    }
     parts_ = parts < 1 ? 1 : parts > max_parts ? max_parts : parts;
     if (bands.count < 1) bands.count = 1;
     if (bands.count > max_bands) bands.count = max_bands;
@@ -343,6 +349,11 @@ ListedTriangle* list_part(const RenderContext& frame, const uint32_t* starts, in
 }  // namespace
 
 void TriangleList::list(const RenderContext& frame, int32_t part) {
+    fill_part(frame, part);
+    listed_frame_[part].store(frame_, std::memory_order_release);
+}
+
+void TriangleList::fill_part(const RenderContext& frame, int32_t part) {
     // Every part writes only the places of its own polygons' triangles.
     const int32_t begin = part_start(part), end = part_start(part + 1);
     ListedTriangle* const start = triangles_.get() + first_triangle_[begin];

@@ -5,9 +5,11 @@
 // pass finds its own triangles in a short list instead of walking the whole
 // polygon stream with its facing tests.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "base/owned.h"
 #include "render/row_band.h"
@@ -52,14 +54,34 @@ public:
     // reaches; the parts of a frame may be listed at the same time, and
     // together they list every triangle drawn, in stream order.
     void list(const RenderContext& frame, int32_t part);
+    // Whether part has been listed this frame, and a wait until it has, or
+    // until stop() says the frame is abandoned (false then): a band may
+    // begin before every part is listed, and reads each part when it is.
+    bool listed(int32_t part) const { return listed_frame_[part].load(std::memory_order_acquire) == frame_; }
+    template <class Stop>
+    bool wait_listed(int32_t part, Stop stop) const {
+        for (uint32_t looks = 0; !listed(part); ++looks) {
+            if (stop()) return false;
+            // The part is being listed by another thread: a short wait,
+            // with the core given up now and then in case that thread
+            // waits for it.
+            if (looks % 64 == 63) std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        return true;
+    }
 
     // Calls visit for each triangle of this frame that can reach a row of
     // band (which holds rows), in stream order; stops when visit returns
-    // false. Inlined with visit into the caller's loop: the drawing of a
+    // false. Each part is read once ready(part) says it is listed (false:
+    // stop). Inlined with visit into the caller's loop: the drawing of a
     // band calls it for each of its triangles.
-    template <class Visit>
-    __attribute__((always_inline)) void for_each(int32_t band, RowBand rows, Visit visit) const {
+    template <class Visit, class Ready>
+    __attribute__((always_inline)) void for_each(int32_t band, RowBand rows, Visit visit, Ready ready) const {
         for (int32_t part = 0; part < parts_; ++part) {
+            if (!listed(part) && !ready(part)) return;
             const ListedTriangle* const base = triangles_.get() + first_triangle_.get()[part_start(part)];
             // The band's bin, numbers into the part's triangles; or, when the
             // bins had more entries than the part has room for, its whole
@@ -99,6 +121,7 @@ public:
     }
 
 private:
+    void fill_part(const RenderContext& frame, int32_t part);
     static constexpr int32_t triangle_lookahead = 8;
     int32_t part_start(int32_t part) const { return band_start(polygon_count_, part, parts_); }
     // Each part's bin entries lie in a place of their own: two for each of
@@ -131,4 +154,8 @@ private:
     uint8_t band_of_row_[band_table_rows] = {};
     int32_t listed_[max_parts] = {};                     // triangles listed by each part
     bool overflowed_[max_parts] = {};                    // its bins did not fit
+    // The frame each part was last listed for (release: its triangles and
+    // bins are written), and the frame being listed.
+    uint32_t frame_ = 0;
+    std::atomic<uint32_t> listed_frame_[max_parts] = {};
 };

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "render/band_copy.h"
@@ -170,6 +171,50 @@ TEST(BandPool, StagesRunInOrder) {
             for (int s = 0; s < 3; ++s)
                 for (int32_t band = 0; band < 64; ++band)
                     ASSERT_EQ(jobs[s]->runs[band].load(), band < bands[s] ? 1 : 0) << "stage " << s;
+        }
+    }
+}
+
+// An early stage's bands may begin before the stage before is done (once
+// its every band is taken); every band still runs once, and a stage after
+// the early one waits for all of it and of the stage before.
+TEST(BandPool, AnEarlyStageNeedNotWaitButTheNextStageDoes) {
+    struct StageJob final : BandJob {
+        // Bands done of each stage before, and how many each has.
+        std::vector<std::pair<const std::atomic<int>*, int>> before;
+        std::atomic<int> done{0}, began_early{0};
+        std::atomic<int> runs[64] = {};
+        void run(int32_t band, int32_t) override {
+            for (const auto& [stage_done, bands] : before)
+                if (stage_done->load() != bands) ++began_early;
+            // Long enough for a thread of the stage before to be still at it.
+            std::atomic<int> spin{0};
+            while (spin.fetch_add(1, std::memory_order_relaxed) < 2000) {
+            }
+            ++runs[band];
+            ++done;
+        }
+    };
+    for (int32_t threads : {1, 3, 8}) {
+        BandPool pool;
+        pool.start(threads);
+        int early = 0;
+        for (int job = 0; job < 2000; ++job) {
+            StageJob a, b, c;
+            const int32_t bands[3] = {1 + job % 5, 1 + (job * 7) % 13, 1 + (job * 3) % 40};
+            b.before = {{&a.done, bands[0]}};
+            c.before = {{&a.done, bands[0]}, {&b.done, bands[1]}};
+            const BandStage stages[3] = {{&a, bands[0]}, {&b, bands[1], true}, {&c, bands[2]}};
+            pool.run(stages, 3);
+            ASSERT_EQ(c.began_early.load(), 0) << threads << " threads, job " << job << ": the stage after began early";
+            early += b.began_early.load();
+            StageJob* const jobs[3] = {&a, &b, &c};
+            for (int s = 0; s < 3; ++s)
+                for (int32_t band = 0; band < 64; ++band)
+                    ASSERT_EQ(jobs[s]->runs[band].load(), band < bands[s] ? 1 : 0) << "stage " << s;
+        }
+        if (threads == 1) {
+            EXPECT_EQ(early, 0) << "one thread runs the stages in order";
         }
     }
 }

@@ -138,6 +138,22 @@ TEST(ThreadTuner, StaysNearTheFastestCountThroughBurstsOfOtherWork) {
     EXPECT_LE(sum / counted, 1.10 * static_cast<double>(clean(15)));
 }
 
+TEST(ThreadTuner, ABoundThatFallsDuringATrialEndsIt) {
+    // The fastest count is 12, so that trials at 15 come now and then; the
+    // bound falls to 13 at one frame or another of a trial: no frame is
+    // drawn above it after that.
+    const auto cost = parallel(9000000, 60000);
+    for (int32_t fall = 300; fall < 420; ++fall) {
+        ThreadTuner tuner(15);
+        run_frames(tuner, fall, cost);
+        for (int32_t frame = 0; frame < 300; ++frame) {
+            const int32_t threads = tuner.next(13);
+            ASSERT_LE(threads, 13) << "bound fell at frame " << fall << ", frame " << frame << " after";
+            tuner.frame_done(threads, cost(threads));
+        }
+    }
+}
+
 // The counts tried, frame by frame, while the machine has room for room
 // threads.
 std::vector<int32_t> counts_tried(ThreadTuner& tuner, int frames, int32_t room,

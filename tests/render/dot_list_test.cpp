@@ -73,9 +73,9 @@ TEST_F(DotListTest, BandsDrawWhatTheWholeFrameDraws) {
 
         DotList list;
         ASSERT_TRUE(list.reserve(count));
-        list.begin_frame(count, c.parts, DrawBands{c.height, c.bands}, c.width);
+        list.begin_frame(count, c.parts, DrawBands{c.height, c.bands}, c.width, dots.dot_sprite, lum);
         for (int32_t part = c.parts - 1; part >= 0; --part) list.list_vertex_dots(points.data(), part);
-        for (int32_t band = c.bands - 1; band >= 0; --band) list.draw(banded.target(), dots.dot_sprite, lum, band);
+        for (int32_t band = c.bands - 1; band >= 0; --band) list.draw(banded.target(), band);
 
         const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height) + ", " +
                                   std::to_string(c.bands) + " bands, " + std::to_string(c.parts) + " parts, z " +

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -167,10 +169,16 @@ TEST_F(TriangleListTest, EachBandHasTheTrianglesOfTheReferenceInStreamOrder) {
                 rows.begin = std::max(rows.begin, 6);
                 rows.end = std::min(rows.end, c.height - 5);
                 std::vector<ListedTriangle> got;
-                list.for_each(band, rows, [&](const ListedTriangle& t) {
-                    got.push_back(t);
-                    return true;
-                });
+                list.for_each(
+                    band, rows,
+                    [&](const ListedTriangle& t) {
+                        got.push_back(t);
+                        return true;
+                    },
+                    [&](int32_t part) {
+                        ADD_FAILURE() << where << ": waited for part " << part << ", which is listed";
+                        return false;
+                    });
                 std::vector<Expected> want;
                 for (const Expected& e : expected)
                     if (e.first_band <= band && band <= e.last_band) want.push_back(e);
@@ -197,6 +205,38 @@ TEST_F(TriangleListTest, EachBandHasTheTrianglesOfTheReferenceInStreamOrder) {
         if (c.height > 12) {
             EXPECT_GT(listed, 0u) << c.name;
         }
+    }
+}
+
+// A part counts as listed only once it is listed for the frame begun last;
+// a band waiting for it goes on when it is, or gives up when the frame is
+// abandoned.
+TEST_F(TriangleListTest, APartIsReadOnlyOnceListedForThisFrame) {
+    rtest::Frame frame(320, 200);
+    install_scene(awkward_scene(200, 403));
+    TriangleList list;
+    ASSERT_TRUE(list.build(scene));
+    RenderContext context = this->context(frame);
+    for (int round = 0; round < 2; ++round) {
+        list.begin_frame(3, DrawBands{200, 8});
+        for (int32_t part = 0; part < 3; ++part) EXPECT_FALSE(list.listed(part)) << "round " << round;
+        EXPECT_FALSE(list.wait_listed(1, [] { return true; })) << "an abandoned frame's wait ends";
+        list.list(context, 0);
+        list.list(context, 2);
+        EXPECT_TRUE(list.listed(0));
+        EXPECT_FALSE(list.listed(1));
+        std::atomic<bool> listing{false};
+        std::thread other([&] {
+            listing.store(true);
+            list.list(context, 1);
+        });
+        EXPECT_TRUE(list.wait_listed(1, [] { return false; }));
+        other.join();
+        EXPECT_TRUE(listing.load());
+        int32_t visited = 0;
+        list.for_each(3, DrawBands{200, 8}.rows(3), [&](const ListedTriangle&) { return ++visited > 0; },
+                      [](int32_t) { return false; });
+        EXPECT_GT(visited, 0) << "the fixture reaches band 3";
     }
 }
 
