@@ -63,6 +63,10 @@ public:
     // next: none is branched on.
     template <bool Sorted>
     __attribute__((always_inline)) int cull(RowBand rows, int32_t width) {
+        if (untested_ > 0) {
+            --untested_;
+            return sort<Sorted>();
+        }
         int drawn = 0;
         for (int s = 0; s < count_; s += 4) {
             raster_detail::CornerLanes lanes;
@@ -79,6 +83,10 @@ public:
                 drawn += may[k] & 1;
             }
         }
+        // Where nearly every triangle draws (a large frame), the test costs
+        // more than it saves: the next batches are only sorted, and tested
+        // again after a few.
+        if ((count_ - drawn) * 8 < count_) untested_ = 7;
         return drawn;
     }
 
@@ -87,7 +95,26 @@ public:
     int32_t order[room];
 
 private:
+    // Every staged triangle put into order, its vertex numbers sorted.
+    template <bool Sorted>
+    __attribute__((always_inline)) int sort() {
+        for (int s = 0; s < count_; ++s) order[s] = s;
+        if (Sorted) return count_;
+        for (int s = 0; s < count_; s += 4) {
+            raster_detail::CornerLanes lanes;
+            for (int k = 0; k < 3; ++k) {
+                __builtin_memcpy(&lanes.vertex[k], vertex[k] + s, sizeof lanes.vertex[k]);
+                __builtin_memcpy(&lanes.x[k], x_[k] + s, sizeof lanes.x[k]);
+                __builtin_memcpy(&lanes.y[k], y_[k] + s, sizeof lanes.y[k]);
+            }
+            raster_detail::sort_corner_lanes(lanes);
+            for (int k = 0; k < 3; ++k) __builtin_memcpy(vertex[k] + s, &lanes.vertex[k], sizeof lanes.vertex[k]);
+        }
+        return count_;
+    }
+
     int count_ = 0;
+    int untested_ = 0;  // batches still to be drawn without the test
     alignas(16) float x_[3][room + 4] = {};
     alignas(16) float y_[3][room + 4] = {};
 };

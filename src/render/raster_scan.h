@@ -397,11 +397,8 @@ inline IntLanes spans_cover(FixedLanes xl_fixed, FixedLanes xr_fixed, int32_t wi
     return max(xl, IntLanes{}) < min(xr, IntLanes{} + width);
 }
 
-// Sorted: the corners are in the filler's order already (a listed
-// triangle's), and are taken as they are.
-template <bool Sorted = false>
-inline IntLanes may_draw(CornerLanes& c, RowBand rows, int32_t width) {
-    // sort_corners, on the vertex numbers, columns and rows.
+// sort_corners on four triangles' corners: vertex numbers, columns and rows.
+inline void sort_corner_lanes(CornerLanes& c) {
     const auto step = [&c](int a, int b) {
         const IntLanes swap = c.y[a] > c.y[b];
         const IntLanes va = c.vertex[a];
@@ -413,11 +410,16 @@ inline IntLanes may_draw(CornerLanes& c, RowBand rows, int32_t width) {
         c.y[a] = select(swap, c.y[b], ya);
         c.y[b] = select(swap, ya, c.y[b]);
     };
-    if (!Sorted) {
-        step(0, 1);
-        step(1, 2);
-        step(0, 1);
-    }
+    step(0, 1);
+    step(1, 2);
+    step(0, 1);
+}
+
+// Sorted: the corners are in the filler's order already (a listed
+// triangle's), and are taken as they are.
+template <bool Sorted = false>
+inline IntLanes may_draw(CornerLanes& c, RowBand rows, int32_t width) {
+    if (!Sorted) sort_corner_lanes(c);
     const Lanes x0 = c.x[0], x1 = c.x[1], x2 = c.x[2];
     const Lanes y0 = c.y[0], y1 = c.y[1], y2 = c.y[2];
     const IntLanes row0 = reinterpret_cast<IntLanes>(to_fixed_sat(y0));

@@ -1,7 +1,10 @@
 // The polygon passes: walk, facing test, fan, per-style corner data, lighting.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "render/context.h"
@@ -87,6 +90,62 @@ TEST_F(PassesTest, FanTriangulation) {
         EXPECT_EQ(pass_depths, frame.depths()) << polygon.size() << " corners";
         EXPECT_GT(frame.lit_pixels(), 1000);
     }
+}
+
+// The walk stages its triangles, passes over those that draw nothing, and
+// stops testing for that while nearly all draw: whatever it passes over, the
+// frame is the plain filler's, triangle by triangle in stream order. Runs of
+// tiny triangles, of large ones (where the test is left off for a while) and
+// of awkward corners (NaN, infinities, huge values, rows on whole numbers)
+// follow each other.
+TEST_F(PassesTest, StagedWalkDrawsWhatThePlainFillerDraws) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float awkward[] = {nan, inf, -inf, 3e9f, -3e9f, 1e30f, 0.0f, -0.5f, 6.0f, 7.0f, 40.0f, 122.0f, 160.0f};
+    uint32_t state = 99u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const auto between = [&](float low, float high) {
+        return low + (high - low) * static_cast<float>(next() % 65536) / 65536.0f;
+    };
+    SceneSetup scene;
+    const auto triangle = [&](float reach, bool odd) {
+        const float x = between(-10.0f, 170.0f), y = between(-5.0f, 133.0f);
+        for (int k = 0; k < 3; ++k) {
+            Float3 p{x + between(-reach, reach), y + between(-reach, reach), between(10.0f, 200.0f)};
+            if (odd && next() % 5 == 0) p.x = awkward[next() % std::size(awkward)];
+            if (odd && next() % 5 == 0) p.y = awkward[next() % std::size(awkward)];
+            if (odd && next() % 4 == 0) p.y = std::floor(p.y);
+            scene.points3.push_back(p);
+        }
+        const uint16_t first = static_cast<uint16_t>(scene.points3.size() - 3);
+        scene.polygons.push_back({first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2)});
+    };
+    for (int run = 0; run < 3; ++run) {
+        for (int i = 0; i < 700; ++i) triangle(1.0f, false);
+        for (int i = 0; i < 2500; ++i) triangle(30.0f, false);
+        for (int i = 0; i < 700; ++i) triangle(next() % 2 ? 1.0f : 20.0f, true);
+    }
+    install_scene(scene);
+    flags.doubleside = 1;
+    Frame frame(160, 128);
+    run(draw_zlight, frame);
+    const auto pass_pixels = frame.pixels();
+    const auto pass_depths = frame.depths();
+    frame.clear();
+    for (const std::vector<uint16_t>& polygon : scene.polygons) {
+        DepthTriangle t;
+        for (int k = 0; k < 3; ++k) {
+            const Float3& p = scene.points3[polygon[k]];
+            t.v[k] = {p.x, p.y, p.z};
+        }
+        fill_depthlit(frame.target(), t);
+    }
+    EXPECT_EQ(pass_pixels, frame.pixels());
+    EXPECT_EQ(pass_depths, frame.depths());
+    EXPECT_GT(frame.lit_pixels(), 5000);
+    EXPECT_TRUE(frame.guards_intact());
 }
 
 // Records of one or two corners are skipped, and the walk goes on after them.
