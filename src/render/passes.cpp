@@ -28,77 +28,51 @@ constexpr int facing_batch = 256;
 // few and one of small ones after many.
 constexpr int32_t work_between_checks = 512;
 
-// A band of a pass drawn from the frame's list of the triangles drawn
-// (walk_polygons below, when the frame has one): faced and sorted already, in
-// stream order, and only those in the band's bin, the ones that reach its
-// rows, are looked at.
-template <class Style>
-inline __attribute__((always_inline)) void draw_listed(const RenderContext& frame, Style& style,
-                                                       const PassBand& band, RowBand rows) {
-    constexpr int N = Style::values;
-    const uint16_t* const polys = frame.scene.lwopolys;
-    const TriangleList& list = *band.listed;
-    BandPool* const checks = band.pool;
-    uint32_t polygon = UINT32_MAX;
-    int32_t work = 0;
-    // The visit is inlined into the loop, and so into both the portable and
-    // the wide form of the pass: called out of line it would be one function,
-    // compiled without the wide instructions, and a call for each triangle.
-    list.for_each(band.band, rows, [&](const ListedTriangle& t) __attribute__((always_inline)) {
-        if (t.polygon != polygon) {
-            polygon = t.polygon;
-            style.polygon(list.polygon_words(polys, polygon) + 1);
-        }
-        Corners<N> c;
-        style.corner(c, 0, t.corner[0]);
-        style.corner(c, 1, t.corner[1]);
-        style.corner(c, 2, t.corner[2]);
-        work += 1 + raster_detail::scan_triangle(frame.target, c, style.rule(), rows);
-        if (work < work_between_checks) return true;
-        if (checks && checks->stopping(work)) return false;
-        work = 0;
-        return true;
-    }, [&](int32_t part) { return list.wait_listed(part, [checks] { return checks && checks->stopping(1); }); });
-}
-
 // Fan triangles that reach the band's rows, staged so that those that draw
 // nothing are told four at a time (raster_detail::may_draw) and passed over
 // before their set-up: each triangle's polygon (its corners in the stream),
-// the place of its second corner there, and its corners' columns and rows.
-// Tail lanes of the last group hold whatever was staged before, or zero.
+// its corners' vertex numbers, columns and rows. Tail lanes of the last
+// group hold whatever was staged before, or zero.
 class StagedTriangles {
 public:
     static constexpr int room = 256;
 
-    // Stages a triangle; it is kept only if reaching is true.
-    void put(const uint16_t* index, int32_t second_corner, const Float3& a, const Float3& b, const Float3& c,
-             bool reaching) {
+    // Stages triangle (a, b, c) with its points; it is kept only if reaching
+    // is true.
+    void put(const uint16_t* index, uint16_t a, uint16_t b, uint16_t c, const Float3& pa, const Float3& pb,
+             const Float3& pc, bool reaching) {
         polygon[count_] = index;
-        second[count_] = second_corner;
-        x_[0][count_] = a.x;
-        x_[1][count_] = b.x;
-        x_[2][count_] = c.x;
-        y_[0][count_] = a.y;
-        y_[1][count_] = b.y;
-        y_[2][count_] = c.y;
+        vertex[0][count_] = a;
+        vertex[1][count_] = b;
+        vertex[2][count_] = c;
+        x_[0][count_] = pa.x;
+        x_[1][count_] = pb.x;
+        x_[2][count_] = pc.x;
+        y_[0][count_] = pa.y;
+        y_[1][count_] = pb.y;
+        y_[2][count_] = pc.y;
         count_ += reaching;
     }
     int count() const { return count_; }
     bool full() const { return count_ == room; }
     void clear() { count_ = 0; }
 
-    // Puts the staged triangles that may draw into order, in stream order;
+    // Puts the staged triangles that may draw into order, in stream order,
+    // with their vertex numbers sorted by row as the fillers sort them;
     // returns their count. The outcomes are random from one triangle to the
     // next: none is branched on.
-    int cull(RowBand rows, int32_t width) {
+    template <bool Sorted>
+    __attribute__((always_inline)) int cull(RowBand rows, int32_t width) {
         int drawn = 0;
         for (int s = 0; s < count_; s += 4) {
             raster_detail::CornerLanes lanes;
             for (int k = 0; k < 3; ++k) {
+                __builtin_memcpy(&lanes.vertex[k], vertex[k] + s, sizeof lanes.vertex[k]);
                 __builtin_memcpy(&lanes.x[k], x_[k] + s, sizeof lanes.x[k]);
                 __builtin_memcpy(&lanes.y[k], y_[k] + s, sizeof lanes.y[k]);
             }
-            const raster_detail::IntLanes may = raster_detail::may_draw(lanes, rows, width);
+            const raster_detail::IntLanes may = raster_detail::may_draw<Sorted>(lanes, rows, width);
+            for (int k = 0; k < 3; ++k) __builtin_memcpy(vertex[k] + s, &lanes.vertex[k], sizeof lanes.vertex[k]);
             const int lanes_staged = count_ - s < 4 ? count_ - s : 4;
             for (int k = 0; k < lanes_staged; ++k) {
                 order[drawn] = s + k;
@@ -109,7 +83,7 @@ public:
     }
 
     const uint16_t* polygon[room];
-    int32_t second[room];
+    alignas(16) int32_t vertex[3][room + 4] = {};
     int32_t order[room];
 
 private:
@@ -117,6 +91,79 @@ private:
     alignas(16) float x_[3][room + 4] = {};
     alignas(16) float y_[3][room + 4] = {};
 };
+
+// Draws the staged triangles that may draw, in stream order, the style told
+// of each polygon (its corners in the stream) before its first one; false
+// when the frame is to be abandoned. Sorted: the staged corners are sorted by
+// row already.
+template <bool Sorted, class Style>
+inline __attribute__((always_inline)) bool draw_staged(const RenderTarget& target, Style& style,
+                                                       StagedTriangles& staged, RowBand rows, BandPool* checks,
+                                                       const uint16_t*& polygon, int32_t& work) {
+    constexpr int N = Style::values;
+    const int drawn = staged.cull<Sorted>(rows, target.width);
+    // A triangle passed over counts one, as its work is the lanes'.
+    work += staged.count() - drawn;
+    staged.clear();
+    for (int d = 0; d < drawn; ++d) {
+        const int s = staged.order[d];
+        const uint16_t* const index = staged.polygon[s];
+        if (index != polygon) {
+            polygon = index;
+            style.polygon(index);
+        }
+        // The corners, sorted already.
+        Corners<N> c;
+        style.corner(c, 0, static_cast<uint16_t>(staged.vertex[0][s]));
+        style.corner(c, 1, static_cast<uint16_t>(staged.vertex[1][s]));
+        style.corner(c, 2, static_cast<uint16_t>(staged.vertex[2][s]));
+        work += 1 + raster_detail::scan_triangle(target, c, style.rule(), rows);
+        if (work < work_between_checks) continue;
+        if (checks && checks->stopping(work)) return false;
+        work = 0;
+    }
+    return true;
+}
+
+// A band of a pass drawn from the frame's list of the triangles drawn
+// (walk_polygons below, when the frame has one): faced and sorted already, in
+// stream order, and only those in the band's bin, the ones that reach its
+// rows, are looked at; they are staged, as in walk_polygons, so that those
+// that draw nothing are passed over before their set-up.
+template <class Style>
+inline __attribute__((always_inline)) void draw_listed(const RenderContext& frame, Style& style,
+                                                       const PassBand& band, RowBand rows) {
+    const uint16_t* const polys = frame.scene.lwopolys;
+    const Float3* const points = frame.scene.lwopoints3;
+    const TriangleList& list = *band.listed;
+    BandPool* const checks = band.pool;
+    uint32_t polygon_number = UINT32_MAX;
+    const uint16_t* index = nullptr;
+    StagedTriangles staged;
+    const uint16_t* polygon = nullptr;
+    int32_t work = 0;
+    // The visit is inlined into the loop, and so into both the portable and
+    // the wide form of the pass: called out of line it would be one function,
+    // compiled without the wide instructions, and a call for each triangle.
+    bool going = true;
+    list.for_each(band.band, rows, [&](const ListedTriangle& t) __attribute__((always_inline)) {
+        if (t.polygon != polygon_number) {
+            polygon_number = t.polygon;
+            index = list.polygon_words(polys, polygon_number) + 1;
+        }
+        const uint16_t a = t.corner[0], b = t.corner[1], c = t.corner[2];
+        staged.put(index, a, b, c, points[a], points[b], points[c], true);
+        if (!staged.full()) return true;
+        going = draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work);
+        return going;
+    }, [&](int32_t part) {
+        // What is staged is drawn before waiting for a part still being listed.
+        going = draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work) &&
+                list.wait_listed(part, [checks] { return checks && checks->stopping(1); });
+        return going;
+    });
+    if (going) draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work);
+}
 
 // Walks the polygon stream: facing test on the first three corners, then the
 // fan (P1, P2, P3), (P1, P3, P4), ... handed to the scan conversion with the
@@ -132,7 +179,6 @@ private:
 template <class Style>
 inline __attribute__((always_inline)) void walk_polygons(const RenderContext& frame, Style& style,
                                                          const PassBand& band) {
-    constexpr int N = Style::values;
     const RenderTarget& target = frame.target;
     const RowBand rows = raster_detail::drawn_rows(target, band.rows);
     if (rows.begin >= rows.end) return;
@@ -152,36 +198,9 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
     BandPool* const checks = band.pool;
     int32_t work = 0;
 
-    // Draws the staged triangles that may draw, in stream order, the style
-    // told of each polygon before its first one; false when the frame is to
-    // be abandoned.
     StagedTriangles staged;
     const uint16_t* polygon = nullptr;
-    auto draw_staged = [&]() __attribute__((always_inline)) {
-        const int drawn = staged.cull(rows, target.width);
-        // A triangle passed over counts one, as its work is the lanes'.
-        work += staged.count() - drawn;
-        staged.clear();
-        for (int d = 0; d < drawn; ++d) {
-            const int s = staged.order[d];
-            const uint16_t* const index = staged.polygon[s];
-            if (index != polygon) {
-                polygon = index;
-                style.polygon(index);
-            }
-            // The corners, then sorted by row as the fillers sort them.
-            Corners<N> c;
-            style.corner(c, 0, index[0]);
-            style.corner(c, 1, index[staged.second[s]]);
-            style.corner(c, 2, index[staged.second[s] + 1]);
-            raster_detail::sort_corners(c);
-            work += 1 + raster_detail::scan_triangle(target, c, style.rule(), rows);
-            if (work < work_between_checks) continue;
-            if (checks && checks->stopping(work)) return false;
-            work = 0;
-        }
-        return true;
-    };
+    const auto draw = [&] { return draw_staged<false>(target, style, staged, rows, checks, polygon, work); };
 
     int64_t k = 0;
     while (k < words) {
@@ -214,12 +233,12 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
                 const Float3& third = points[index[i + 1]];
                 const float y0 = first.y, y1 = second.y, y2 = third.y;
                 const bool outside = (y0 < top && y1 < top && y2 < top) || (y0 >= end && y1 >= end && y2 >= end);
-                staged.put(index, static_cast<int32_t>(i), first, second, third, !outside);
-                if (staged.full() && !draw_staged()) return;
+                staged.put(index, index[0], index[i], index[i + 1], first, second, third, !outside);
+                if (staged.full() && !draw()) return;
             }
         }
     }
-    draw_staged();
+    draw();
 }
 
 struct ZlightStyle {

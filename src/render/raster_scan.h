@@ -378,10 +378,14 @@ inline __attribute__((always_inline)) int32_t scan_triangle(const RenderTarget& 
 //
 // Returns all ones in the lanes of the triangles that may draw (scan_triangle
 // finds a span that covers a column, or the lane did not look far enough),
-// zero in those that draw nothing.
+// zero in those that draw nothing; and leaves the corners sorted by row as
+// sort_corners sorts them (the outcome depends on the rows alone), so that
+// a triangle drawn after it can take its corners in that order unsorted.
 constexpr int32_t cull_rows = 3;
 
+// Four triangles' corners: vertex numbers, columns and rows.
 struct CornerLanes {
+    IntLanes vertex[3];
     Lanes x[3];
     Lanes y[3];
 };
@@ -393,19 +397,27 @@ inline IntLanes spans_cover(FixedLanes xl_fixed, FixedLanes xr_fixed, int32_t wi
     return max(xl, IntLanes{}) < min(xr, IntLanes{} + width);
 }
 
-inline IntLanes may_draw(CornerLanes c, RowBand rows, int32_t width) {
-    // sort_corners, on the columns and rows.
+// Sorted: the corners are in the filler's order already (a listed
+// triangle's), and are taken as they are.
+template <bool Sorted = false>
+inline IntLanes may_draw(CornerLanes& c, RowBand rows, int32_t width) {
+    // sort_corners, on the vertex numbers, columns and rows.
     const auto step = [&c](int a, int b) {
         const IntLanes swap = c.y[a] > c.y[b];
+        const IntLanes va = c.vertex[a];
         const Lanes xa = c.x[a], ya = c.y[a];
+        c.vertex[a] = select(swap, c.vertex[b], va);
+        c.vertex[b] = select(swap, va, c.vertex[b]);
         c.x[a] = select(swap, c.x[b], xa);
         c.x[b] = select(swap, xa, c.x[b]);
         c.y[a] = select(swap, c.y[b], ya);
         c.y[b] = select(swap, ya, c.y[b]);
     };
-    step(0, 1);
-    step(1, 2);
-    step(0, 1);
+    if (!Sorted) {
+        step(0, 1);
+        step(1, 2);
+        step(0, 1);
+    }
     const Lanes x0 = c.x[0], x1 = c.x[1], x2 = c.x[2];
     const Lanes y0 = c.y[0], y1 = c.y[1], y2 = c.y[2];
     const IntLanes row0 = reinterpret_cast<IntLanes>(to_fixed_sat(y0));

@@ -343,10 +343,11 @@ struct Sequence {
 
 // Whether the filler draws any pixel of the triangle into a cleared frame:
 // all corners at one depth, so that the first pixel of a span always passes
-// the depth test.
-bool filler_draws(Frame& frame, const RasterVertex (&v)[3], RowBand band) {
+// the depth test. v is left sorted by row, as the filler sorts it.
+bool filler_draws(Frame& frame, RasterVertex (&v)[3], RowBand band) {
     DepthTriangle t = depth_triangle(v[0], v[1], v[2]);
     fill_depthlit(frame.target(), t, band);
+    std::memcpy(v, t.v, sizeof v);
     const int64_t size = static_cast<int64_t>(frame.width()) * frame.height();
     bool drawn = false;
     for (int64_t i = 0; i < size; ++i) drawn |= frame.zbuf()[i] != 0;
@@ -354,29 +355,38 @@ bool filler_draws(Frame& frame, const RasterVertex (&v)[3], RowBand band) {
     return drawn;
 }
 
-// The lanes' verdict on the triangles of v, four at a time.
-std::vector<bool> lanes_may_draw(const std::vector<std::array<RasterVertex, 3>>& v, const RenderTarget& target,
-                                 RowBand band) {
-    std::vector<bool> may(v.size());
+// The lanes' verdict on the triangles of v, four at a time, and the order
+// they sort each one's corners in.
+struct LaneVerdict {
+    bool may_draw;
+    int32_t sorted[3];
+};
+
+std::vector<LaneVerdict> lane_verdicts(const std::vector<std::array<RasterVertex, 3>>& v, const RenderTarget& target,
+                                       RowBand band) {
+    std::vector<LaneVerdict> verdicts(v.size());
     for (std::size_t s = 0; s < v.size(); s += 4) {
         raster_detail::CornerLanes lanes{};
         for (std::size_t k = 0; k < 4 && s + k < v.size(); ++k) {
             for (int c = 0; c < 3; ++c) {
+                lanes.vertex[c][k] = c;
                 lanes.x[c][k] = v[s + k][c].x;
                 lanes.y[c][k] = v[s + k][c].y;
             }
         }
-        const raster_detail::IntLanes lane_may =
+        const raster_detail::IntLanes may =
             raster_detail::may_draw(lanes, raster_detail::drawn_rows(target, band), target.width);
-        for (std::size_t k = 0; k < 4 && s + k < v.size(); ++k) may[s + k] = lane_may[k] != 0;
+        for (std::size_t k = 0; k < 4 && s + k < v.size(); ++k)
+            verdicts[s + k] = {may[k] != 0, {lanes.vertex[0][k], lanes.vertex[1][k], lanes.vertex[2][k]}};
     }
-    return may;
+    return verdicts;
 }
 
-// A triangle the lanes pass over draws nothing, whatever its corners: NaN,
-// infinities and columns and rows beyond the 32-bit range, rows on whole
-// numbers and equal rows, slivers whose slopes overflow, corners off every
-// edge, in the whole frame and in bands.
+// A triangle the lanes pass over draws nothing, and the lanes sort the
+// corners as the filler does, whatever the corners: NaN, infinities and
+// columns and rows beyond the 32-bit range, rows on whole numbers and equal
+// rows, slivers whose slopes overflow, corners off every edge, in the whole
+// frame and in bands.
 TEST_F(RasterTest, TrianglesTheLanesPassOverDrawNothing) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -402,14 +412,18 @@ TEST_F(RasterTest, TrianglesTheLanesPassOverDrawNothing) {
     }
     int64_t passed_over = 0, drawn = 0;
     for (RowBand band : {RowBand{0, 40}, RowBand{10, 13}, RowBand{33, 40}, RowBand{0, 7}}) {
-        const std::vector<bool> may = lanes_may_draw(triangles, frame.target(), band);
+        const std::vector<LaneVerdict> verdicts = lane_verdicts(triangles, frame.target(), band);
         for (std::size_t i = 0; i < triangles.size(); ++i) {
             RasterVertex v[3] = {triangles[i][0], triangles[i][1], triangles[i][2]};
             const bool draws = filler_draws(frame, v, band);
-            if (!may[i]) {
+            const LaneVerdict& lane = verdicts[i];
+            if (!lane.may_draw) {
                 EXPECT_FALSE(draws) << "triangle " << i << " in band " << band.begin << ".." << band.end;
             }
-            passed_over += !may[i];
+            // The corners in the lanes' order are the filler's sorted ones.
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(std::memcmp(&v[c], &triangles[i][lane.sorted[c]], sizeof v[c]), 0) << "triangle " << i;
+            passed_over += !lane.may_draw;
             drawn += draws;
         }
     }
@@ -431,12 +445,12 @@ TEST_F(RasterTest, LanesPassOverExactlyTheSmallTrianglesThatDrawNothing) {
         triangles.push_back(t);
     }
     const RowBand whole{0, 48};
-    const std::vector<bool> may = lanes_may_draw(triangles, frame.target(), whole);
+    const std::vector<LaneVerdict> verdicts = lane_verdicts(triangles, frame.target(), whole);
     int64_t passed_over = 0;
     for (std::size_t i = 0; i < triangles.size(); ++i) {
         RasterVertex v[3] = {triangles[i][0], triangles[i][1], triangles[i][2]};
-        EXPECT_EQ(may[i], filler_draws(frame, v, whole)) << "triangle " << i;
-        passed_over += !may[i];
+        EXPECT_EQ(verdicts[i].may_draw, filler_draws(frame, v, whole)) << "triangle " << i;
+        passed_over += !verdicts[i].may_draw;
     }
     EXPECT_GT(passed_over, 1000);
     EXPECT_LT(passed_over, 3000);
