@@ -89,7 +89,7 @@ private:
     static constexpr int32_t band_table_rows = 8192;
     bool band_table_ = false;
     uint8_t band_of_row_[band_table_rows] = {};
-    int32_t lit_sprite_[dot_sprite_bytes] = {};  // the sprite as the frame's dots add it
+    LitDotSprite lit_sprite_{};  // the sprite as the frame's dots add it
     // The first byte of each band's rows, and the frame's end.
     int64_t band_byte_[max_bands + 1] = {};
 };

@@ -69,16 +69,15 @@ inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, doub
 }
 
 // Where the drawing takes a sprite pixel's addition from: the sprite
-// multiplied by the luminance for each pixel (a single dot), or the sprite
-// lit once for many (the frame's dots).
+// multiplied by the luminance for each pixel, or a LitDotSprite's table.
 struct ScaledSprite {
     const uint8_t* sprite;
     int64_t lum;
     int64_t at(int64_t index) const { return (sprite[index] * lum) >> 16; }
 };
-struct LitSprite {
-    const int32_t* lit;
-    int64_t at(int64_t index) const { return lit[index]; }
+struct TabledSprite {
+    const uint8_t* table;
+    int64_t at(int64_t index) const { return table[index]; }
 };
 
 // Adds pixels first .. end - 1 of a dot's row, whose first pixel is
@@ -154,6 +153,23 @@ inline void splat_within(const RenderTarget& target, Sprite sprite, double x, do
     if (dot_set_up(target.width, target.height, x, y, r, run)) dot_rows(target, sprite, run, band_first, band_end);
 }
 
+// The dot effect's dots within the band, added from sprite.
+template <typename Sprite>
+void effect_within(RenderContext& frame, Sprite sprite, RowBand band) {
+    // A few dots at a time: placed while they stay in the cache, then splatted.
+    constexpr int32_t batch = 64;
+    PlacedDot places[batch];
+    const EffectView view = effect_view(frame.view, frame.target.width, frame.target.height);
+    const BandBytes bytes = band_bytes(frame.target, band);
+    const int32_t dots = frame.dots.effect_dots;
+    for (int32_t first = 0; first < dots; first += batch) {
+        const int32_t end = first + batch < dots ? first + batch : dots;
+        place_effect_dots(view, frame.dots, first, end, places);
+        for (int32_t i = 0; i < end - first; ++i)
+            splat_within(frame.target, sprite, places[i].x, places[i].y, places[i].r, bytes.first, bytes.end);
+    }
+}
+
 }  // namespace
 
 void make_sine_table(float* sine_table) {
@@ -194,19 +210,30 @@ bool set_up_dot(int32_t width, int32_t height, double x, double y, double r, Dot
     return dot_set_up(width, height, x, y, r, run);
 }
 
-void light_dot_sprite(const uint8_t* sprite, int32_t lum, int32_t* lit) {
-    for (int32_t i = 0; i < dot_sprite_bytes; ++i)
-        lit[i] = static_cast<int32_t>((sprite[i] * static_cast<int64_t>(lum)) >> 16);
+void light_dot_sprite(const uint8_t* sprite, int32_t lum, LitDotSprite& lit) {
+    lit.sprite = sprite;
+    lit.lum = lum;
+    lit.tabled = lum >= 0;
+    if (!lit.tabled) return;
+    for (int32_t i = 0; i < dot_sprite_bytes; ++i) {
+        const int64_t add = (sprite[i] * static_cast<int64_t>(lum)) >> 16;
+        lit.table[i] = static_cast<uint8_t>(add < 255 ? add : 255);
+    }
 }
 
-void draw_dot_run(const RenderTarget& target, const int32_t* lit, const DotRun& run, int64_t band_first,
+void draw_dot_run(const RenderTarget& target, const LitDotSprite& sprite, const DotRun& run, int64_t band_first,
                   int64_t band_end) {
-    dot_rows(target, LitSprite{lit}, run, band_first, band_end);
+    draw_dot_runs(target, sprite, &run, 1, band_first, band_end);
 }
 
-void draw_dot_runs(const RenderTarget& target, const int32_t* lit, const DotRun* runs, int64_t count,
+void draw_dot_runs(const RenderTarget& target, const LitDotSprite& sprite, const DotRun* runs, int64_t count,
                    int64_t band_first, int64_t band_end) {
-    for (int64_t i = 0; i < count; ++i) dot_rows(target, LitSprite{lit}, runs[i], band_first, band_end);
+    if (sprite.tabled) {
+        for (int64_t i = 0; i < count; ++i) dot_rows(target, TabledSprite{sprite.table}, runs[i], band_first, band_end);
+    } else {
+        for (int64_t i = 0; i < count; ++i)
+            dot_rows(target, ScaledSprite{sprite.sprite, sprite.lum}, runs[i], band_first, band_end);
+    }
 }
 
 void draw_vertex_dots(RenderContext& frame) { draw_vertex_dots(frame, RowBand{0, frame.target.height}); }
@@ -218,13 +245,19 @@ void place_vertex_dots(const Float3* points, int32_t first, int32_t end, PlacedD
 void draw_vertex_dots(RenderContext& frame, RowBand band) {
     const Float3* const points = frame.scene.lwopoints3;
     const int32_t vertices = frame.scene.vertex_count();
-    int32_t lit[dot_sprite_bytes];
+    LitDotSprite lit;
     light_dot_sprite(frame.dots.dot_sprite, dot_luminance(frame.vars), lit);
     const BandBytes bytes = band_bytes(frame.target, band);
-    for (int32_t i = 0; i < vertices; ++i) {
-        const PlacedDot dot = vertex_dot(points[i]);
-        splat_within(frame.target, LitSprite{lit}, dot.x, dot.y, dot.r, bytes.first, bytes.end);
-    }
+    const auto splat_all = [&](auto sprite) {
+        for (int32_t i = 0; i < vertices; ++i) {
+            const PlacedDot dot = vertex_dot(points[i]);
+            splat_within(frame.target, sprite, dot.x, dot.y, dot.r, bytes.first, bytes.end);
+        }
+    };
+    if (lit.tabled)
+        splat_all(TabledSprite{lit.table});
+    else
+        splat_all(ScaledSprite{lit.sprite, lit.lum});
 }
 
 void make_effect_curve(DotTables& tables) {
@@ -276,18 +309,10 @@ void place_effect_dots(const EffectView& view, const DotTables& tables, int32_t 
 void draw_dot_effect(RenderContext& frame) { draw_dot_effect(frame, RowBand{0, frame.target.height}); }
 
 void draw_dot_effect(RenderContext& frame, RowBand band) {
-    // A few dots at a time: placed while they stay in the cache, then splatted.
-    constexpr int32_t batch = 64;
-    PlacedDot places[batch];
-    const EffectView view = effect_view(frame.view, frame.target.width, frame.target.height);
-    int32_t lit[dot_sprite_bytes];
+    LitDotSprite lit;
     light_dot_sprite(frame.dots.dot_sprite, dot_luminance(frame.vars), lit);
-    const BandBytes bytes = band_bytes(frame.target, band);
-    const int32_t dots = frame.dots.effect_dots;
-    for (int32_t first = 0; first < dots; first += batch) {
-        const int32_t end = first + batch < dots ? first + batch : dots;
-        place_effect_dots(view, frame.dots, first, end, places);
-        for (int32_t i = 0; i < end - first; ++i)
-            splat_within(frame.target, LitSprite{lit}, places[i].x, places[i].y, places[i].r, bytes.first, bytes.end);
-    }
+    if (lit.tabled)
+        effect_within(frame, TabledSprite{lit.table}, band);
+    else
+        effect_within(frame, ScaledSprite{lit.sprite, lit.lum}, band);
 }

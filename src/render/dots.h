@@ -70,16 +70,25 @@ struct DotRun {
 // The dot of half-size r centred at (x, y) in a frame of that size; false
 // when it writes nothing.
 bool set_up_dot(int32_t width, int32_t height, double x, double y, double r, DotRun& run);
-// The sprite's pixels multiplied by the luminance, as a dot adds them
-// (dot_sprite_bytes into lit): made once for the many dots of a frame.
-void light_dot_sprite(const uint8_t* sprite, int32_t lum, int32_t* lit);
+// The sprite as dots of luminance lum add it: for lum of 0 or more each
+// pixel's addition in a table, at most 255 (any more saturates the pixel
+// alike), so that many dots look it up instead of multiplying; for a negative
+// lum, whose additions wrap, the sprite multiplied for each pixel.
+struct LitDotSprite {
+    const uint8_t* sprite;
+    int32_t lum;
+    bool tabled;  // lum >= 0: table holds the additions
+    uint8_t table[dot_sprite_bytes];
+};
+void light_dot_sprite(const uint8_t* sprite, int32_t lum, LitDotSprite& lit);
 // Adds the pixels of a set-up dot that lie within bytes first .. end - 1 of
-// chunkybuf1 (within the buffer), from the lit sprite: splat_dot for a band
-// is draw_dot_run for the band's bytes.
-void draw_dot_run(const RenderTarget& target, const int32_t* lit, const DotRun& run, int64_t first, int64_t end);
+// chunkybuf1 (within the buffer): splat_dot for a band is draw_dot_run for
+// the band's bytes.
+void draw_dot_run(const RenderTarget& target, const LitDotSprite& sprite, const DotRun& run, int64_t first,
+                  int64_t end);
 // draw_dot_run for each of count set-up dots, in order.
-void draw_dot_runs(const RenderTarget& target, const int32_t* lit, const DotRun* runs, int64_t count, int64_t first,
-                   int64_t end);
+void draw_dot_runs(const RenderTarget& target, const LitDotSprite& sprite, const DotRun* runs, int64_t count,
+                   int64_t first, int64_t end);
 
 // A dot as splat_dot takes it: centre x, y and half-size r.
 struct PlacedDot {

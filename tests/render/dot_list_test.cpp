@@ -91,4 +91,36 @@ TEST_F(DotListTest, BandsDrawWhatTheWholeFrameDraws) {
     }
 }
 
+// A frame's dots add the sprite lit once for the luminance (saturating
+// above 255) or, for a negative luminance, whose additions wrap, multiplied
+// pixel by pixel: through the list and through a band's own loop, every
+// luminance draws what splat_dot draws.
+TEST_F(DotListTest, EveryLuminanceDrawsAsSplatDot) {
+    const int32_t width = 160, height = 120;
+    const std::vector<Float3> points = scattered_points(width, height, 400, -50, 300, false, 99);
+    const int32_t count = static_cast<int32_t>(points.size());
+    install_scene(rtest::SceneSetup{points, {}, {}, {}});
+    for (const int32_t lum : {-3000, -2000000000, 0, 6000, 131072, 2000000000}) {
+        vars.dot_lum = lum;
+        vars.dot_lum_blur = lum;
+        ASSERT_EQ(dot_luminance(vars), lum);
+        Frame whole(width, height), listed(width, height), looped(width, height);
+        for (const Float3& p : points) {
+            const PlacedDot dot = vertex_dot(p);
+            splat_dot(whole.target(), dots.dot_sprite, lum, dot.x, dot.y, dot.r);
+        }
+        DotList list;
+        ASSERT_TRUE(list.reserve(count));
+        list.begin_frame(count, 3, DrawBands{height, 7}, width, dots.dot_sprite, lum);
+        for (int32_t part = 0; part < 3; ++part) list.list_vertex_dots(points.data(), part);
+        for (int32_t band = 0; band < 7; ++band) list.draw(listed.target(), band);
+        RenderContext frame = context(looped);
+        draw_vertex_dots(frame);
+
+        EXPECT_EQ(whole.lit_pixels() > 0, lum != 0) << "lum " << lum;
+        EXPECT_EQ(listed.pixels(), whole.pixels()) << "lum " << lum;
+        EXPECT_EQ(looped.pixels(), whole.pixels()) << "lum " << lum;
+    }
+}
+
 }  // namespace
