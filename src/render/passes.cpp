@@ -69,14 +69,9 @@ public:
         }
         int drawn = 0;
         for (int s = 0; s < count_; s += 4) {
-            raster_detail::CornerLanes lanes;
-            for (int k = 0; k < 3; ++k) {
-                __builtin_memcpy(&lanes.vertex[k], vertex[k] + s, sizeof lanes.vertex[k]);
-                __builtin_memcpy(&lanes.x[k], x_[k] + s, sizeof lanes.x[k]);
-                __builtin_memcpy(&lanes.y[k], y_[k] + s, sizeof lanes.y[k]);
-            }
+            raster_detail::CornerLanes lanes = lanes_at(s);
             const raster_detail::IntLanes may = raster_detail::may_draw<Sorted>(lanes, rows, width);
-            for (int k = 0; k < 3; ++k) __builtin_memcpy(vertex[k] + s, &lanes.vertex[k], sizeof lanes.vertex[k]);
+            put_vertices(lanes, s);
             const int lanes_staged = count_ - s < 4 ? count_ - s : 4;
             for (int k = 0; k < lanes_staged; ++k) {
                 order[drawn] = s + k;
@@ -95,20 +90,29 @@ public:
     int32_t order[room];
 
 private:
+    // Staged triangles s .. s + 3 in lanes, and their vertex numbers back.
+    __attribute__((always_inline)) raster_detail::CornerLanes lanes_at(int s) const {
+        raster_detail::CornerLanes lanes;
+        for (int k = 0; k < 3; ++k) {
+            __builtin_memcpy(&lanes.vertex[k], vertex[k] + s, sizeof lanes.vertex[k]);
+            __builtin_memcpy(&lanes.x[k], x_[k] + s, sizeof lanes.x[k]);
+            __builtin_memcpy(&lanes.y[k], y_[k] + s, sizeof lanes.y[k]);
+        }
+        return lanes;
+    }
+    __attribute__((always_inline)) void put_vertices(const raster_detail::CornerLanes& lanes, int s) {
+        for (int k = 0; k < 3; ++k) __builtin_memcpy(vertex[k] + s, &lanes.vertex[k], sizeof lanes.vertex[k]);
+    }
+
     // Every staged triangle put into order, its vertex numbers sorted.
     template <bool Sorted>
     __attribute__((always_inline)) int sort() {
         for (int s = 0; s < count_; ++s) order[s] = s;
         if (Sorted) return count_;
         for (int s = 0; s < count_; s += 4) {
-            raster_detail::CornerLanes lanes;
-            for (int k = 0; k < 3; ++k) {
-                __builtin_memcpy(&lanes.vertex[k], vertex[k] + s, sizeof lanes.vertex[k]);
-                __builtin_memcpy(&lanes.x[k], x_[k] + s, sizeof lanes.x[k]);
-                __builtin_memcpy(&lanes.y[k], y_[k] + s, sizeof lanes.y[k]);
-            }
+            raster_detail::CornerLanes lanes = lanes_at(s);
             raster_detail::sort_corner_lanes(lanes);
-            for (int k = 0; k < 3; ++k) __builtin_memcpy(vertex[k] + s, &lanes.vertex[k], sizeof lanes.vertex[k]);
+            put_vertices(lanes, s);
         }
         return count_;
     }
