@@ -331,16 +331,6 @@ TEST_F(RasterTest, TextureIndexStaysInsideTheTexture) {
     EXPECT_TRUE(frame.guards_intact());
 }
 
-// A fixed pseudo-random sequence.
-struct Sequence {
-    uint32_t state;
-    uint32_t next() {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-    float between(float low, float high) { return low + (high - low) * static_cast<float>(next() % 65536) / 65536.0f; }
-};
-
 // Whether the filler draws any pixel of the triangle into a cleared frame:
 // all corners at one depth, so that the first pixel of a span always passes
 // the depth test. v is left sorted by row, as the filler sorts it.
@@ -393,7 +383,7 @@ TEST_F(RasterTest, TrianglesTheLanesPassOverDrawNothing) {
     const float special[] = {nan, inf, -inf, 3e9f, -3e9f, 1e30f, -1e30f, 2147483648.0f, -2147483648.0f, 32768.0f,
                              -32769.0f, 0.0f, -0.0f, -0.5f, 5.99f, 6.0f, 6.5f, 7.0f, 34.0f, 34.5f, 35.0f, 40.0f};
     Frame frame(40, 40);
-    Sequence random{2024u};
+    rtest::Sequence random{2024u};
     std::vector<std::array<RasterVertex, 3>> triangles;
     for (int i = 0; i < 6000; ++i) {
         std::array<RasterVertex, 3> t;
@@ -436,7 +426,7 @@ TEST_F(RasterTest, TrianglesTheLanesPassOverDrawNothing) {
 // the filler draws no pixel for.
 TEST_F(RasterTest, LanesPassOverExactlyTheSmallTrianglesThatDrawNothing) {
     Frame frame(64, 48);
-    Sequence random{77u};
+    rtest::Sequence random{77u};
     std::vector<std::array<RasterVertex, 3>> triangles;
     for (int i = 0; i < 4000; ++i) {
         std::array<RasterVertex, 3> t;

@@ -19,6 +19,16 @@
 
 namespace rtest {
 
+// A fixed pseudo-random sequence.
+struct Sequence {
+    uint32_t state;
+    uint32_t next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    float between(float low, float high) { return low + (high - low) * static_cast<float>(next() % 65536) / 65536.0f; }
+};
+
 constexpr std::size_t guard_elements = 4096;
 constexpr uint8_t guard_byte = 0xA5;
 // Low, so that the depth test lets a stray write through and it shows.

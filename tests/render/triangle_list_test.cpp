@@ -66,16 +66,6 @@ std::vector<Expected> reference_list(const std::vector<Float3>& points, const st
     return listed;
 }
 
-// A fixed pseudo-random sequence.
-struct Sequence {
-    uint32_t state;
-    uint32_t next() {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-    float between(float low, float high) { return low + (high - low) * static_cast<float>(next() % 65536) / 65536.0f; }
-};
-
 // Points of every kind for a frame of the height, and polygons over them.
 rtest::SceneSetup awkward_scene(int32_t height, int32_t polygon_count) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -86,7 +76,7 @@ rtest::SceneSetup awkward_scene(int32_t height, int32_t polygon_count) {
     const float special_rows[] = {nan, inf, -inf, 3e9f, -3e9f, 2147483648.0f, -2147483648.0f, 0.0f, -0.0f, 5.99f,
                                   6.0f, 6.5f, h - 6.0f, h - 5.5f, h - 5.0f, 7.0f, 7.0f, 12.25f, 12.25f, h / 2};
     rtest::SceneSetup setup;
-    Sequence random{12345u};
+    rtest::Sequence random{12345u};
     for (int i = 0; i < 160; ++i) {
         const float x = random.next() % 7 == 0 ? nan : random.between(-40.0f, 360.0f);
         float y = random.between(-30.0f, h + 30.0f);
