@@ -20,6 +20,21 @@ int32_t trunc_sat(double value) {
 // Sine table entry for an index taken modulo 4096 (its low 12 bits).
 inline float table_sine(const float* sine_table, uint32_t index) { return sine_table[index & 4095u]; }
 
+// The sprite position of a dot's first pixel or row, step * (1 - fraction)
+// rounded once and cut toward zero: std::fma(-fraction, step, step) cut,
+// for a step of 1 .. 2^31 - 1 and a fraction within -1 .. 1. The product
+// and the difference rounded each on its own lie within 2^-19 of the value
+// rounded once (both are below 2^32 in magnitude), so where no integer lies
+// within 2^-18 of them the cut is the same; only near an integer (rarely)
+// is the fused multiply-add needed, which WebAssembly can only emulate.
+inline int64_t sprite_start(double fraction, double step) {
+    const double near = step - fraction * step;
+    const double low = near - 0x1p-18;
+    const double high = near + 0x1p-18;
+    if (low >= 0.0 && static_cast<int64_t>(low) == static_cast<int64_t>(high)) return static_cast<int64_t>(near);
+    return static_cast<int64_t>(std::fma(-fraction, step, step));
+}
+
 // set_up_dot and draw_dot_run, here where splat_dot and the loops of one
 // band take them in line.
 inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, double y, double r, DotRun& run) {
@@ -41,8 +56,8 @@ inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, doub
     const double fx = left - x0;
     const double fy = top - y0;
     const double step_d = static_cast<double>(step);
-    const int64_t u_start = static_cast<int64_t>(std::fma(-fx, step_d, step_d));
-    int64_t v = static_cast<int64_t>(std::fma(-fy, step_d, step_d));
+    const int64_t u_start = sprite_start(fx, step_d);
+    int64_t v = sprite_start(fy, step_d);
     if (u_start >= sprite_end) return false;
     // Pixels per row: the u values u_start, u_start + step, ... below the end
     // (u_start lies within 0 .. 2 steps and below the end, so the sum fits 32
