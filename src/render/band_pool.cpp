@@ -179,7 +179,7 @@ void BandPool::run(const BandStage* stages, int32_t count) {
 // workers that are awake (spinning between jobs, whichever job they last
 // helped with: a frame's copy has fewer helpers than the frame), are the
 // machine's other work; the mean of the latest looks (each weighing a
-// quarter) leaves room for the processors it does not take.
+// quarter, the first all) leaves room for the processors it does not take.
 void BandPool::look_at_machine(Clock::time_point now) {
     if (now < next_look_) return;
     next_look_ = now + look_interval;
@@ -192,7 +192,11 @@ void BandPool::look_at_machine(Clock::time_point now) {
     int32_t others = runnable - 1 - awake;
     if (others < 0) others = 0;
     if (others > max_band_threads) others = max_band_threads;
-    others_eighths_ = (3 * others_eighths_ + 8 * others) / 4;
+    // The first look stands alone: the frames start with the most threads
+    // the room allows, and a mean begun from an empty machine would allow
+    // all of them on a full one.
+    others_eighths_ = looked_ ? (3 * others_eighths_ + 8 * others) / 4 : 8 * others;
+    looked_ = true;
     tuner_.set_room(processors_ - (others_eighths_ + 4) / 8);
 }
 

@@ -183,6 +183,7 @@ private:
     Clock::time_point next_look_{};
     int32_t processors_ = 1;      // the machine's
     int32_t others_eighths_ = 0;  // the machine's other runnable threads, a mean, in eighths
+    bool looked_ = false;         // others_eighths_ has a first look
     static constexpr std::chrono::milliseconds look_interval{2};
     uint64_t kind_ = 0;
     int32_t job_threads_ = 0;  // for the next job; 0: every thread
