@@ -23,6 +23,8 @@ inline void put_corner(Corners<N>& c, int slot, const Float3& p, float first = 0
 // outcome is random from one polygon to the next, so the drawn ones are
 // listed without a branch and then drawn one after the other.
 constexpr int facing_batch = 256;
+// Triangles faced and staged together where the stream has so many in a row.
+constexpr int triangle_run_length = 8;
 
 // Work between two check points: a triangle counts one and one for each of
 // its rows in the band, so that a frame of large triangles asks after each
@@ -249,6 +251,11 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
 // and a triangle whose corners all lie above or all below the band's rows,
 // or that the lanes of StagedTriangles find to draw nothing, is passed over
 // before its set-up.
+//
+// The facing tests come first for a batch of records, each drawn one listed
+// without a branch; where records follow each other, each one's place is
+// known only once the count of the one before is read, a wait in every
+// record, except in a run of triangles (the records of a triangle mesh).
 template <class Style>
 inline __attribute__((always_inline)) void walk_polygons(const RenderContext& frame, Style& style,
                                                          const PassBand& band) {
@@ -279,26 +286,46 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
         return draw_staged<false>(target, style, staged, rows, checks, polygon, work);
     };
 
+    // Whether the records at k are a run of triangles: then each one is five
+    // words (count, three corners, surface) and where each begins is known
+    // without reading the count of the one before.
+    const auto triangle_run = [polys, words](int64_t k) __attribute__((always_inline)) {
+        if (k + 5 * triangle_run_length > words) return false;
+        bool all = true;
+        for (int r = 0; r < triangle_run_length; ++r) all &= polys[k + 5 * r] == 3;
+        return all;
+    };
+    const auto faced = [&](const uint16_t* index) __attribute__((always_inline)) {
+        const Float3& p1 = points[index[0]];
+        const Float3& p2 = points[index[1]];
+        const Float3& p3 = points[index[2]];
+        // Clockwise on the screen (rows grow downwards) is front; zero area
+        // is not.
+        const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
+        return all_drawn || (front ? draw_front : draw_back);
+    };
+
     int64_t k = 0;
     while (k < words) {
         int64_t listed[facing_batch];
         int count = 0;
-        for (int b = 0; b < facing_batch && k < words; ++b) {
-            const int64_t n = polys[k];
-            const uint16_t* const index = polys + k + 1;
-            bool drawn = false;
-            if (n >= 3) {
-                const Float3& p1 = points[index[0]];
-                const Float3& p2 = points[index[1]];
-                const Float3& p3 = points[index[2]];
-                // Clockwise on the screen (rows grow downwards) is front;
-                // zero area is not.
-                const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
-                drawn = all_drawn || (front ? draw_front : draw_back);
+        for (int b = 0; b < facing_batch && k < words;) {
+            // A run of triangles is faced with no wait for each record's
+            // count.
+            if (b + triangle_run_length <= facing_batch && triangle_run(k)) {
+                for (int r = 0; r < triangle_run_length; ++r) {
+                    listed[count] = k + 5 * r;
+                    count += faced(polys + k + 5 * r + 1);
+                }
+                k += 5 * triangle_run_length;
+                b += triangle_run_length;
+                continue;
             }
+            const int64_t n = polys[k];
             listed[count] = k;
-            count += drawn;
+            count += n >= 3 && faced(polys + k + 1);
             k += n + 2;
+            ++b;
         }
 
         for (int p = 0; p < count; ++p) {
