@@ -258,8 +258,11 @@ TEST(BandPool, TheFrameCopyCopiesEveryByte) {
                 for (std::size_t k = 0; k < bytes; ++k) source[k] = static_cast<uint8_t>(k * 7 + k / 251);
                 FrameCopy copy(target.data(), source.data(), bytes);
                 const int32_t parts = std::min(threads, copy.most_parts());
+                // The poll stops the frame at its first question, which only
+                // the abandoned frame's long first stage is to hear.
                 PollLog log;
-                pool.set_poll(PollLog::poll, &log);
+                if (abandoned) pool.set_poll(PollLog::poll, &log);
+                else pool.set_poll(nullptr, nullptr);
                 pool.begin_frame();
                 CountingJob drawing;
                 drawing.expected_count = 2 * threads;
@@ -277,7 +280,6 @@ TEST(BandPool, TheFrameCopyCopiesEveryByte) {
                     ASSERT_EQ(target[k], 0xA5) << what << ": byte " << k << " written";
             }
         }
-        pool.set_poll(nullptr, nullptr);
     }
 }
 
