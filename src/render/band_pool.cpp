@@ -171,13 +171,13 @@ void BandPool::run(const BandStage* stages, int32_t count) {
     job_threads_ = 0;
     last_threads_ = threads;
     if (measured_) look_at_machine(Clock::now());
-    const int64_t nanoseconds = run_with(stages, count, threads, true);
+    const int64_t nanoseconds = run_with(stages, count, threads);
     if (measured_ && nanoseconds >= 0) tuner_.frame_done(threads, nanoseconds);
 }
 
 // The threads running or waiting machine-wide, less this one and the
 // workers that are awake (spinning between jobs, whichever job they last
-// helped with: a frame's copy has fewer helpers than the frame), are the
+// helped with), are the
 // machine's other work; the mean of the latest looks (each weighing a
 // quarter, the first all) leaves room for the processors it does not take.
 void BandPool::look_at_machine(Clock::time_point now) {
@@ -200,17 +200,10 @@ void BandPool::look_at_machine(Clock::time_point now) {
     tuner_.set_room(processors_ - (others_eighths_ + 4) / 8);
 }
 
-void BandPool::run_after_frame(BandJob& job, int32_t bands) {
-    const BandStage stage{&job, bands};
-    run_with(&stage, 1, last_threads_, false);
-}
-
-int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threads, bool frame) {
+int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threads) {
     const Clock::time_point start = Clock::now();
-    // The gap is from one frame's end to the next one's start: a job after
-    // a frame (its copy) comes inside it, and the workers that did not help
-    // with that job wait for the next frame all the same.
-    if (frame && last_end_ != Clock::time_point{}) {
+    // The gap is from one frame's end to the next one's start.
+    if (last_end_ != Clock::time_point{}) {
         const int64_t gap = std::chrono::duration_cast<std::chrono::nanoseconds>(start - last_end_).count();
         gap_nanoseconds_.store((3 * gap_nanoseconds_.load(std::memory_order_relaxed) + gap) / 4,
                                std::memory_order_relaxed);
@@ -266,7 +259,7 @@ int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threa
     polling_thread_ = nullptr;
 
     const Clock::time_point end = Clock::now();
-    if (frame) last_end_ = end;
+    last_end_ = end;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
 }
 
