@@ -105,7 +105,9 @@ BandPool::~BandPool() {
     quit_.store(true);
     const int32_t workers = static_cast<int32_t>(workers_.size());
     const uint32_t generation = ++jobs_run_;
-    for (int32_t worker = 0; worker < workers; ++worker) wake(worker, generation);
+    publish(generation, workers);
+    for (int32_t worker = 0; worker < workers; ++worker)
+        if (slots_[worker].sleeping.load()) wake_sleepers(slots_[worker].generation, 1);
     for (std::thread& worker : workers_) worker.join();
 }
 
@@ -144,26 +146,26 @@ int32_t BandPool::threads_for(uint64_t kind, int64_t work) {
     return job_threads_ = tuner_.next(limit > max_band_threads ? max_band_threads : static_cast<int32_t>(limit));
 }
 
-// A new job for a worker: its generation is raised (never lowered: a late
-// waker may still carry an older one) and, if it sleeps, it is woken.
-// (Sequentially consistent: either a worker about to sleep sees the new
-// generation, or this sees it asleep.)
-void BandPool::wake(int32_t worker, uint32_t generation) {
-    Slot& slot = slots_[worker];
-    uint32_t old = slot.generation.load();
-    do {
-        if (static_cast<int32_t>(generation - old) <= 0) return;
-    } while (!slot.generation.compare_exchange_weak(old, generation));
-    if (slot.sleeping.load()) wake_sleepers(slot.generation, 1);
+// The job's generation to every helper's slot, the last helper's first: a
+// worker that spins starts at once, whatever the others do, and one that
+// sees its own generation finds those of the helpers after it stored too
+// (see wake_helpers_of).
+void BandPool::publish(uint32_t generation, int32_t helpers) {
+    for (int32_t worker = helpers - 1; worker >= 0; --worker) slots_[worker].generation.store(generation);
 }
 
-// The workers are woken as a tree: the calling thread (node -1) wakes
+// The helpers asleep are woken as a tree: the calling thread (node -1) wakes
 // workers 0 and 1, worker i wakes 2i + 2 and 2i + 3, so no thread makes more
-// than two wake-up calls before it draws.
-void BandPool::wake_helpers_of(int32_t node, uint32_t generation) {
+// than two wake-up calls before it draws. Only the wake-up call goes down the
+// tree, so a worker that wakes late holds back only those asleep below it.
+// Each check of a helper's sleeping flag follows the store of its
+// generation, and the helper sets the flag before it looks at the generation
+// for the last time and sleeps: so either the helper sees the job or the
+// check sees it asleep.
+void BandPool::wake_helpers_of(int32_t node) {
     const int32_t helpers = helpers_.load(std::memory_order_relaxed);
     for (int32_t child = 2 * node + 2; child <= 2 * node + 3; ++child)
-        if (child < helpers) wake(child, generation);
+        if (child < helpers && slots_[child].sleeping.load()) wake_sleepers(slots_[child].generation, 1);
 }
 
 void BandPool::run(const BandStage* stages, int32_t count) {
@@ -252,7 +254,8 @@ int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threa
                 shares_[t].left[s].store(static_cast<uint64_t>(generation) << 32 | own, std::memory_order_release);
             }
         }
-        wake_helpers_of(-1, generation);
+        publish(generation, helpers);
+        wake_helpers_of(-1);
         take_bands(generation, 0);
         wait_for_bands();
     }
@@ -361,7 +364,7 @@ void BandPool::work(int32_t index) {
         // take the end's generation for a job and sleep on it for ever).
         seen = slot.generation.load(std::memory_order_acquire);
         if (quit_.load()) return;
-        wake_helpers_of(index, seen);
+        wake_helpers_of(index);
         take_bands(seen, index + 1);
     }
 }

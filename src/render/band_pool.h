@@ -150,8 +150,8 @@ private:
     // work leaves room for, for the tuner.
     void look_at_machine(Clock::time_point now);
     void work(int32_t index);
-    void wake(int32_t worker, uint32_t generation);
-    void wake_helpers_of(int32_t node, uint32_t generation);
+    void publish(uint32_t generation, int32_t helpers);
+    void wake_helpers_of(int32_t node);
     // Thread index of the job (0: the calling thread) takes bands until
     // there are none left that it may take.
     void take_bands(uint32_t generation, int32_t index);
