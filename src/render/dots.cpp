@@ -28,16 +28,20 @@ inline float table_sine(const float* sine_table, uint32_t index) { return sine_t
 
 // The sprite position of a dot's first pixel or row, step * (1 - fraction)
 // rounded once and cut toward zero: std::fma(-fraction, step, step) cut,
-// for a step of 1 .. 2^31 - 1 and a fraction within -1 .. 1. The product
-// and the difference rounded each on its own lie within 2^-19 of the value
-// rounded once (both are below 2^32 in magnitude), so where no integer lies
-// within 2^-18 of them the cut is the same; only near an integer (rarely)
-// is the fused multiply-add needed, which WebAssembly can only emulate.
+// for a step of 1 .. 2^31 - 1 and a fraction within -1 .. 1. WebAssembly has
+// no fused multiply-add and emulates it slowly; there the product and the
+// difference rounded each on its own, which lie within 2^-19 of the value
+// rounded once (both are below 2^32 in magnitude), give the same cut where
+// no integer lies within 2^-18 of them, and only near an integer (rarely) is
+// the fused one needed. Elsewhere std::fma is quick (the processor's
+// instruction where it has one).
 inline int64_t sprite_start(double fraction, double step) {
+#if defined(__wasm__)
     const double near = step - fraction * step;
     const double low = near - 0x1p-18;
     const double high = near + 0x1p-18;
     if (low >= 0.0 && static_cast<int64_t>(low) == static_cast<int64_t>(high)) return static_cast<int64_t>(near);
+#endif
     return static_cast<int64_t>(std::fma(-fraction, step, step));
 }
 

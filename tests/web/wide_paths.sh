@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page's wide loops (WebAssembly SIMD) against its portable ones: the
 # per-vertex loops (wasm/wide_paths.cpp) and the dots' rows
-# (wasm/dot_rows.cpp), built with Emscripten as the page builds them, run in
+# (wasm/dots.cpp), built with Emscripten as the page builds them, run in
 # node. Skips (77) without Emscripten or node.
 #   wide_paths.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -23,9 +23,9 @@ fma=("$source/web/fused_multiply_add.cpp" "$source/web/fma_wrap.cpp")
 em++ "${flags[@]}" \
   "$source/tests/web/wasm/wide_paths.cpp" "$source/src/scene/rotate.cpp" "$source/src/scene/rotate_wide_wasm.cpp" \
   "$source/src/render/lighting.cpp" "${fma[@]}" -o "$out/wide_paths.js"
-em++ "${flags[@]}" "$source/tests/web/wasm/dot_rows.cpp" "$source/src/render/dots.cpp" "$source/src/scene/rotate.cpp" \
-  "${fma[@]}" -o "$out/dot_rows.js"
+em++ "${flags[@]}" "$source/tests/web/wasm/dots.cpp" "$source/src/render/dots.cpp" "$source/src/scene/rotate.cpp" \
+  "${fma[@]}" -o "$out/dots.js"
 status=0
 node "$out/wide_paths.js" || status=1
-node "$out/dot_rows.js" || status=1
+node "$out/dots.js" || status=1
 exit $status

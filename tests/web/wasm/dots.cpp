@@ -1,5 +1,9 @@
-// The page's dots drawn 16 bytes of a row at a time (WebAssembly SIMD, from
-// the lit sprite's table) give the bytes of splat_dot's one-pixel loop: dots
+// The page's dots as the native build draws them. The set-up's first sprite
+// column and row are step * (1 - fraction) rounded once and cut, as the
+// fused multiply-add gives them, also where a product and a difference
+// rounded each on its own would come out one more. Dots drawn 16 bytes of a
+// row at a time (WebAssembly SIMD, from the lit sprite's table) give the
+// bytes of splat_dot's one-pixel loop: dots
 // of every size from a thousandth of a pixel to wider than 16, in the frame,
 // over its edges and cut by bands, over bytes near saturation, with each
 // kind of luminance. Guards around the frame must stay untouched. Built with
@@ -8,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -30,6 +35,43 @@ struct Buffer {
     }
 };
 
+// Dots just off the left edge whose first sprite column lies a hair below
+// an integer, and ordinary places and sizes, at three heights: the set-up's
+// columns and rows against std::fma (the page's exact emulation). Returns
+// the number of values that differ.
+int set_up_differences() {
+    struct Case {
+        double x, r;
+    };
+    const Case cases[] = {
+        {0x1.f0d1972e28a1fp+0, 0x1.5868cb971450fp+1}, {0x1.5e88cdae4adbep-1, 0x1.9f4466d7256dep+0},
+        {0x1.ac56278ed8ffap-1, 0x1.c62b13c76c7fcp+0}, {0x1.6af983f5276a2p-2, 0x1.b57cc1fa93b5p-1},
+        {0x1.1852e9e8c3612p-2, 0x1.8c2974f461b08p-1}, {0x1.a789af2b11cd6p-1, 0x1.e789af2b11cd5p-1},
+        {0x1.29357fbcf9cd4p-3, 0x1.ca4d5fef3e734p-1}, {0x1.d17d6ffcea41ep-1, 0x1.a8beb7fe7520ep+0},
+        {100.5, 2.0}, {100.25, 1.0}, {17.3, 1.7}, {-2.5, 3.0}, {319.9, 2.5}, {40.0, 0.75},
+    };
+    int differences = 0;
+    for (const Case& c : cases) {
+        for (const double y : {30.375, 100.7, 7.5}) {
+            DotRun run;
+            const double step = std::trunc(32.0 / c.r * 65536.0);
+            const double left = c.x - c.r, top = y - c.r;
+            const double fx = left - static_cast<int32_t>(left);
+            const double fy = top - static_cast<int32_t>(top);
+            // Rows above row 6 are passed over by whole steps.
+            const int64_t skipped = 6 - static_cast<int32_t>(top) > 0 ? 6 - static_cast<int32_t>(top) : 0;
+            const bool drawn = set_up_dot(320, 256, c.x, y, c.r, run);
+            if (!drawn || run.u_start != static_cast<int64_t>(std::fma(-fx, step, step)) ||
+                run.v != static_cast<int64_t>(std::fma(-fy, step, step)) + skipped * static_cast<int64_t>(step)) {
+                if (differences++ < 10) std::printf("set-up differs: %a, %a r %a\n", c.x, y, c.r);
+            }
+        }
+    }
+    std::printf("dot set-up against the fused multiply-add: %d of %zu dots differ\n", differences,
+                3 * std::size(cases));
+    return differences;
+}
+
 }  // namespace
 
 int main() {
@@ -41,6 +83,7 @@ int main() {
     const int32_t sizes[][2] = {{97, 61}, {320, 256}, {16, 16}};
     const int32_t luminances[] = {65536, 3 * 65536, 40000, 0, 1 << 30, -65536};
     static LitDotSprite lit;
+    const int set_up = set_up_differences();
     int differences = 0;
     long frames = 0, dots = 0;
     for (const auto& size : sizes) {
@@ -116,5 +159,5 @@ int main() {
     }
     std::printf("dots drawn 16 bytes at a time against one at a time: %d of %ld frames differ (%ld dots)\n",
                 differences, frames, dots);
-    return differences == 0 ? 0 : 1;
+    return differences == 0 && set_up == 0 ? 0 : 1;
 }
