@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
+#include "base/cpu_features.h"
 #include "render/context.h"
+
+#if OMBIX_WASM_WIDE
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 
@@ -19,6 +25,21 @@ int32_t trunc_sat(double value) {
 
 // Sine table entry for an index taken modulo 4096 (its low 12 bits).
 inline float table_sine(const float* sine_table, uint32_t index) { return sine_table[index & 4095u]; }
+
+// The sprite position of a dot's first pixel or row, step * (1 - fraction)
+// rounded once and cut toward zero: std::fma(-fraction, step, step) cut,
+// for a step of 1 .. 2^31 - 1 and a fraction within -1 .. 1. The product
+// and the difference rounded each on its own lie within 2^-19 of the value
+// rounded once (both are below 2^32 in magnitude), so where no integer lies
+// within 2^-18 of them the cut is the same; only near an integer (rarely)
+// is the fused multiply-add needed, which WebAssembly can only emulate.
+inline int64_t sprite_start(double fraction, double step) {
+    const double near = step - fraction * step;
+    const double low = near - 0x1p-18;
+    const double high = near + 0x1p-18;
+    if (low >= 0.0 && static_cast<int64_t>(low) == static_cast<int64_t>(high)) return static_cast<int64_t>(near);
+    return static_cast<int64_t>(std::fma(-fraction, step, step));
+}
 
 // set_up_dot and draw_dot_run, here where splat_dot and the loops of one
 // band take them in line.
@@ -41,8 +62,8 @@ inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, doub
     const double fx = left - x0;
     const double fy = top - y0;
     const double step_d = static_cast<double>(step);
-    const int64_t u_start = static_cast<int64_t>(std::fma(-fx, step_d, step_d));
-    int64_t v = static_cast<int64_t>(std::fma(-fy, step_d, step_d));
+    const int64_t u_start = sprite_start(fx, step_d);
+    int64_t v = sprite_start(fy, step_d);
     if (u_start >= sprite_end) return false;
     // Pixels per row: the u values u_start, u_start + step, ... below the end
     // (u_start lies within 0 .. 2 steps and below the end, so the sum fits 32
@@ -95,9 +116,61 @@ inline void dot_row(uint8_t* row_start, Sprite sprite, int64_t srow, int64_t u_s
     }
 }
 
+#if OMBIX_WASM_WIDE
+// A dot of at most 16 pixels a row from a LitDotSprite's table, 16 bytes of
+// each row at a time: the sprite columns of a row's pixels are the same in
+// every row, so they are worked out once, as byte indices into the 64 bytes
+// of a sprite row, which four swizzles of its four 16-byte parts gather (an
+// index outside a part gives 0 there; the lanes past the dot's pixels index
+// none, and add 0). The saturating addition of bytes is the portable loop's
+// addition capped at 255. Only where the 16 bytes of every row lie within the
+// band's (the bytes past the dot are this band's and are written unchanged);
+// false, having drawn nothing, for any other dot.
+inline bool wide_dot_rows(uint8_t* chunky, int64_t width, const uint8_t* table, const DotRun& run, int64_t band_first,
+                          int64_t band_end) {
+    constexpr int64_t lanes = 16;
+    const int64_t rows = run.rows;
+    if (run.count > lanes || run.start < band_first || run.start + (rows - 1) * width + lanes > band_end) return false;
+    // Columns u_start + c * step for the lanes c, in 16.16 (the lanes past
+    // the dot's pixels may wrap: they are masked).
+    const v128_t step = wasm_i32x4_splat(run.step);
+    const v128_t four_steps = wasm_i32x4_shl(step, 2);
+    const v128_t u0 = wasm_i32x4_add(wasm_i32x4_splat(run.u_start), wasm_i32x4_mul(wasm_i32x4_make(0, 1, 2, 3), step));
+    const v128_t u1 = wasm_i32x4_add(u0, four_steps);
+    const v128_t u2 = wasm_i32x4_add(u1, four_steps);
+    const v128_t u3 = wasm_i32x4_add(u2, four_steps);
+    // The sprite column of each lane, 0 .. 63 where it is one of the dot's.
+    const v128_t low = wasm_u16x8_narrow_i32x4(wasm_u32x4_shr(u0, 16), wasm_u32x4_shr(u1, 16));
+    const v128_t high = wasm_u16x8_narrow_i32x4(wasm_u32x4_shr(u2, 16), wasm_u32x4_shr(u3, 16));
+    const v128_t outside = wasm_i8x16_ge(wasm_i8x16_make(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                         wasm_i8x16_splat(static_cast<int8_t>(run.count)));
+    const v128_t index0 = wasm_v128_or(wasm_u8x16_narrow_i16x8(low, high), outside);
+    const v128_t index1 = wasm_i8x16_sub(index0, wasm_i8x16_splat(16));
+    const v128_t index2 = wasm_i8x16_sub(index0, wasm_i8x16_splat(32));
+    const v128_t index3 = wasm_i8x16_sub(index0, wasm_i8x16_splat(48));
+    const int64_t row_step = run.step;
+    int64_t v = run.v;
+    uint8_t* dst = chunky + run.start;
+    for (int64_t k = 0; k < rows; ++k, v += row_step, dst += width) {
+        const uint8_t* const row = table + (v >> 16) * dot_sprite_side;
+        const v128_t add = wasm_v128_or(
+            wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(row), index0),
+                         wasm_i8x16_swizzle(wasm_v128_load(row + 16), index1)),
+            wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(row + 32), index2),
+                         wasm_i8x16_swizzle(wasm_v128_load(row + 48), index3)));
+        wasm_v128_store(dst, wasm_u8x16_add_sat(wasm_v128_load(dst), add));
+    }
+    return true;
+}
+#endif
+
 template <typename Sprite>
 inline void dot_rows(const RenderTarget& target, Sprite sprite, const DotRun& run, int64_t band_first,
                      int64_t band_end) {
+#if OMBIX_WASM_WIDE
+    if constexpr (std::is_same_v<Sprite, TabledSprite>)
+        if (wide_dot_rows(target.chunkybuf1, target.width, sprite.table, run, band_first, band_end)) return;
+#endif
     const int64_t width = target.width;
     const int64_t step = run.step;
     const int64_t count = run.count;

@@ -164,6 +164,39 @@ TEST_F(DotsTest, HostileDots) {
     }
 }
 
+// The set-up's first sprite column and row are step * (1 - fraction)
+// rounded once and cut, as std::fma gives them: also for dots just off the
+// left edge whose value lies a hair below an integer, where the product
+// and the difference rounded each on its own come out one more.
+TEST_F(DotsTest, SetUpStartsAsTheFusedMultiplyAdd) {
+    struct Case {
+        double x, r;
+    };
+    const Case cases[] = {
+        {0x1.f0d1972e28a1fp+0, 0x1.5868cb971450fp+1}, {0x1.5e88cdae4adbep-1, 0x1.9f4466d7256dep+0},
+        {0x1.ac56278ed8ffap-1, 0x1.c62b13c76c7fcp+0}, {0x1.6af983f5276a2p-2, 0x1.b57cc1fa93b5p-1},
+        {0x1.1852e9e8c3612p-2, 0x1.8c2974f461b08p-1}, {0x1.a789af2b11cd6p-1, 0x1.e789af2b11cd5p-1},
+        {0x1.29357fbcf9cd4p-3, 0x1.ca4d5fef3e734p-1}, {0x1.d17d6ffcea41ep-1, 0x1.a8beb7fe7520ep+0},
+        // Ordinary places and sizes, exact halves and quarters among them.
+        {100.5, 2.0}, {100.25, 1.0}, {17.3, 1.7}, {-2.5, 3.0}, {319.9, 2.5}, {40.0, 0.75},
+    };
+    for (const Case& c : cases) {
+        for (const double y : {30.375, 100.7, 7.5}) {
+            DotRun run;
+            ASSERT_TRUE(set_up_dot(320, 256, c.x, y, c.r, run)) << c.x << " r " << c.r;
+            const double step = std::trunc(32.0 / c.r * 65536.0);
+            const double left = c.x - c.r, top = y - c.r;
+            const double fx = left - static_cast<int32_t>(left);
+            const double fy = top - static_cast<int32_t>(top);
+            EXPECT_EQ(run.u_start, static_cast<int64_t>(std::fma(-fx, step, step))) << std::hexfloat << c.x << " r " << c.r;
+            // Rows above row 6 are passed over by whole steps.
+            const int64_t skipped = run.row - static_cast<int32_t>(top);
+            EXPECT_EQ(run.v, static_cast<int64_t>(std::fma(-fy, step, step)) + skipped * static_cast<int64_t>(step))
+                << std::hexfloat << y << " r " << c.r;
+        }
+    }
+}
+
 TEST_F(DotsTest, VertexDots) {
     Frame frame(320, 256);
     // Depth value 100 gives r = 2; y is moved down by one.

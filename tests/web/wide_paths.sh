@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The page's wide per-vertex loops (WebAssembly SIMD) against its portable
-# ones: wasm/wide_paths.cpp built with Emscripten as the page builds them,
-# run in node. Skips (77) without Emscripten or node.
+# The page's wide loops (WebAssembly SIMD) against its portable ones: the
+# per-vertex loops (wasm/wide_paths.cpp) and the dots' rows
+# (wasm/dot_rows.cpp), built with Emscripten as the page builds them, run in
+# node. Skips (77) without Emscripten or node.
 #   wide_paths.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 skip() { echo "SKIP: $*"; exit 77; }
@@ -16,9 +17,15 @@ if [ -d /usr/share/nodejs ]; then
   export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 fi
 # The page's code generation (web/CMakeLists.txt) and its fused multiply-add.
-em++ -O2 -std=c++20 -Wall -Wextra -ffp-contract=off -fno-fast-math -msimd128 -mnontrapping-fptoint \
-  -I"$source/src" -I"$source/web" -sWASM_ASYNC_COMPILATION=0 -Wl,--wrap=fma -Wl,--wrap=fmaf \
+flags=(-O2 -std=c++20 -Wall -Wextra -ffp-contract=off -fno-fast-math -msimd128 -mnontrapping-fptoint
+  -I"$source/src" -I"$source/web" -sWASM_ASYNC_COMPILATION=0 -Wl,--wrap=fma -Wl,--wrap=fmaf)
+fma=("$source/web/fused_multiply_add.cpp" "$source/web/fma_wrap.cpp")
+em++ "${flags[@]}" \
   "$source/tests/web/wasm/wide_paths.cpp" "$source/src/scene/rotate.cpp" "$source/src/scene/rotate_wide_wasm.cpp" \
-  "$source/src/render/lighting.cpp" "$source/web/fused_multiply_add.cpp" "$source/web/fma_wrap.cpp" \
-  -o "$out/wide_paths.js"
-node "$out/wide_paths.js"
+  "$source/src/render/lighting.cpp" "${fma[@]}" -o "$out/wide_paths.js"
+em++ "${flags[@]}" "$source/tests/web/wasm/dot_rows.cpp" "$source/src/render/dots.cpp" "$source/src/scene/rotate.cpp" \
+  "${fma[@]}" -o "$out/dot_rows.js"
+status=0
+node "$out/wide_paths.js" || status=1
+node "$out/dot_rows.js" || status=1
+exit $status
