@@ -23,7 +23,8 @@ namespace raster_detail {
 constexpr int small_slots = 2 * cull_rows;
 
 // Four triangles' spans. Lanes that are not small hold garbage, and their
-// triangles are drawn by scan_triangle.
+// triangles are drawn by scan_triangle; so do the slots that no small
+// triangle draws in.
 template <int N>
 struct SmallSpans {
     IntLanes small;         // all ones where the triangle is small
@@ -35,8 +36,17 @@ struct SmallSpans {
     IntLanes end_column[small_slots];    // exclusive, clipped
     FixedLanes start[small_slots][N];    // values at first_column
     FixedLanes step[N];                  // values' step per column
-    uint32_t slots[4];                   // triangle k: bit s set where slot s draws a pixel
+    uint32_t slots[4];                   // small triangle k: bit s set where slot s draws a pixel
 };
+
+// Whether any lane of a mask is set.
+inline bool any(IntLanes mask) {
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(reinterpret_cast<__m128i>(mask)) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
 
 // a, b, c, d: rows of a 4 x 4 matrix, turned into its columns.
 inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
@@ -89,6 +99,10 @@ inline __attribute__((always_inline)) void set_up_small(const Corners<N> (&t)[4]
     out.small = ~((upper_rows & (upper_count >= beyond)) | (lower_rows & (lower_count >= beyond)));
     out.rows_in_band = reinterpret_cast<IntLanes>((upper_count + 1u) & u(upper_rows)) +
                        reinterpret_cast<IntLanes>((lower_count + 1u) & u(lower_rows));
+    for (uint32_t& slots : out.slots) slots = 0;
+    // A group of large triangles only (a large frame) is left to
+    // scan_triangle.
+    if (!any(out.small)) return;
 
     // Slopes per row along 0->1, 0->2 and 1->2; corner 1 right of the long
     // edge makes 0->2 the left edge.
@@ -109,6 +123,7 @@ inline __attribute__((always_inline)) void set_up_small(const Corners<N> (&t)[4]
     // top takes the slope across from the top edge itself).
     FixedLanes value_start[N], value_step[N], value_lower_start[N], value_lower_step[N];
     Lanes dadx[N];
+    const bool flat_top = any(~upper);
     for (int m = 0; m < N; ++m) {
         const Lanes a01 = (v[1][m] - v[0][m]) / dy01;
         const Lanes a02 = (v[2][m] - v[0][m]) / dy02;
@@ -119,7 +134,8 @@ inline __attribute__((always_inline)) void set_up_small(const Corners<N> (&t)[4]
         value_step[m] = fixed(al);
         value_lower_start[m] = fixed(v[1][m] - frac1 * a12);
         value_lower_step[m] = fixed(a12);
-        dadx[m] = select(upper, (ar - al) / (dr - dl), (v[1][m] - v[0][m]) / (x[1] - x[0]));
+        dadx[m] = (ar - al) / (dr - dl);
+        if (flat_top) dadx[m] = select(upper, dadx[m], (v[1][m] - v[0][m]) / (x[1] - x[0]));
         out.step[m] = fixed(dadx[m]);
     }
 
@@ -156,24 +172,23 @@ inline __attribute__((always_inline)) void set_up_small(const Corners<N> (&t)[4]
                 l[m] = select(left_is_01, value_lower_start[m] + value_lower_step[m] * from_corner1,
                               value_start[m] + value_step[m] * on);
         }
-        // draw_span's start values and clipping.
+        // draw_span's clipping, and its start values for a slot where a
+        // small triangle draws.
         const IntLanes xl = reinterpret_cast<IntLanes>(xl_fixed) >> 16;
         const IntLanes xr = reinterpret_cast<IntLanes>(xr_fixed) >> 16;
+        const IntLanes xl_clipped = max(xl, IntLanes{}), xr_clipped = min(xr, widths);
+        const IntLanes drawn = valid & out.small & (xl_clipped < xr_clipped);
+        if (!any(drawn)) continue;
+        out.row[s] = j;
+        out.first_column[s] = xl_clipped;
+        out.end_column[s] = xr_clipped;
+        for (int k = 0; k < 4; ++k) out.slots[k] |= static_cast<uint32_t>(drawn[k] & 1) << s;
         const Lanes frac = __builtin_convertvector(reinterpret_cast<IntLanes>(xl_fixed & 0xFFFFu), Lanes);
         const IntLanes cut = xl < IntLanes{};
         const FixedLanes cut_columns = FixedLanes{} - reinterpret_cast<FixedLanes>(xl);
         for (int m = 0; m < N; ++m) {
             const FixedLanes start = l[m] - to_fixed_sat(frac * dadx[m]) + out.step[m];
             out.start[s][m] = start + select(cut, out.step[m] * cut_columns, FixedLanes{});
-        }
-        const IntLanes xl_clipped = max(xl, IntLanes{}), xr_clipped = min(xr, widths);
-        out.row[s] = j;
-        out.first_column[s] = xl_clipped;
-        out.end_column[s] = xr_clipped;
-        const IntLanes drawn = valid & (xl_clipped < xr_clipped);
-        for (int k = 0; k < 4; ++k) {
-            if (s == 0) out.slots[k] = 0;
-            out.slots[k] |= static_cast<uint32_t>(drawn[k] & 1) << s;
         }
     }
 }
