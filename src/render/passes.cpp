@@ -135,11 +135,16 @@ public:
             raster_detail::CornerLanes lanes = lanes_at(s);
             const raster_detail::IntLanes may = raster_detail::may_draw<Sorted>(lanes, rows, width);
             put_vertices(lanes, s);
+            // The lanes that may draw, their numbers packed to the front
+            // and stored at once.
             const int lanes_staged = count_ - s < 4 ? count_ - s : 4;
-            for (int k = 0; k < lanes_staged; ++k) {
-                order[drawn] = s + k;
-                drawn += may[k] & 1;
-            }
+            const uint32_t drawing = static_cast<uint32_t>((may[0] & 1) | (may[1] & 2) | (may[2] & 4) | (may[3] & 8)) &
+                                     ((1u << lanes_staged) - 1u);
+            raster_detail::IntLanes packed;
+            __builtin_memcpy(&packed, packed_lanes[drawing], sizeof packed);
+            packed += s;
+            __builtin_memcpy(order + drawn, &packed, sizeof packed);
+            drawn += __builtin_popcount(drawing);
         }
         // Where nearly every triangle draws (a large frame), the test costs
         // more than it saves: the next batches are only sorted, and tested
@@ -152,9 +157,15 @@ public:
     static constexpr int spare = FanTable::group;
     uint32_t polygon[room + spare];
     alignas(16) int32_t vertex[3][room + spare] = {};
-    int32_t order[room];
+    int32_t order[room + 4];
 
 private:
+    // For each mask of four lanes, the numbers of its set lanes in order.
+    static constexpr int32_t packed_lanes[16][4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+        {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+        {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+
     // Staged triangles s .. s + 3 in lanes, and their vertex numbers back.
     __attribute__((always_inline)) raster_detail::CornerLanes lanes_at(int s) const {
         raster_detail::CornerLanes lanes;
