@@ -1,6 +1,7 @@
 #include "render/passes.h"
 
 #include "render/context.h"
+#include "render/fan_stage_wasm.h"
 #include "render/fan_table.h"
 #include "render/raster.h"
 #include "render/raster_scan.h"
@@ -111,6 +112,15 @@ public:
 #if OMBIX_X86_WIDE
     OMBIX_WIDE_TARGET int64_t stage_wide(const FanTable& fans, const Float3* points, Facing& facing, float top,
                                          float end, int64_t next);
+#elif OMBIX_WASM_WIDE
+    int64_t stage_wide(const FanTable& fans, const Float3* points, Facing& facing, float top, float end,
+                       int64_t next) {
+        const fan_stage::Staging out{
+            polygon, {vertex[0], vertex[1], vertex[2]}, {x_[0], x_[1], x_[2]}, {y_[0], y_[1], y_[2]}};
+        return fan_stage::stage_groups(fans, points, facing.all_drawn || facing.draw_front,
+                                       facing.all_drawn || facing.draw_back, facing.last_faced, top, end, next, count_,
+                                       room, out);
+    }
 #endif
 
     int count() const { return count_; }
@@ -458,9 +468,11 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
         Facing facing{all_drawn, draw_front, draw_back};
 #if OMBIX_X86_WIDE
         const bool wide = use_wide_paths();
+#elif OMBIX_WASM_WIDE
+        constexpr bool wide = true;
 #endif
         for (int64_t next = 0; next < fans.count();) {
-#if OMBIX_X86_WIDE
+#if OMBIX_WIDE
             if (wide) {
                 next = staged.stage_wide(fans, points, facing, top, end, next);
             } else
