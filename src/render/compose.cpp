@@ -276,8 +276,7 @@ void compose(RenderContext& frame, Planner planner) {
                                                                                               : nullptr;
     ListJob listing(frame, list);
     if (list) {
-        list->begin_frame(threads * list_parts_per_thread, DrawBands{height, bands},
-                          listed_corner_values(frame, plan.pass));
+        list->begin_frame(threads * list_parts_per_thread, DrawBands{height, bands});
         stages[stage_count++] = BandStage{&listing, list->parts()};
     }
     // The bands of a listed frame, each thread's busiest first, as the

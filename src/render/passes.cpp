@@ -156,6 +156,46 @@ inline __attribute__((always_inline)) bool draw_staged(const RenderTarget& targe
     return true;
 }
 
+// A band of a pass drawn from the frame's list of the triangles drawn
+// (walk_polygons below, when the frame has one): faced and sorted already, in
+// stream order, and only those in the band's bin, the ones that reach its
+// rows, are looked at; they are staged, as in walk_polygons, so that those
+// that draw nothing are passed over before their set-up.
+template <class Style>
+inline __attribute__((always_inline)) void draw_listed(const RenderContext& frame, Style& style,
+                                                       const PassBand& band, RowBand rows) {
+    const uint16_t* const polys = frame.scene.lwopolys;
+    const Float3* const points = frame.scene.lwopoints3;
+    const TriangleList& list = *band.listed;
+    BandPool* const checks = band.pool;
+    uint32_t polygon_number = UINT32_MAX;
+    const uint16_t* index = nullptr;
+    StagedTriangles staged;
+    const uint16_t* polygon = nullptr;
+    int32_t work = 0;
+    // The visit is inlined into the loop, and so into both the portable and
+    // the wide form of the pass: called out of line it would be one function,
+    // compiled without the wide instructions, and a call for each triangle.
+    bool going = true;
+    list.for_each(band.band, rows, [&](const ListedTriangle& t) __attribute__((always_inline)) {
+        if (t.polygon != polygon_number) {
+            polygon_number = t.polygon;
+            index = list.polygon_words(polys, polygon_number) + 1;
+        }
+        const uint16_t a = t.corner[0], b = t.corner[1], c = t.corner[2];
+        staged.put(index, a, b, c, points[a], points[b], points[c], true);
+        if (!staged.full()) return true;
+        going = draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work);
+        return going;
+    }, [&](int32_t part) {
+        // What is staged is drawn before waiting for a part still being listed.
+        going = draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work) &&
+                list.wait_listed(part, [checks] { return checks && checks->stopping(1); });
+        return going;
+    });
+    if (going) draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work);
+}
+
 // Walks the polygon stream: facing test on the first three corners, then the
 // fan (P1, P2, P3), (P1, P3, P4), ... handed to the scan conversion with the
 // style's values and pixel rule. Polygons of fewer than three corners are
@@ -173,9 +213,7 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
     const RenderTarget& target = frame.target;
     const RowBand rows = raster_detail::drawn_rows(target, band.rows);
     if (rows.begin >= rows.end) return;
-    // A list whose corners carry other values (listed for another style)
-    // is not drawn from.
-    if (band.listed && band.listed->values() == corner_values(style)) return draw_listed(frame, style, band, rows);
+    if (band.listed) return draw_listed(frame, style, band, rows);
     // A triangle draws only rows T(y) of its corners' y and between; every
     // corner with y < top has T(y) < top, every one with y >= end T(y) >= end
     // (rows are small whole numbers, exact as floats). NaN passes both tests.
@@ -304,142 +342,6 @@ struct TexturedStyle {
     raster_detail::TextureRule rule() const { return {texels}; }
 };
 
-// Listed triangles that reach a band's rows, staged so that those that draw
-// nothing are told four at a time (raster_detail::may_draw) and passed over
-// before their set-up, as StagedTriangles does for the polygon stream. A
-// listed triangle brings its corners sorted and with the style's values, so
-// only where they lie is staged.
-class ListedStage {
-public:
-    static constexpr int room = 256;
-
-    void put(const ListedCorners& corners) { staged_[count_++] = &corners; }
-    int count() const { return count_; }
-    bool full() const { return count_ == room; }
-    void clear() { count_ = 0; }
-    const ListedCorners& at(int s) const { return *staged_[s]; }
-
-    // Puts the staged triangles that may draw into order, in stream order;
-    // returns their count. The outcomes are random from one triangle to the
-    // next: none is branched on.
-    __attribute__((always_inline)) int cull(RowBand rows, int32_t width) {
-        if (untested_ > 0) {
-            --untested_;
-            for (int s = 0; s < count_; ++s) order[s] = s;
-            return count_;
-        }
-        int drawn = 0;
-        for (int s = 0; s < count_; s += 4) {
-            const int lanes_staged = count_ - s < 4 ? count_ - s : 4;
-            // The last group's empty lanes repeat its first triangle.
-            const ListedCorners* t[4];
-            for (int k = 0; k < 4; ++k) t[k] = staged_[s + (k < lanes_staged ? k : 0)];
-            raster_detail::CornerLanes lanes;
-            for (int j = 0; j < 3; ++j) {
-                lanes.vertex[j] = raster_detail::IntLanes{};
-                lanes.x[j] = raster_detail::Lanes{t[0]->lanes[j][0], t[1]->lanes[j][0], t[2]->lanes[j][0],
-                                                  t[3]->lanes[j][0]};
-                lanes.y[j] = raster_detail::Lanes{t[0]->y[j], t[1]->y[j], t[2]->y[j], t[3]->y[j]};
-            }
-            const raster_detail::IntLanes may = raster_detail::may_draw<true>(lanes, rows, width);
-            for (int k = 0; k < lanes_staged; ++k) {
-                order[drawn] = s + k;
-                drawn += may[k] & 1;
-            }
-        }
-        // Where nearly every triangle draws (a large frame), the test costs
-        // more than it saves: the next batches are only put into order, and
-        // tested again after a few.
-        if ((count_ - drawn) * 8 < count_) untested_ = 7;
-        return drawn;
-    }
-
-    int32_t order[room];
-
-private:
-    const ListedCorners* staged_[room];
-    int count_ = 0;
-    int untested_ = 0;  // batches still to be drawn without the test
-};
-
-// Draws the staged triangles that may draw, in stream order, the style told
-// of each polygon before its first one; false when the frame is to be
-// abandoned.
-template <class Style>
-inline __attribute__((always_inline)) bool draw_listed_stage(const RenderContext& frame, const TriangleList& list,
-                                                             Style& style, ListedStage& staged, RowBand rows,
-                                                             BandPool* checks, uint32_t& polygon, int32_t& work) {
-    constexpr int N = Style::values;
-    const int drawn = staged.cull(rows, frame.target.width);
-    // A triangle passed over counts one, as its work is the lanes'.
-    work += staged.count() - drawn;
-    for (int d = 0; d < drawn; ++d) {
-        const ListedCorners& t = staged.at(staged.order[d]);
-        if (t.polygon != polygon) {
-            polygon = t.polygon;
-            style.polygon(list.polygon_words(frame.scene.lwopolys, polygon) + 1);
-        }
-        Corners<N> c;
-        for (int j = 0; j < 3; ++j) {
-            __builtin_memcpy(&c.v[j], t.lanes[j], sizeof c.v[j]);
-            c.y[j] = t.y[j];
-        }
-        work += 1 + raster_detail::scan_triangle(frame.target, c, style.rule(), rows);
-        if (work < work_between_checks) continue;
-        if (checks && checks->stopping(work)) {
-            staged.clear();
-            return false;
-        }
-        work = 0;
-    }
-    staged.clear();
-    return true;
-}
-
-// The values a style's filler interpolates besides column and depth, as the
-// frame's list gathers them into the corners of its triangles.
-CornerValues corner_values(const ZlightStyle&) { return {}; }
-CornerValues corner_values(const LightsourcedStyle&) { return {}; }
-CornerValues corner_values(const FilledPhongStyle& style) { return {style.intensities, nullptr, 1}; }
-CornerValues corner_values(const TexturedStyle& style) {
-    return {&style.coords->x, &style.coords->y, static_cast<int32_t>(sizeof(Float3) / sizeof(float))};
-}
-// The whole-frame Gouraud pass fills its cache as it goes and is never
-// drawn from a list.
-CornerValues corner_values(const PhongStyle&) { return {nullptr, nullptr, -1}; }
-
-// A band of a pass drawn from the frame's list of the triangles drawn
-// (walk_polygons above, when the frame has one whose corners carry the
-// style's values): faced and sorted already, in stream order, and only
-// those in the band's bin, the ones that reach its rows, are looked at; they
-// are staged, so that those that draw nothing are passed over before their
-// set-up.
-template <class Style>
-inline __attribute__((always_inline)) void draw_listed(const RenderContext& frame, Style& style,
-                                                       const PassBand& band, RowBand rows) {
-    const TriangleList& list = *band.listed;
-    BandPool* const checks = band.pool;
-    ListedStage staged;
-    uint32_t polygon = UINT32_MAX;
-    int32_t work = 0;
-    // The visit is inlined into the loop, and so into both the portable and
-    // the wide form of the pass: called out of line it would be one function,
-    // compiled without the wide instructions, and a call for each triangle.
-    bool going = true;
-    list.for_each(band.band, rows, [&](const ListedTriangle&, const ListedCorners& t) __attribute__((always_inline)) {
-        staged.put(t);
-        if (!staged.full()) return true;
-        going = draw_listed_stage(frame, list, style, staged, rows, checks, polygon, work);
-        return going;
-    }, [&](int32_t part) {
-        // What is staged is drawn before waiting for a part still being listed.
-        going = draw_listed_stage(frame, list, style, staged, rows, checks, polygon, work) &&
-                list.wait_listed(part, [checks] { return checks && checks->stopping(1); });
-        return going;
-    });
-    if (going) draw_listed_stage(frame, list, style, staged, rows, checks, polygon, work);
-}
-
 PassBand whole_frame(const RenderContext& frame) { return PassBand{RowBand{0, frame.target.height}, nullptr, nullptr, 0}; }
 
 // The passes' bodies, inlined into a portable and a wide copy of each.
@@ -507,13 +409,3 @@ void draw_phong(RenderContext& frame) {
     walk_polygons(frame, style, whole_frame(frame));
 }
 void draw_zlight(RenderContext& frame) { draw_zlight(frame, whole_frame(frame)); }
-
-CornerValues listed_corner_values(const RenderContext& frame, void (*pass)(RenderContext&, const PassBand&)) {
-    using BandedPass = void (*)(RenderContext&, const PassBand&);
-    const SceneData& scene = frame.scene;
-    if (pass == static_cast<BandedPass>(draw_phong)) return corner_values(FilledPhongStyle{scene.lwopoints3, scene.lwofis});
-    if (pass == static_cast<BandedPass>(draw_envmap)) return corner_values(TexturedStyle{scene.lwopoints3, scene.lwonormals3, frame.texture});
-    if (pass == static_cast<BandedPass>(draw_texturemap))
-        return corner_values(TexturedStyle{scene.lwopoints3, scene.lwopoints2, frame.texture});
-    return {};
-}

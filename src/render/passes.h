@@ -19,7 +19,6 @@ void draw_phong(RenderContext& frame);
 void draw_zlight(RenderContext& frame);
 
 class TriangleList;
-struct CornerValues;
 
 // One band of a pass: its rows, the pool whose check points say when the
 // frame is to be abandoned (none: never), this frame's list of the
@@ -40,11 +39,6 @@ void draw_texturemap(RenderContext& frame, const PassBand& band);
 void draw_lightsourced(RenderContext& frame, const PassBand& band);
 void draw_phong(RenderContext& frame, const PassBand& band);
 void draw_zlight(RenderContext& frame, const PassBand& band);
-
-// The values that a frame's list of triangles is to gather into their
-// corners for the banded pass given (one of the above), so that its bands
-// draw from the list; any other values make them walk the polygon stream.
-CornerValues listed_corner_values(const RenderContext& frame, void (*pass)(RenderContext&, const PassBand&));
 
 // 230 x the cosine between the triangle's screen normal and the light, + 25.
 float face_intensity(const Float3& light_rot, const Float3& p, const Float3& q, const Float3& r);

@@ -23,13 +23,6 @@ T* allocate_array(int64_t count) {
     return static_cast<T*>(std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(T)));
 }
 
-// The same on the element's alignment (a cache line for the corners), freed
-// with free as well.
-template <typename T>
-T* allocate_aligned_array(int64_t count) {
-    return static_cast<T*>(std::aligned_alloc(alignof(T), static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(T)));
-}
-
 }  // namespace
 
 bool TriangleList::build(const SceneData& scene) {
@@ -57,10 +50,9 @@ bool TriangleList::build(const SceneData& scene) {
     for (int64_t ahead = polygons; ahead < polygons + prefetch_ahead; ++ahead)
         starts_[ahead] = polygons > 0 ? starts_[polygons - 1] : 0;
     triangles_.reset(allocate_array<ListedTriangle>(triangles));
-    corners_.reset(allocate_aligned_array<ListedCorners>(triangles));
     bin_first_.reset(allocate_array<int32_t>(static_cast<int64_t>(max_parts) * (max_bands + 1)));
     entries_.reset(allocate_array<uint32_t>(2 * triangles + entry_spare * max_parts));
-    if (!triangles_ || !corners_ || !bin_first_ || !entries_) {
+    if (!triangles_ || !bin_first_ || !entries_) {
         release();
         return false;
     }
@@ -73,7 +65,6 @@ void TriangleList::release() {
     starts_.reset();
     first_triangle_.reset();
     triangles_.reset();
-    corners_.reset();
     bin_first_.reset();
     entries_.reset();
     polygon_count_ = 0;
@@ -81,7 +72,7 @@ void TriangleList::release() {
     parts_ = 0;
 }
 
-void TriangleList::begin_frame(int32_t parts, DrawBands bands, CornerValues values) {
+void TriangleList::begin_frame(int32_t parts, DrawBands bands) {
     // Frame 0 is never listed for, so that no part counts as listed before
     // its first frame; when the count comes round, every part's is made 0.
     if (++frame_ == 0) {
@@ -92,7 +83,6 @@ void TriangleList::begin_frame(int32_t parts, DrawBands bands, CornerValues valu
     if (bands.count < 1) bands.count = 1;
     if (bands.count > max_bands) bands.count = max_bands;
     bands_ = bands;
-    values_ = values;
     band_table_ = bands.height <= band_table_rows;
     if (band_table_)
         for (int32_t row = 6; row <= bands.height - 6; ++row)
@@ -155,9 +145,6 @@ struct ComputedBand {
 // next); the staged ones are sorted and clamped four at a time in lanes
 // with mask selects, each lane the same arithmetic as one triangle alone.
 //
-// Each listed triangle's corners are written beside it, gathered from the
-// points and the style's values in the sorted order.
-//
 // In a wide form (Wide) the staged triangles are listed by a copy of the
 // same code compiled with the wide instructions, which have the lanes'
 // minimum, maximum and select as single instructions.
@@ -166,20 +153,8 @@ class PartLister {
 public:
     static constexpr int32_t staged_room = 256;
 
-    PartLister(ListedTriangle* out, ListedCorners* corners, const Float3* points, const CornerValues& values,
-               int32_t first_row, int32_t last_row, BandOf band_of)
-        : out_(out), corners_(corners), points_(points), first_row_(first_row), last_row_(last_row),
-          band_of_(band_of) {
-        // A value with no array reads 0 at every vertex, with no test.
-        if (values.first) {
-            first_ = values.first;
-            first_stride_ = values.stride;
-        }
-        if (values.second) {
-            second_ = values.second;
-            second_stride_ = values.stride;
-        }
-    }
+    PartLister(ListedTriangle* out, int32_t first_row, int32_t last_row, BandOf band_of)
+        : out_(out), first_row_(first_row), last_row_(last_row), band_of_(band_of) {}
 
     // Stages triangle (a, b, c) of polygon, with its corners' rows (y), in
     // place count; returns the count of staged triangles, one more if keep
@@ -235,7 +210,6 @@ private:
         using raster_detail::select;
         const IntLanes first_rows = IntLanes{} + first_row_, last_rows = IntLanes{} + last_row_;
         ListedTriangle* out = out_;
-        ListedCorners* corners = corners_;
         for (int32_t s = 0; s < count; s += 4) {
             IntLanes v0 = load_lanes<IntLanes>(v0_ + s);
             IntLanes v1 = load_lanes<IntLanes>(v1_ + s);
@@ -273,26 +247,14 @@ private:
                                  load_lanes<IntLanes>(polygon_ + s)};
             transpose(words);
             const int32_t lanes = count - s < 4 ? count - s : 4;
-            const IntLanes sorted[3] = {v0, v1, v2};
-            const Lanes rows[3] = {y0, y1, y2};
             for (int32_t k = 0; k < lanes; ++k) {
                 __builtin_memcpy(out, &words[k], sizeof *out);
-                for (int j = 0; j < 3; ++j) {
-                    const int64_t v = sorted[j][k];
-                    const Float3& p = points_[v];
-                    const Lanes corner = {p.x, p.z, first_[v * first_stride_], second_[v * second_stride_]};
-                    __builtin_memcpy(corners->lanes[j], &corner, sizeof corner);
-                    corners->y[j] = rows[j][k];
-                }
-                corners->polygon = static_cast<uint32_t>(polygon_[s + k]);
                 steps[k][first_band[k]] += keep[k];
                 steps[k][last_band[k] + 1] -= keep[k];
                 out += keep[k];
-                corners += keep[k];
             }
         }
         out_ = out;
-        corners_ = corners;
     }
 
 public:
@@ -305,12 +267,6 @@ public:
 
 private:
     ListedTriangle* out_;
-    ListedCorners* corners_;
-    const Float3* const points_;
-    static constexpr float no_value = 0.0f;
-    const float* first_ = &no_value;
-    const float* second_ = &no_value;
-    int64_t first_stride_ = 0, second_stride_ = 0;
     const int32_t first_row_, last_row_;
     const BandOf band_of_;
     alignas(16) int32_t v0_[staged_room] = {};
@@ -328,7 +284,6 @@ template <bool Wide, class BandOf>
 inline __attribute__((always_inline)) ListedTriangle* list_polygons(const RenderContext& frame,
                                                                     const uint32_t* starts, int32_t begin,
                                                                     int32_t end, BandOf band_of, ListedTriangle* out,
-                                                                    ListedCorners* corners, const CornerValues& values,
                                                                     int32_t (&steps)[band_steps]) {
     const uint16_t* const words = frame.scene.lwopolys;
     const Float3* const points = frame.scene.lwopoints3;
@@ -338,7 +293,7 @@ inline __attribute__((always_inline)) ListedTriangle* list_polygons(const Render
                                   (all_drawn || frame.flags.flipped == 0 ? 2u : 0u);
     // The rows a triangle can draw: those of its corners' rows T(y) and
     // between, within 6 .. height - 6.
-    PartLister<BandOf, Wide> lister(out, corners, points, values, 6, frame.target.height - 6, band_of);
+    PartLister<BandOf, Wide> lister(out, 6, frame.target.height - 6, band_of);
     int32_t staged = 0;
     for (int32_t polygon = begin; polygon < end; ++polygon) {
         const uint16_t* const ahead = words + starts[polygon + prefetch_ahead] + 1;
@@ -369,28 +324,26 @@ inline __attribute__((always_inline)) ListedTriangle* list_polygons(const Render
 // picks.
 template <class BandOf>
 ListedTriangle* list_portable(const RenderContext& frame, const uint32_t* starts, int32_t begin, int32_t end,
-                              BandOf band_of, ListedTriangle* out, ListedCorners* corners,
-                              const CornerValues& values, int32_t (&steps)[band_steps]) {
-    return list_polygons<false>(frame, starts, begin, end, band_of, out, corners, values, steps);
+                              BandOf band_of, ListedTriangle* out, int32_t (&steps)[band_steps]) {
+    return list_polygons<false>(frame, starts, begin, end, band_of, out, steps);
 }
 
 #if OMBIX_X86_WIDE
 template <class BandOf>
 OMBIX_WIDE_TARGET ListedTriangle* list_wide(const RenderContext& frame, const uint32_t* starts, int32_t begin,
-                                            int32_t end, BandOf band_of, ListedTriangle* out, ListedCorners* corners,
-                                            const CornerValues& values, int32_t (&steps)[band_steps]) {
-    return list_polygons<true>(frame, starts, begin, end, band_of, out, corners, values, steps);
+                                            int32_t end, BandOf band_of, ListedTriangle* out,
+                                            int32_t (&steps)[band_steps]) {
+    return list_polygons<true>(frame, starts, begin, end, band_of, out, steps);
 }
 #endif
 
 template <class BandOf>
 ListedTriangle* list_part(const RenderContext& frame, const uint32_t* starts, int32_t begin, int32_t end,
-                          BandOf band_of, ListedTriangle* out, ListedCorners* corners, const CornerValues& values,
-                          int32_t (&steps)[band_steps]) {
+                          BandOf band_of, ListedTriangle* out, int32_t (&steps)[band_steps]) {
 #if OMBIX_X86_WIDE
-    if (use_wide_paths()) return list_wide(frame, starts, begin, end, band_of, out, corners, values, steps);
+    if (use_wide_paths()) return list_wide(frame, starts, begin, end, band_of, out, steps);
 #endif
-    return list_portable(frame, starts, begin, end, band_of, out, corners, values, steps);
+    return list_portable(frame, starts, begin, end, band_of, out, steps);
 }
 
 }  // namespace
@@ -404,7 +357,6 @@ void TriangleList::fill_part(const RenderContext& frame, int32_t part) {
     // Every part writes only the places of its own polygons' triangles.
     const int32_t begin = part_start(part), end = part_start(part + 1);
     ListedTriangle* const start = triangles_.get() + first_triangle_[begin];
-    ListedCorners* const corners = corners_.get() + first_triangle_[begin];
     const DrawBands bands = bands_;
     int32_t* const bin_first = bin_first_.get() + part * (max_bands + 1);
     for (int32_t b = 0; b <= bands.count; ++b) bin_first[b] = 0;
@@ -415,8 +367,8 @@ void TriangleList::fill_part(const RenderContext& frame, int32_t part) {
 
     int32_t steps[band_steps];
     const ListedTriangle* const listed_end =
-        band_table_ ? list_part(frame, starts_.get(), begin, end, TableBand{band_of_row_}, start, corners, values_, steps)
-                    : list_part(frame, starts_.get(), begin, end, ComputedBand{bands}, start, corners, values_, steps);
+        band_table_ ? list_part(frame, starts_.get(), begin, end, TableBand{band_of_row_}, start, steps)
+                    : list_part(frame, starts_.get(), begin, end, ComputedBand{bands}, start, steps);
     const int32_t count = static_cast<int32_t>(listed_end - start);
     listed_[part] = count;
 

@@ -29,27 +29,6 @@ struct ListedTriangle {
     uint32_t polygon;
 };
 
-// The style's two values at each vertex that the filler interpolates besides
-// the column and depth: vertex v's are first[v * stride] and
-// second[v * stride], and a value with no array is 0.
-struct CornerValues {
-    const float* first = nullptr;
-    const float* second = nullptr;
-    int32_t stride = 0;
-    bool operator==(const CornerValues&) const = default;
-};
-
-// A listed triangle's corners as its filler takes them, in the same order:
-// for each its column, depth and the style's two values, then its row; and
-// the number of its polygon. One cache line, so that a band drawing the
-// triangle reads one place instead of the triangle, three points and the
-// style's values at three vertices.
-struct alignas(64) ListedCorners {
-    float lanes[3][4];
-    float y[3];
-    uint32_t polygon;
-};
-
 class TriangleList {
 public:
     // A frame's list is made in at most this many parts, for at most this
@@ -66,12 +45,10 @@ public:
     int64_t triangle_count() const { return triangle_count_; }
 
     // A frame's list is made in parts (1 .. max_parts) for the bands given
-    // (1 .. max_bands of them, at most bands.drawn()), with the corners of
-    // its triangles carrying the values given; before the parts are listed.
-    void begin_frame(int32_t parts, DrawBands bands, CornerValues values = {});
+    // (1 .. max_bands of them, at most bands.drawn()); before the parts are
+    // listed.
+    void begin_frame(int32_t parts, DrawBands bands);
     int32_t parts() const { return parts_; }
-    // The values the corners of this frame's triangles carry.
-    const CornerValues& values() const { return values_; }
     // The triangles of one part of the polygons, for the frame's projected
     // points and facing flags, each also put in the bin of every band it
     // reaches; the parts of a frame may be listed at the same time, and
@@ -96,19 +73,16 @@ public:
         return true;
     }
 
-    // Calls visit(triangle, its corners) for each triangle of this frame
-    // that can reach a row of band (which holds rows), in stream order;
-    // stops when visit returns false. Each part is read once ready(part)
-    // says it is listed (false: stop). Inlined with visit into the caller's
-    // loop: the drawing of a band calls it for each of its triangles, and
-    // what visit does not read of them is not loaded.
+    // Calls visit for each triangle of this frame that can reach a row of
+    // band (which holds rows), in stream order; stops when visit returns
+    // false. Each part is read once ready(part) says it is listed (false:
+    // stop). Inlined with visit into the caller's loop: the drawing of a
+    // band calls it for each of its triangles.
     template <class Visit, class Ready>
     __attribute__((always_inline)) void for_each(int32_t band, RowBand rows, Visit visit, Ready ready) const {
         for (int32_t part = 0; part < parts_; ++part) {
             if (!listed(part) && !ready(part)) return;
-            const uint32_t first_place = first_triangle_.get()[part_start(part)];
-            const ListedTriangle* const base = triangles_.get() + first_place;
-            const ListedCorners* const corners = corners_.get() + first_place;
+            const ListedTriangle* const base = triangles_.get() + first_triangle_.get()[part_start(part)];
             // The band's bin, numbers into the part's triangles; or, when the
             // bins had more entries than the part has room for, its whole
             // list, each triangle tested against the band's rows. Bin band
@@ -119,13 +93,13 @@ public:
             const uint32_t* const bin = entries_.get() + entry_start(part) + (whole ? 0 : first[band] + band);
             const int32_t count = whole ? listed_[part] : first[band + 1] - first[band];
             for (int32_t i = 0; i < count; ++i) {
-                // The bin's entries are read in order, the corners they
+                // The bin's entries are read in order, the triangles they
                 // name are not, and another thread wrote them: each is
                 // asked for a few entries ahead.
-                if (!whole && i + triangle_lookahead < count) __builtin_prefetch(corners + bin[i + triangle_lookahead]);
-                const uint32_t t = whole ? static_cast<uint32_t>(i) : bin[i];
-                if (whole && (base[t].bottom < rows.begin || base[t].top >= rows.end)) continue;
-                if (!visit(base[t], corners[t])) return;
+                if (!whole && i + triangle_lookahead < count) __builtin_prefetch(base + bin[i + triangle_lookahead]);
+                const ListedTriangle& t = base[whole ? static_cast<uint32_t>(i) : bin[i]];
+                if (whole && (t.bottom < rows.begin || t.top >= rows.end)) continue;
+                if (!visit(t)) return;
             }
         }
     }
@@ -164,7 +138,6 @@ private:
     std::unique_ptr<uint32_t[], FreeMemory> starts_;           // where each begins in the stream
     std::unique_ptr<uint32_t[], FreeMemory> first_triangle_;   // its first fan triangle; one more at the end
     std::unique_ptr<ListedTriangle[], FreeMemory> triangles_;  // a place for every fan triangle
-    std::unique_ptr<ListedCorners[], FreeMemory> corners_;     // its corners, at the same place
     // Per part, the entries of the bins before each band's, one more at the
     // end: max_bands + 1 for each part. Bin b begins at place bin_first + b
     // of entries_ (after entry_start), as a spare place follows each bin.
@@ -174,7 +147,6 @@ private:
     std::unique_ptr<uint32_t[], FreeMemory> entries_;
     int32_t parts_ = 0;                                  // of the latest frame
     DrawBands bands_{0, 1};
-    CornerValues values_;
     // The band of each row a triangle can reach, for frames of up to
     // band_table_rows rows (taller ones work it out for each).
     static constexpr int32_t band_table_rows = 8192;

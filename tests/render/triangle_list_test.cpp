@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -143,24 +142,12 @@ TEST_F(TriangleListTest, EachBandHasTheTrianglesOfTheReferenceInStreamOrder) {
         install_scene(setup);
         TriangleList list;
         ASSERT_TRUE(list.build(scene));
-        // The corners' values: two from a vector at each vertex, one from a
-        // plain array, or none.
-        std::vector<Float3> vectors;
-        std::vector<float> singles;
-        rtest::Sequence random{777u};
-        for (std::size_t v = 0; v < setup.points3.size(); ++v) {
-            vectors.push_back({random.between(-9.0f, 9.0f), random.between(-9.0f, 9.0f), random.between(-9.0f, 9.0f)});
-            singles.push_back(random.between(0.0f, 255.0f));
-        }
-        const CornerValues kinds[] = {{&vectors[0].x, &vectors[0].y, 3}, {singles.data(), nullptr, 1}, {}};
         std::size_t listed = 0;
         for (int32_t facing = 0; facing < 4; ++facing) {
             flags.doubleside = facing & 1;
             flags.flipped = facing >> 1;
             const DrawBands bands{c.height, std::min(c.bands, std::max(DrawBands{c.height, 1}.drawn(), 1))};
-            const CornerValues values = kinds[facing % 3];
-            list.begin_frame(c.parts, bands, values);
-            EXPECT_TRUE(list.values() == values);
+            list.begin_frame(c.parts, bands);
             RenderContext context = this->context(frame);
             for (int32_t part = 0; part < list.parts(); ++part) list.list(context, part);
 
@@ -172,12 +159,10 @@ TEST_F(TriangleListTest, EachBandHasTheTrianglesOfTheReferenceInStreamOrder) {
                 rows.begin = std::max(rows.begin, 6);
                 rows.end = std::min(rows.end, c.height - 5);
                 std::vector<ListedTriangle> got;
-                std::vector<ListedCorners> got_corners;
                 list.for_each(
                     band, rows,
-                    [&](const ListedTriangle& t, const ListedCorners& corners) {
+                    [&](const ListedTriangle& t) {
                         got.push_back(t);
-                        got_corners.push_back(corners);
                         return true;
                     },
                     [&](int32_t part) {
@@ -202,22 +187,6 @@ TEST_F(TriangleListTest, EachBandHasTheTrianglesOfTheReferenceInStreamOrder) {
                     ASSERT_EQ(g.bottom, w.bottom) << where << ", triangle " << i;
                     ASSERT_EQ(g.first_band, w.first_band) << where << ", triangle " << i;
                     ASSERT_EQ(g.last_band, w.last_band) << where << ", triangle " << i;
-                    // The corners in the same order, with the point's
-                    // column, depth and row and the values of its vertex;
-                    // compared as bits, as some are NaN.
-                    const ListedCorners& corners = got_corners[i];
-                    ASSERT_EQ(corners.polygon, w.polygon) << where << ", triangle " << i;
-                    for (int j = 0; j < 3; ++j) {
-                        const uint16_t v = w.corner[j];
-                        const Float3& p = setup.points3[v];
-                        const float first = values.first ? values.first[v * values.stride] : 0.0f;
-                        const float second = values.second ? values.second[v * values.stride] : 0.0f;
-                        const float want_lanes[4] = {p.x, p.z, first, second};
-                        ASSERT_EQ(std::memcmp(corners.lanes[j], want_lanes, sizeof want_lanes), 0)
-                            << where << ", triangle " << i << ", corner " << j;
-                        ASSERT_EQ(std::memcmp(&corners.y[j], &p.y, sizeof p.y), 0)
-                            << where << ", triangle " << i << ", corner " << j;
-                    }
                 }
             }
             listed += expected.size();
@@ -255,8 +224,7 @@ TEST_F(TriangleListTest, APartIsReadOnlyOnceListedForThisFrame) {
         other.join();
         EXPECT_TRUE(listing.load());
         int32_t visited = 0;
-        list.for_each(3, DrawBands{200, 8}.rows(3),
-                      [&](const ListedTriangle&, const ListedCorners&) { return ++visited > 0; },
+        list.for_each(3, DrawBands{200, 8}.rows(3), [&](const ListedTriangle&) { return ++visited > 0; },
                       [](int32_t) { return false; });
         EXPECT_GT(visited, 0) << "the fixture reaches band 3";
     }
