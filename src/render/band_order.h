@@ -6,17 +6,8 @@
 // end. Every thread keeps the same bands, only their order changes. A frame
 // looks like the one before it, and bands drawn in any order give the same
 // frame.
-//
-// The bands' rows follow the work as well: the object seldom fills the
-// frame from top to bottom, and rows cut evenly leave some bands empty and
-// others with many times the work of the average, which a thread that takes
-// one late finishes long after the rest. Each frame's rows are cut so that
-// every band would have had the same work in the frame before: its
-// triangles, and its rows' clearing.
 #pragma once
 #include <cstdint>
-
-#include "render/row_band.h"
 
 class TriangleList;
 
@@ -29,24 +20,12 @@ public:
     // own): that of the frame before when it had as many bands and threads,
     // else top to bottom. Holds until the next call.
     const int32_t* plan(int32_t count, int32_t team);
-    // The rows of count bands of a frame of width x height (count at most
-    // its drawn rows): cut so that each band had about the same work in the
-    // frame before when it had the same bands and size, else evenly. Holds
-    // until frame_done.
-    DrawBands bands(int32_t height, int32_t count, int32_t width);
-    // After the frame: the next frame's order and rows from how many
-    // triangles each band's bins held.
+    // After the frame: the next frame's order from how many triangles each
+    // band's bins held.
     void frame_done(const TriangleList& listed);
 
 private:
-    void cut_rows(const int64_t* size);
-
     int32_t count_ = 0;
     int32_t team_ = 0;
     int32_t order_[max_bands] = {};
-    // The bands of the latest frame, and whether they are cut from starts_.
-    DrawBands bands_{0, 0};
-    int32_t width_ = 0;
-    bool cut_ = false;
-    int32_t starts_[max_bands + 1] = {};
 };
