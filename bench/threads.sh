@@ -143,16 +143,21 @@ idle=$(idle_share "$before" "$(cpu_times)")
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 note "processors idle before the runs: $idle, load average $load"
 
-declare -A one all ceil frames busy_one busy_all chosen busy_chosen busy_ratio
+declare -A one all ceil frames all_frames busy_one busy_all chosen busy_chosen busy_ratio
 for size in $sizes; do
   for style in $styles; do
     key=$style/$size
     probe=$(run_fps "$style" "$size" 10 --threads 1)
     frames[$key]=$(frames_for "$probe")
+    # The default runs as long as one thread does, not as many frames: in
+    # as many frames it would run a fraction of the time, most of it in the
+    # first frames, where its thread count is still being chosen.
+    probe=$(run_fps "$style" "$size" "${frames[$key]}")
+    all_frames[$key]=$(frames_for "$probe")
     one[$key]=0 all[$key]=0 ceil[$key]=0 chosen[$key]=-
     for _ in $(seq "$repeats"); do
       one[$key]=$(max "${one[$key]}" "$(run_fps "$style" "$size" "${frames[$key]}" --threads 1)")
-      fps=$(run_fps "$style" "$size" "${frames[$key]}")
+      fps=$(run_fps "$style" "$size" "${all_frames[$key]}")
       if [ "$(max "${all[$key]}" "$fps")" != "${all[$key]}" ]; then all[$key]=$fps chosen[$key]=$(cat "$work/chosen"); fi
       ceil[$key]=$(max "${ceil[$key]}" "$(ceiling_fps "$style" "$size" "${frames[$key]}")")
     done

@@ -1,6 +1,7 @@
 #include "app/frame_loop.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "app/input.h"
@@ -37,12 +38,12 @@ void end_stage(host::Host& host, FrameStats& s, Stage ended) {
     s.measured_sum[stage] += seconds_since(s.statistics_clock, host.statistics_time());
 }
 
-// The frame composed in the previous iteration into the bitmap to be shown,
-// by the threads that drew the frame.
-void write_frame(const RenderTarget& target, BandPool& bands, Bitmap& bitmap) {
-    if (bitmap.width != target.width || bitmap.height != target.height) return;
-    copy_in_bands(bands, bitmap.pixels, target.chunkybuf2,
-                  static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height));
+// The copy of the frame composed in the previous iteration into the bitmap
+// to be shown; none when the bitmap is not the frame's size.
+std::optional<FrameCopy> frame_to_write(const RenderTarget& target, const Bitmap* bitmap) {
+    if (!bitmap || bitmap->width != target.width || bitmap->height != target.height) return std::nullopt;
+    return std::optional<FrameCopy>(std::in_place, bitmap->pixels, target.chunkybuf2,
+                                    static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height));
 }
 
 // Asked during a long frame: an input that ends the program is waiting.
@@ -70,13 +71,15 @@ Status frame_iteration(Viewer& viewer, LoopFlags& flags) {
     // A frame that takes long asks the host now and then whether the user
     // quits; if so it is abandoned half drawn, and the input that ends the
     // program is handled below like any other.
+    // The frame composed in the previous iteration goes to the screen now:
+    // the threads that draw this frame copy it as they run out of its bands
+    // (it needs nothing of this frame), so the write stage's time is counted
+    // in the render stage's.
     renderer.bands.set_poll(quit_waiting, &host);
-    const bool abandoned = !renderer.render();
-    end_stage(host, s, Stage::render);
-
-    // The frame composed in the previous iteration goes to the screen now.
     Bitmap* screen = d.drawing_bitmap();
-    write_frame(target, renderer.bands, *screen);
+    std::optional<FrameCopy> write = frame_to_write(target, screen);
+    const bool abandoned = !renderer.render(write ? &*write : nullptr);
+    end_stage(host, s, Stage::render);
     end_stage(host, s, Stage::write);
 
     if (settings.status.remaining > 0.0) {

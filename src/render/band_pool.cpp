@@ -105,7 +105,9 @@ BandPool::~BandPool() {
     quit_.store(true);
     const int32_t workers = static_cast<int32_t>(workers_.size());
     const uint32_t generation = ++jobs_run_;
-    for (int32_t worker = 0; worker < workers; ++worker) wake(worker, generation);
+    publish(generation, workers);
+    for (int32_t worker = 0; worker < workers; ++worker)
+        if (slots_[worker].sleeping.load()) wake_sleepers(slots_[worker].generation, 1);
     for (std::thread& worker : workers_) worker.join();
 }
 
@@ -144,26 +146,26 @@ int32_t BandPool::threads_for(uint64_t kind, int64_t work) {
     return job_threads_ = tuner_.next(limit > max_band_threads ? max_band_threads : static_cast<int32_t>(limit));
 }
 
-// A new job for a worker: its generation is raised (never lowered: a late
-// waker may still carry an older one) and, if it sleeps, it is woken.
-// (Sequentially consistent: either a worker about to sleep sees the new
-// generation, or this sees it asleep.)
-void BandPool::wake(int32_t worker, uint32_t generation) {
-    Slot& slot = slots_[worker];
-    uint32_t old = slot.generation.load();
-    do {
-        if (static_cast<int32_t>(generation - old) <= 0) return;
-    } while (!slot.generation.compare_exchange_weak(old, generation));
-    if (slot.sleeping.load()) wake_sleepers(slot.generation, 1);
+// The job's generation to every helper's slot, the last helper's first: a
+// worker that spins starts at once, whatever the others do, and one that
+// sees its own generation finds those of the helpers after it stored too
+// (see wake_helpers_of).
+void BandPool::publish(uint32_t generation, int32_t helpers) {
+    for (int32_t worker = helpers - 1; worker >= 0; --worker) slots_[worker].generation.store(generation);
 }
 
-// The workers are woken as a tree: the calling thread (node -1) wakes
+// The helpers asleep are woken as a tree: the calling thread (node -1) wakes
 // workers 0 and 1, worker i wakes 2i + 2 and 2i + 3, so no thread makes more
-// than two wake-up calls before it draws.
-void BandPool::wake_helpers_of(int32_t node, uint32_t generation) {
+// than two wake-up calls before it draws. Only the wake-up call goes down the
+// tree, so a worker that wakes late holds back only those asleep below it.
+// Each check of a helper's sleeping flag follows the store of its
+// generation, and the helper sets the flag before it looks at the generation
+// for the last time and sleeps: so either the helper sees the job or the
+// check sees it asleep.
+void BandPool::wake_helpers_of(int32_t node) {
     const int32_t helpers = helpers_.load(std::memory_order_relaxed);
     for (int32_t child = 2 * node + 2; child <= 2 * node + 3; ++child)
-        if (child < helpers) wake(child, generation);
+        if (child < helpers && slots_[child].sleeping.load()) wake_sleepers(slots_[child].generation, 1);
 }
 
 void BandPool::run(const BandStage* stages, int32_t count) {
@@ -171,15 +173,15 @@ void BandPool::run(const BandStage* stages, int32_t count) {
     job_threads_ = 0;
     last_threads_ = threads;
     if (measured_) look_at_machine(Clock::now());
-    const int64_t nanoseconds = run_with(stages, count, threads, true);
+    const int64_t nanoseconds = run_with(stages, count, threads);
     if (measured_ && nanoseconds >= 0) tuner_.frame_done(threads, nanoseconds);
 }
 
 // The threads running or waiting machine-wide, less this one and the
 // workers that are awake (spinning between jobs, whichever job they last
-// helped with: a frame's copy has fewer helpers than the frame), are the
+// helped with), are the
 // machine's other work; the mean of the latest looks (each weighing a
-// quarter) leaves room for the processors it does not take.
+// quarter, the first all) leaves room for the processors it does not take.
 void BandPool::look_at_machine(Clock::time_point now) {
     if (now < next_look_) return;
     next_look_ = now + look_interval;
@@ -192,21 +194,18 @@ void BandPool::look_at_machine(Clock::time_point now) {
     int32_t others = runnable - 1 - awake;
     if (others < 0) others = 0;
     if (others > max_band_threads) others = max_band_threads;
-    others_eighths_ = (3 * others_eighths_ + 8 * others) / 4;
+    // The first look stands alone: the frames start with the most threads
+    // the room allows, and a mean begun from an empty machine would allow
+    // all of them on a full one.
+    others_eighths_ = looked_ ? (3 * others_eighths_ + 8 * others) / 4 : 8 * others;
+    looked_ = true;
     tuner_.set_room(processors_ - (others_eighths_ + 4) / 8);
 }
 
-void BandPool::run_after_frame(BandJob& job, int32_t bands) {
-    const BandStage stage{&job, bands};
-    run_with(&stage, 1, last_threads_, false);
-}
-
-int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threads, bool frame) {
+int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threads) {
     const Clock::time_point start = Clock::now();
-    // The gap is from one frame's end to the next one's start: a job after
-    // a frame (its copy) comes inside it, and the workers that did not help
-    // with that job wait for the next frame all the same.
-    if (frame && last_end_ != Clock::time_point{}) {
+    // The gap is from one frame's end to the next one's start.
+    if (last_end_ != Clock::time_point{}) {
         const int64_t gap = std::chrono::duration_cast<std::chrono::nanoseconds>(start - last_end_).count();
         gap_nanoseconds_.store((3 * gap_nanoseconds_.load(std::memory_order_relaxed) + gap) / 4,
                                std::memory_order_relaxed);
@@ -255,14 +254,15 @@ int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threa
                 shares_[t].left[s].store(static_cast<uint64_t>(generation) << 32 | own, std::memory_order_release);
             }
         }
-        wake_helpers_of(-1, generation);
+        publish(generation, helpers);
+        wake_helpers_of(-1);
         take_bands(generation, 0);
         wait_for_bands();
     }
     polling_thread_ = nullptr;
 
     const Clock::time_point end = Clock::now();
-    if (frame) last_end_ = end;
+    last_end_ = end;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
 }
 
@@ -364,7 +364,7 @@ void BandPool::work(int32_t index) {
         // take the end's generation for a job and sleep on it for ever).
         seen = slot.generation.load(std::memory_order_acquire);
         if (quit_.load()) return;
-        wake_helpers_of(index, seen);
+        wake_helpers_of(index);
         take_bands(seen, index + 1);
     }
 }

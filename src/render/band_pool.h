@@ -55,7 +55,9 @@ protected:
 // bands begin as soon as every band of the stage before has been taken,
 // without waiting for them to be done: the job itself waits for the parts of
 // the stage before that it reads (see TriangleList::wait_listed), and does
-// what needs none of them first.
+// what needs none of them first. The pool counts the bands done of all
+// stages together, so no band of an early stage may end before the stages
+// before the one before it are done.
 struct BandStage {
     BandJob* job;
     int32_t bands;
@@ -111,10 +113,7 @@ public:
         run(&stage, 1);
     }
     static constexpr int32_t max_stages = 4;
-    // A job that follows a frame (its copy to the screen): run with the
-    // thread count of the frame before it, and not timed for the choice of
-    // the count.
-    void run_after_frame(BandJob& job, int32_t bands);
+    // The threads the latest job was run with.
     int32_t last_frame_threads() const { return last_threads_; }
     // True once the frame is to be abandoned.
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
@@ -144,15 +143,15 @@ private:
     };
 
     // Runs the stages with threads threads; the job's time, or -1 when
-    // there was nothing to run. A frame's job measures the gap between
-    // frames.
-    int64_t run_with(const BandStage* stages, int32_t count, int32_t threads, bool frame);
+    // there was nothing to run. It measures the gap between jobs
+    // (the frames).
+    int64_t run_with(const BandStage* stages, int32_t count, int32_t threads);
     // Now and then, before a frame: how many threads the machine's other
     // work leaves room for, for the tuner.
     void look_at_machine(Clock::time_point now);
     void work(int32_t index);
-    void wake(int32_t worker, uint32_t generation);
-    void wake_helpers_of(int32_t node, uint32_t generation);
+    void publish(uint32_t generation, int32_t helpers);
+    void wake_helpers_of(int32_t node);
     // Thread index of the job (0: the calling thread) takes bands until
     // there are none left that it may take.
     void take_bands(uint32_t generation, int32_t index);
@@ -183,10 +182,11 @@ private:
     Clock::time_point next_look_{};
     int32_t processors_ = 1;      // the machine's
     int32_t others_eighths_ = 0;  // the machine's other runnable threads, a mean, in eighths
+    bool looked_ = false;         // others_eighths_ has a first look
     static constexpr std::chrono::milliseconds look_interval{2};
     uint64_t kind_ = 0;
     int32_t job_threads_ = 0;  // for the next job; 0: every thread
-    int32_t last_threads_ = 1;  // the latest frame's
+    int32_t last_threads_ = 1;  // the latest job's
 
     // The job being run: its stages, and for every thread of it and every
     // stage the bands of its share not yet taken. A share's word holds the

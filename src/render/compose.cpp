@@ -1,6 +1,7 @@
 #include "render/compose.h"
 
 #include "render/background.h"
+#include "render/band_copy.h"
 #include "render/band_order.h"
 #include "render/band_pool.h"
 #include "render/context.h"
@@ -154,18 +155,30 @@ private:
 };
 
 // Last, each band's rows: the background, the depth buffer, the pass and the
-// dots, one after the other while the rows are in the cache.
+// dots, one after the other while the rows are in the cache. After the bands
+// come the parts of the copy of the frame before (to the screen): each
+// thread takes its own part once it has drawn its own bands, and a thread
+// that has run out takes the parts of the others first, so the copy fills
+// the gaps at the end of the frame instead of being a job of its own.
 class DrawJob final : public BandJob {
 public:
-    DrawJob(RenderContext& frame, const FramePlan& plan, const TriangleList* listed, const DotList* dots,
-            const int32_t* order)
-        : frame_(frame), plan_(plan), listed_(listed), dots_(dots), order_(order) {}
+    DrawJob(RenderContext& frame, const FramePlan& plan, int32_t bands, const TriangleList* listed,
+            const DotList* dots, const int32_t* order)
+        : frame_(frame), plan_(plan), bands_(bands), listed_(listed), dots_(dots), order_(order) {}
+
+    // The copy's parts for a frame drawn by threads (none without a copy).
+    int32_t copy_parts(int32_t threads) {
+        FrameCopy* const copy = frame_.previous_frame_copy;
+        copy_parts_ = !copy ? 0 : threads < copy->most_parts() ? threads : copy->most_parts();
+        return copy_parts_;
+    }
 
     // The taken-th band to be taken.
-    void run(int32_t taken, int32_t count) override {
+    void run(int32_t taken, int32_t) override {
+        if (taken >= bands_) return copy(taken - bands_);
         const int32_t band = order_ ? order_[taken] : taken;
         RenderTarget& target = frame_.target;
-        const RowBand rows = DrawBands{target.height, count}.rows(band);
+        const RowBand rows = DrawBands{target.height, bands_}.rows(band);
         prepare_background(frame_.vars.clear_style, target, rows);
         if (plan_.clear_depth) clear_zbuf(target, rows);
         if (plan_.pass) plan_.pass(frame_, PassBand{rows, frame_.bands, listed_, band});
@@ -178,8 +191,21 @@ public:
     }
 
 private:
+    // The stage's bands begin while the list's last parts are listed, and
+    // the pool counts the bands done of all stages together: a part of the
+    // copy must not be counted before every vertex is done, which a listed
+    // part of the list shows (the stage before the list's). So it waits for
+    // one; an abandoned frame leaves the copy to FrameCopy::finish.
+    void copy(int32_t part) {
+        BandPool* const pool = frame_.bands;
+        if (listed_ && !listed_->wait_listed(0, [pool] { return pool && pool->stopping(1); })) return;
+        frame_.previous_frame_copy->run(part, copy_parts_);
+    }
+
     RenderContext& frame_;
     const FramePlan& plan_;
+    int32_t bands_;
+    int32_t copy_parts_ = 0;
     const TriangleList* listed_;
     const DotList* dots_;
     const int32_t* order_;
@@ -241,7 +267,7 @@ using Planner = FramePlan (*)(RenderContext& frame);
 // A frame is one job of the pool in up to three stages, so the threads
 // meet only where one stage needs all of the one before: the vertex work,
 // the list of triangles (which needs every vertex projected), and the bands'
-// rows (which need every triangle listed).
+// rows (which need every triangle listed), with the copy of the frame before.
 void compose(RenderContext& frame, Planner planner) {
     const FramePlan plan = planner(frame);
     BandPool* const pool = frame.bands;
@@ -282,11 +308,11 @@ void compose(RenderContext& frame, Planner planner) {
     // The bands of a listed frame, each thread's busiest first, as the
     // frame before had them.
     BandOrder* const order = list ? frame.band_order : nullptr;
-    DrawJob draw(frame, plan, list, dots, order ? order->plan(bands, threads) : nullptr);
+    DrawJob draw(frame, plan, bands, list, dots, order ? order->plan(bands, threads) : nullptr);
     // A listed frame's bands begin while the last parts are listed: the
     // background and depth buffer first, then each part's triangles once it
     // is listed.
-    stages[stage_count++] = BandStage{&draw, bands, list != nullptr};
+    stages[stage_count++] = BandStage{&draw, bands + draw.copy_parts(threads), list != nullptr};
 
     if (pool) {
         pool->run(stages, stage_count);

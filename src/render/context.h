@@ -14,6 +14,7 @@
 
 class BandOrder;
 class DotList;
+class FrameCopy;
 class TriangleList;
 
 // How the polygon passes treat facing: both sides drawn, or the back faces
@@ -44,4 +45,7 @@ struct RenderContext {
     // The order in which the drawing bands of a frame drawn from the list
     // are taken, from the frame before; none: top to bottom.
     BandOrder* band_order = nullptr;
+    // The frame before this one, copied out (to the screen) by the frame's
+    // threads as they run out of bands to draw; none: nothing is copied.
+    FrameCopy* previous_frame_copy = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "render/context.h"
 #include "render/raster.h"
 #include "render/raster_scan.h"
+#include "render/small_triangles.h"
 #include "render/triangle_list.h"
 #include "base/cpu_features.h"
 
@@ -22,6 +23,8 @@ inline void put_corner(Corners<N>& c, int slot, const Float3& p, float first = 0
 // outcome is random from one polygon to the next, so the drawn ones are
 // listed without a branch and then drawn one after the other.
 constexpr int facing_batch = 256;
+// Triangles faced and staged together where the stream has so many in a row.
+constexpr int triangle_run_length = 8;
 
 // Work between two check points: a triangle counts one and one for each of
 // its rows in the band, so that a frame of large triangles asks after each
@@ -61,6 +64,9 @@ public:
     // with their vertex numbers sorted by row as the fillers sort them;
     // returns their count. The outcomes are random from one triangle to the
     // next: none is branched on.
+    // Whether the next cull tests the triangles (else it only sorts them).
+    bool tested() const { return untested_ == 0; }
+
     template <bool Sorted>
     __attribute__((always_inline)) int cull(RowBand rows, int32_t width) {
         if (untested_ > 0) {
@@ -127,31 +133,69 @@ private:
 // of each polygon (its corners in the stream) before its first one; false
 // when the frame is to be abandoned. Sorted: the staged corners are sorted by
 // row already.
+//
+// They are taken four at a time: the small ones among them are set up
+// together in lanes (raster_detail::set_up_small) and drawn from their
+// spans, the others by scan_triangle, one after the other in stream order.
+// Where the lanes have not tested the batch (nearly all of a batch drew),
+// the triangles are large and go straight to scan_triangle.
 template <bool Sorted, class Style>
 inline __attribute__((always_inline)) bool draw_staged(const RenderTarget& target, Style& style,
                                                        StagedTriangles& staged, RowBand rows, BandPool* checks,
                                                        const uint16_t*& polygon, int32_t& work) {
     constexpr int N = Style::values;
+    using Rule = decltype(style.rule());
+    const bool tested = staged.tested();
     const int drawn = staged.cull<Sorted>(rows, target.width);
     // A triangle passed over counts one, as its work is the lanes'.
     work += staged.count() - drawn;
     staged.clear();
-    for (int d = 0; d < drawn; ++d) {
+    // Triangle d's corners (sorted already) and pixel rule.
+    const auto take = [&](int d, Corners<N>& c) __attribute__((always_inline)) {
         const int s = staged.order[d];
         const uint16_t* const index = staged.polygon[s];
         if (index != polygon) {
             polygon = index;
             style.polygon(index);
         }
-        // The corners, sorted already.
-        Corners<N> c;
         style.corner(c, 0, static_cast<uint16_t>(staged.vertex[0][s]));
         style.corner(c, 1, static_cast<uint16_t>(staged.vertex[1][s]));
         style.corner(c, 2, static_cast<uint16_t>(staged.vertex[2][s]));
-        work += 1 + raster_detail::scan_triangle(target, c, style.rule(), rows);
-        if (work < work_between_checks) continue;
+        return style.rule();
+    };
+    const auto checked = [&]() __attribute__((always_inline)) {
+        if (work < work_between_checks) return true;
         if (checks && checks->stopping(work)) return false;
         work = 0;
+        return true;
+    };
+    if (!tested) {
+        for (int d = 0; d < drawn; ++d) {
+            Corners<N> c;
+            const Rule rule = take(d, c);
+            work += 1 + raster_detail::scan_triangle(target, c, rule, rows);
+            if (!checked()) return false;
+        }
+        return true;
+    }
+    for (int d = 0; d < drawn; d += 4) {
+        const int group = drawn - d < 4 ? drawn - d : 4;
+        Corners<N> c[4];
+        Rule rule[4];
+        for (int k = 0; k < group; ++k) rule[k] = take(d + k, c[k]);
+        // The lanes past the last triangle repeat the first one.
+        for (int k = group; k < 4; ++k) c[k] = c[0];
+        raster_detail::SmallSpans<N> spans;
+        raster_detail::set_up_small(c, rows, target.width, spans);
+        for (int k = 0; k < group; ++k) {
+            if (spans.small[k]) {
+                raster_detail::draw_small(target, spans, k, rule[k]);
+                work += 1 + spans.rows_in_band[k];
+            } else {
+                work += 1 + raster_detail::scan_triangle(target, c[k], rule[k], rows);
+            }
+            if (!checked()) return false;
+        }
     }
     return true;
 }
@@ -207,6 +251,11 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
 // and a triangle whose corners all lie above or all below the band's rows,
 // or that the lanes of StagedTriangles find to draw nothing, is passed over
 // before its set-up.
+//
+// The facing tests come first for a batch of records, each drawn one listed
+// without a branch; where records follow each other, each one's place is
+// known only once the count of the one before is read, a wait in every
+// record, except in a run of triangles (the records of a triangle mesh).
 template <class Style>
 inline __attribute__((always_inline)) void walk_polygons(const RenderContext& frame, Style& style,
                                                          const PassBand& band) {
@@ -231,28 +280,52 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
 
     StagedTriangles staged;
     const uint16_t* polygon = nullptr;
-    const auto draw = [&] { return draw_staged<false>(target, style, staged, rows, checks, polygon, work); };
+    // Inlined, as draw_listed's visit is, so that the wide form of the pass
+    // draws with the wide instructions.
+    const auto draw = [&]() __attribute__((always_inline)) {
+        return draw_staged<false>(target, style, staged, rows, checks, polygon, work);
+    };
+
+    // Whether the records at k are a run of triangles: then each one is five
+    // words (count, three corners, surface) and where each begins is known
+    // without reading the count of the one before.
+    const auto triangle_run = [polys, words](int64_t k) __attribute__((always_inline)) {
+        if (k + 5 * triangle_run_length > words) return false;
+        bool all = true;
+        for (int r = 0; r < triangle_run_length; ++r) all &= polys[k + 5 * r] == 3;
+        return all;
+    };
+    const auto faced = [&](const uint16_t* index) __attribute__((always_inline)) {
+        const Float3& p1 = points[index[0]];
+        const Float3& p2 = points[index[1]];
+        const Float3& p3 = points[index[2]];
+        // Clockwise on the screen (rows grow downwards) is front; zero area
+        // is not.
+        const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
+        return all_drawn || (front ? draw_front : draw_back);
+    };
 
     int64_t k = 0;
     while (k < words) {
         int64_t listed[facing_batch];
         int count = 0;
-        for (int b = 0; b < facing_batch && k < words; ++b) {
-            const int64_t n = polys[k];
-            const uint16_t* const index = polys + k + 1;
-            bool drawn = false;
-            if (n >= 3) {
-                const Float3& p1 = points[index[0]];
-                const Float3& p2 = points[index[1]];
-                const Float3& p3 = points[index[2]];
-                // Clockwise on the screen (rows grow downwards) is front;
-                // zero area is not.
-                const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
-                drawn = all_drawn || (front ? draw_front : draw_back);
+        for (int b = 0; b < facing_batch && k < words;) {
+            // A run of triangles is faced with no wait for each record's
+            // count.
+            if (b + triangle_run_length <= facing_batch && triangle_run(k)) {
+                for (int r = 0; r < triangle_run_length; ++r) {
+                    listed[count] = k + 5 * r;
+                    count += faced(polys + k + 5 * r + 1);
+                }
+                k += 5 * triangle_run_length;
+                b += triangle_run_length;
+                continue;
             }
+            const int64_t n = polys[k];
             listed[count] = k;
-            count += drawn;
+            count += n >= 3 && faced(polys + k + 1);
             k += n + 2;
+            ++b;
         }
 
         for (int p = 0; p < count; ++p) {

@@ -159,6 +159,27 @@ inline RowBand drawn_rows(const RenderTarget& target, RowBand band) {
     return RowBand{first, end};
 }
 
+// Columns xl .. xr - 1 of row j (within the frame) under the depth test,
+// from the values a at column xl, stepped by step each column: the pixel
+// loop of every span.
+template <class Rule>
+inline void fill_span(int32_t j, int32_t xl, int32_t xr, uint32_t (&a)[Rule::values],
+                      const uint32_t (&step)[Rule::values], const Rule& rule, uint8_t* chunky, uint16_t* zbuf,
+                      int32_t width) {
+    constexpr int N = Rule::values;
+    const int64_t row = static_cast<int64_t>(j) * width;
+    uint8_t* const crow = chunky + row;
+    uint16_t* const zrow = zbuf + row;
+    for (int32_t x = xl; x < xr; ++x) {
+        const int32_t depth = static_cast<int32_t>(a[0]) >> 8;
+        if (static_cast<int32_t>(zrow[x]) < depth) {
+            crow[x] = rule.pixel(a);
+            zrow[x] = static_cast<uint16_t>(depth);
+        }
+        for (int k = 0; k < N; ++k) a[k] += step[k];
+    }
+}
+
 // One span of row j (already known to lie in the rows being drawn). Columns
 // xl .. xr - 1 with xl = XL >> 16 and xr = XR >> 16; the span is clipped to the
 // frame's columns once, and the start values are advanced past the columns cut
@@ -181,23 +202,13 @@ inline void draw_span(int32_t j, uint32_t xl_fixed, uint32_t xr_fixed, FixedLane
     if (xr > width) xr = width;
     if (xl >= xr) return;
 
-    const int64_t row = static_cast<int64_t>(j) * width;
-    uint8_t* const crow = chunky + row;
-    uint16_t* const zrow = zbuf + row;
     // The values and their steps in locals for the pixel loop.
     uint32_t a[N], step[N];
     for (int k = 0; k < N; ++k) {
         a[k] = start[1 + k];
         step[k] = sadx[1 + k];
     }
-    for (int32_t x = xl; x < xr; ++x) {
-        const int32_t depth = static_cast<int32_t>(a[0]) >> 8;
-        if (static_cast<int32_t>(zrow[x]) < depth) {
-            crow[x] = rule.pixel(a);
-            zrow[x] = static_cast<uint16_t>(depth);
-        }
-        for (int k = 0; k < N; ++k) a[k] += step[k];
-    }
+    fill_span(j, xl, xr, a, step, rule, chunky, zbuf, width);
 }
 
 // Whether the span between two edges in 16.16 form covers a column of the

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "render/band_copy.h"
 #include "render/compose.h"
 #include "scene/prepare.h"
 
@@ -37,9 +38,12 @@ void Renderer::install(SceneData& loaded) {
     update_view_arrays(view, scene, open ? target.width : vars.width, open ? target.height : vars.height);
 }
 
-bool Renderer::render() {
+bool Renderer::render(FrameCopy* previous_frame) {
     bands.begin_frame();
-    RenderContext frame = context();
+    RenderContext frame = context(previous_frame);
     render_frame(frame);
+    // What the frame's threads did not copy (an abandoned frame, a style
+    // that draws nothing) is copied here.
+    if (previous_frame) previous_frame->finish();
     return !bands.stopped();
 }

@@ -69,14 +69,17 @@ struct Renderer {
     // open, the settings' before. loaded gets the object it replaces.
     void install(SceneData& loaded);
 
-    // Composes one frame into target.chunkybuf1 in the style of the settings.
-    // False when the band pool's poll stopped it half drawn.
-    bool render();
+    // Composes one frame into target.chunkybuf1 in the style of the settings,
+    // and has its threads make previous_frame's copy (the frame before, to
+    // the screen) beside it, whole once render returns. False when the band
+    // pool's poll stopped the frame half drawn.
+    bool render(FrameCopy* previous_frame = nullptr);
 
     // What a frame is composed from, as the passes see it.
-    RenderContext context() {
-        return RenderContext{vars, scene, view, light, pass_flags, texture.envmapbuf.get(),
-                             dots, target, &bands, &triangles, &dot_list, &band_order};
+    RenderContext context(FrameCopy* previous_frame = nullptr) {
+        return RenderContext{vars,   scene,      view,       light,        pass_flags,  texture.envmapbuf.get(),
+                             dots,   target,     &bands,     &triangles,   &dot_list,   &band_order,
+                             previous_frame};
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -242,23 +243,42 @@ TEST(BandPool, AMeasuredPoolGivesSmallJobsOneThread) {
     EXPECT_EQ(forced.threads_for(1, 1), 3) << "a forced count holds for any frame";
 }
 
-// The copy of a finished frame in parts: every byte copied, nothing beyond
-// it touched, for frames the threads share and those one thread copies.
-TEST(BandPool, TheFrameCopyCopiesEveryByteOnce) {
+// The copy of the frame before, in parts, as the last stage of a frame's
+// job: every byte copied, nothing beyond it touched, whether the threads
+// copied it or the frame was abandoned before the copy's stage and finish()
+// made it on the calling thread.
+TEST(BandPool, TheFrameCopyCopiesEveryByte) {
     for (int32_t threads : {1, 3, 15}) {
         BandPool pool;
         pool.start(threads);
-        CountingJob frame;
-        frame.expected_count = 1;
-        pool.run(frame, 1);  // the copy takes the thread count of the frame before it
         for (std::size_t bytes : {std::size_t{0}, std::size_t{100}, std::size_t{320 * 256},
                                   std::size_t{1920 * 1080}, std::size_t{4096 * 4096 - 13}}) {
-            std::vector<uint8_t> source(bytes), target(bytes + 64, 0xA5);
-            for (std::size_t k = 0; k < bytes; ++k) source[k] = static_cast<uint8_t>(k * 7 + k / 251);
-            copy_in_bands(pool, target.data(), source.data(), bytes);
-            ASSERT_TRUE(std::equal(source.begin(), source.end(), target.begin())) << threads << " threads, " << bytes;
-            for (std::size_t k = bytes; k < target.size(); ++k)
-                ASSERT_EQ(target[k], 0xA5) << threads << " threads, " << bytes << " bytes: byte " << k << " written";
+            for (const bool abandoned : {false, true}) {
+                std::vector<uint8_t> source(bytes), target(bytes + 64, 0xA5);
+                for (std::size_t k = 0; k < bytes; ++k) source[k] = static_cast<uint8_t>(k * 7 + k / 251);
+                FrameCopy copy(target.data(), source.data(), bytes);
+                const int32_t parts = std::min(threads, copy.most_parts());
+                // The poll stops the frame at its first question, which only
+                // the abandoned frame's long first stage is to hear.
+                PollLog log;
+                if (abandoned) pool.set_poll(PollLog::poll, &log);
+                else pool.set_poll(nullptr, nullptr);
+                pool.begin_frame();
+                CountingJob drawing;
+                drawing.expected_count = 2 * threads;
+                LongJob stopped(pool);
+                const BandStage stages[2] = {
+                    abandoned ? BandStage{&stopped, threads} : BandStage{&drawing, 2 * threads},
+                    BandStage{&copy, parts}};
+                pool.run(stages, 2);
+                ASSERT_EQ(pool.stopped(), abandoned);
+                copy.finish();
+                const std::string what = std::to_string(threads) + " threads, " + std::to_string(bytes) +
+                                         " bytes" + (abandoned ? ", abandoned" : "");
+                ASSERT_TRUE(std::equal(source.begin(), source.end(), target.begin())) << what;
+                for (std::size_t k = bytes; k < target.size(); ++k)
+                    ASSERT_EQ(target[k], 0xA5) << what << ": byte " << k << " written";
+            }
         }
     }
 }

@@ -1,13 +1,17 @@
 // A frame drawn in bands on several threads is bit for bit the frame drawn
 // on one: every style, background, dots, facing flags and light rotation, on
 // objects with awkward polygons and on frames so small, narrow or flat that
-// dots run off their rows and triangles off the frame.
+// dots run off their rows and triangles off the frame; and the frame before,
+// copied to the screen by the frame's threads, is whole when the frame is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "perf_fixture.h"
+#include "render/band_copy.h"
 #include "render/compose.h"
 #include "render/passes.h"
 
@@ -106,13 +110,20 @@ TEST(Bands, FramesInBandsAreTheFramesOfOneThread) {
                 ASSERT_TRUE(one.ready && many.ready) << one.failure << many.failure;
                 if (!dot_bins) many.viewer().renderer.dot_list.release();
                 const std::size_t pixels = static_cast<std::size_t>(width) * height;
+                // The frame before, copied to a screen by each frame's threads.
+                std::vector<uint8_t> screen(pixels + 64);
                 int frame = 0;
                 for (int32_t style = 0; style < style_count; ++style) {
                     for (int32_t background = 0; background < 4; ++background, ++frame) {
                         for (Viewer* v : {&one.viewer(), &many.viewer()}) {
                             set_frame(*v, style, background, frame);
-                            RenderContext context = v->renderer.context();
+                            std::fill(screen.begin(), screen.end(), uint8_t{0xA5});
+                            FrameCopy copy(screen.data(), v->renderer.target.chunkybuf2, pixels);
+                            RenderContext context = v->renderer.context(&copy);
                             render_frame(context);
+                            ASSERT_EQ(std::memcmp(screen.data(), v->renderer.target.chunkybuf2, pixels), 0)
+                                << "the frame before, copied beside style " << style << ", frame " << frame;
+                            ASSERT_EQ(std::count(screen.begin() + pixels, screen.end(), 0xA5), 64);
                         }
                         const RenderTarget& a = one.viewer().renderer.target;
                         const RenderTarget& b = many.viewer().renderer.target;

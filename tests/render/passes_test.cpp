@@ -148,6 +148,59 @@ TEST_F(PassesTest, StagedWalkDrawsWhatThePlainFillerDraws) {
     EXPECT_TRUE(frame.guards_intact());
 }
 
+// Runs of triangle records are faced without reading each record's count
+// first: a stream of such runs (of every length, across batches and at the
+// stream's end) between quadrilaterals, pentagons and short records draws
+// what the same polygons draw with a record of no corners after each, which
+// leaves no run at all. Both facings, two styles.
+TEST_F(PassesTest, RunsOfTrianglesDrawAsSinglePolygons) {
+    rtest::Sequence random{31u};
+    SceneSetup mixed, single;
+    for (int i = 0; i < 900; ++i) {
+        const float x = random.between(-5.0f, 165.0f), y = random.between(0.0f, 128.0f);
+        const float reach = random.next() % 3 == 0 ? 12.0f : 1.5f;
+        for (int k = 0; k < 5; ++k)
+            mixed.points3.push_back({x + random.between(-reach, reach), y + random.between(-reach, reach),
+                                     random.between(10.0f, 200.0f)});
+    }
+    uint16_t polygon = 0;
+    while (polygon < 900) {
+        const uint32_t kind = random.next() % 8;
+        const int triangles = kind < 5 ? 1 + static_cast<int>(random.next() % 20) : 1;
+        for (int t = 0; t < triangles && polygon < 900; ++t, ++polygon) {
+            const uint16_t first = static_cast<uint16_t>(polygon * 5);
+            const int corners = kind < 5 ? 3 : kind == 5 ? 4 : kind == 6 ? 5 : static_cast<int>(random.next() % 3);
+            std::vector<uint16_t> record;
+            for (int c = 0; c < corners; ++c) record.push_back(static_cast<uint16_t>(first + c));
+            mixed.polygons.push_back(record);
+            single.polygons.push_back(record);
+            single.polygons.push_back({});
+        }
+    }
+    // Triangles to the stream's last record.
+    for (uint16_t t = 0; t < 12; ++t)
+        for (SceneSetup* setup : {&mixed, &single})
+            setup->polygons.push_back({static_cast<uint16_t>(5 * t), static_cast<uint16_t>(5 * t + 1),
+                                       static_cast<uint16_t>(5 * t + 2)});
+    single.points3 = mixed.points3;
+    for (Pass pass : {static_cast<Pass>(draw_zlight), static_cast<Pass>(draw_lightsourced)}) {
+        for (int flipped = 0; flipped < 2; ++flipped) {
+            Frame frame(160, 128);
+            install_scene(single);
+            flags.flipped = flipped;
+            run(pass, frame);
+            const auto expected_pixels = frame.pixels();
+            const auto expected_depths = frame.depths();
+            frame.clear();
+            install_scene(mixed);
+            run(pass, frame);
+            EXPECT_EQ(frame.pixels(), expected_pixels) << "flipped " << flipped;
+            EXPECT_EQ(frame.depths(), expected_depths) << "flipped " << flipped;
+            EXPECT_GT(frame.lit_pixels(), 3000);
+        }
+    }
+}
+
 // Records of one or two corners are skipped, and the walk goes on after them.
 TEST_F(PassesTest, ShortPolygonsAreSkipped) {
     Frame frame(160, 128);

@@ -11,6 +11,7 @@
 #include "render/raster_scan.h"
 #include "render/render_fixture.h"
 #include "render/row_band.h"
+#include "render/small_triangles.h"
 #include "scene/texture.h"
 
 namespace {
@@ -444,6 +445,79 @@ TEST_F(RasterTest, LanesPassOverExactlyTheSmallTrianglesThatDrawNothing) {
     }
     EXPECT_GT(passed_over, 1000);
     EXPECT_LT(passed_over, 3000);
+}
+
+// Four triangles at a time through set_up_small and draw_small (the small
+// ones) or scan_triangle (the others), against scan_triangle alone, one
+// triangle after the other into two frames: the frames agree after every
+// triangle, and so does the count of rows in the band. Every pixel rule,
+// with awkward columns, rows and values (NaN, infinities, values past 32
+// bits, rows on whole numbers and equal rows, corners off every edge), in
+// the whole frame and in bands.
+template <class Rule>
+void expect_small_set_up_draws_as_scan(const Rule& rule, uint32_t seed) {
+    constexpr int N = Rule::values;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float special[] = {nan, inf, -inf, 3e9f, -3e9f, 1e30f, -1e30f, 2147483648.0f, -32769.0f,
+                             0.0f, -0.5f, 5.99f, 6.0f, 6.5f, 7.0f, 34.0f, 34.5f, 35.0f, 40.0f};
+    Frame lanes_frame(40, 40), scan_frame(40, 40);
+    rtest::Sequence random{seed};
+    int64_t small = 0, large = 0;
+    for (RowBand band : {RowBand{0, 40}, RowBand{10, 13}, RowBand{33, 40}, RowBand{0, 7}}) {
+        lanes_frame.clear();
+        scan_frame.clear();
+        const RowBand rows = raster_detail::drawn_rows(lanes_frame.target(), band);
+        for (int group = 0; group < 600; ++group) {
+            raster_detail::Corners<N> c[4];
+            for (raster_detail::Corners<N>& t : c) {
+                const float x = random.between(-6.0f, 46.0f), y = random.between(0.0f, 42.0f);
+                // Mostly sub-pixel and slivers, some a few pixels across.
+                const float reach = random.next() % 4 == 0 ? 4.0f : random.next() % 3 == 0 ? 1e-5f : 1.2f;
+                for (int k = 0; k < 3; ++k) {
+                    raster_detail::Lanes v{x + random.between(-reach, reach), random.between(10.0f, 200.0f),
+                                           random.between(-123.0f, 123.0f), random.between(-123.0f, 123.0f)};
+                    float row = y + random.between(-reach, reach);
+                    if (random.next() % 6 == 0) row = std::floor(row);
+                    if (random.next() % 12 == 0) v[0] = special[random.next() % std::size(special)];
+                    if (random.next() % 12 == 0) row = special[random.next() % std::size(special)];
+                    if (random.next() % 16 == 0) v[1 + random.next() % 3] = special[random.next() % std::size(special)];
+                    t.v[k] = v;
+                    t.y[k] = row;
+                }
+                if (random.next() % 8 == 0) t.y[1] = t.y[0];
+                if (random.next() % 8 == 0) t.y[2] = t.y[1];
+                raster_detail::sort_corners(t);
+            }
+            raster_detail::SmallSpans<N> spans;
+            raster_detail::set_up_small(c, rows, lanes_frame.width(), spans);
+            for (int k = 0; k < 4; ++k) {
+                const int32_t scan_rows = raster_detail::scan_triangle(scan_frame.target(), c[k], rule, rows);
+                if (spans.small[k]) {
+                    raster_detail::draw_small(lanes_frame.target(), spans, k, rule);
+                    EXPECT_EQ(spans.rows_in_band[k], scan_rows) << "group " << group << " lane " << k;
+                    ++small;
+                } else {
+                    raster_detail::scan_triangle(lanes_frame.target(), c[k], rule, rows);
+                    ++large;
+                }
+                ASSERT_EQ(lanes_frame.pixels(), scan_frame.pixels()) << "group " << group << " lane " << k;
+                ASSERT_EQ(lanes_frame.depths(), scan_frame.depths()) << "group " << group << " lane " << k;
+            }
+        }
+        EXPECT_TRUE(lanes_frame.guards_intact());
+    }
+    EXPECT_GT(small, 6000);
+    EXPECT_GT(large, 200);
+}
+
+TEST_F(RasterTest, SmallTrianglesSetUpInLanesDrawAsTheFiller) {
+    std::vector<uint8_t> texels(65536);
+    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(i * 7 + (i >> 8) * 13);
+    expect_small_set_up_draws_as_scan(raster_detail::DepthRule{}, 5u);
+    expect_small_set_up_draws_as_scan(raster_detail::FlatRule{77}, 6u);
+    expect_small_set_up_draws_as_scan(raster_detail::GouraudRule{}, 7u);
+    expect_small_set_up_draws_as_scan(raster_detail::TextureRule{texels.data()}, 8u);
 }
 
 }  // namespace
