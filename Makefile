@@ -87,7 +87,7 @@ test-portable: deps
 	  cmake --build $(PORTABLE_BUILD) -j $(JOBS) --target ombix-render mesh2lwob test_perf test_render
 	@echo "testing $(PORTABLE_BUILD)"
 	@./$(PORTABLE_BUILD)/tests/test_perf --gtest_filter='WidePaths.*:Bands.*' --gtest_brief=1
-	@./$(PORTABLE_BUILD)/tests/test_render --gtest_filter='TriangleList*' --gtest_brief=1
+	@./$(PORTABLE_BUILD)/tests/test_render --gtest_filter='TriangleList*:PassesTest.*:FanTable.*' --gtest_brief=1
 	@bash tests/golden/frames.sh $(PORTABLE_BUILD) .
 	@OMBIX_GOLDEN_EXTRA="--threads 7" bash tests/golden/frames.sh $(PORTABLE_BUILD) .
 

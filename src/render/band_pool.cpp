@@ -33,8 +33,13 @@ inline void spin_pause() {
 // between looks (a sched_yield each time round).
 constexpr int64_t pure_spin_nanoseconds = 20000;
 // Inside a job a thread waits for bands that others are drawing: it spins
-// this long at most before it sleeps.
-constexpr int64_t stage_spin_nanoseconds = 200000;
+// about as long as a job lasts before it sleeps, at least the first and at
+// most the second of these. A thread asleep at a job's end is woken by the
+// band that ends it, and in a virtual machine that wake-up can take longer
+// than the job itself, while the workers, finding no new job soon enough,
+// go to sleep too and start the next one late.
+constexpr int64_t least_wait_spin_nanoseconds = 200000;
+constexpr int64_t most_wait_spin_nanoseconds = 2000000;
 // A thread asleep inside a job looks again after this long at the latest
 // (the calling thread then also asks the poll when it is due).
 constexpr int64_t sleep_bound_nanoseconds = 1000000;
@@ -207,7 +212,7 @@ int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threa
     // The gap is from one frame's end to the next one's start.
     if (last_end_ != Clock::time_point{}) {
         const int64_t gap = std::chrono::duration_cast<std::chrono::nanoseconds>(start - last_end_).count();
-        gap_nanoseconds_.store((3 * gap_nanoseconds_.load(std::memory_order_relaxed) + gap) / 4,
+        gap_nanoseconds_.store((3 * gap_nanoseconds_.load(std::memory_order_relaxed) + gap_sample(gap)) / 4,
                                std::memory_order_relaxed);
     }
     budget_ = work_per_clock;
@@ -263,7 +268,11 @@ int64_t BandPool::run_with(const BandStage* stages, int32_t count, int32_t threa
 
     const Clock::time_point end = Clock::now();
     last_end_ = end;
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+    const int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+    if (helpers > 0)
+        job_nanoseconds_.store((3 * job_nanoseconds_.load(std::memory_order_relaxed) + nanoseconds) / 4,
+                               std::memory_order_relaxed);
+    return nanoseconds;
 }
 
 int32_t BandPool::claim(int32_t owner, int32_t stage, uint32_t generation, bool own) {
@@ -315,7 +324,7 @@ void BandPool::take_bands(uint32_t generation, int32_t index) {
 void BandPool::wait_for_stage(int32_t first_band) {
     const uint32_t target = static_cast<uint32_t>(first_band);
     const auto reached = [&] { return bands_done_.load(std::memory_order_acquire) >= target; };
-    if (spin_until(reached, stage_spin_nanoseconds)) return;
+    if (spin_until(reached, wait_spin_nanoseconds())) return;
     const bool polling = polling_thread_ == this;
     for (;;) {
         const uint32_t seen = bands_done_.load();
@@ -330,26 +339,49 @@ void BandPool::wait_for_stage(int32_t first_band) {
     }
 }
 
+// A gap between jobs as the means of the gaps take it: any gap longer than a
+// worker ever spins across counts as just long enough not to, so that after
+// a pause (the viewer waiting for the user) a few short gaps bring the
+// spinning back.
+int64_t BandPool::gap_sample(int64_t nanoseconds) {
+    constexpr int64_t long_gap = 2 * most_spin_nanoseconds;
+    return nanoseconds < long_gap ? nanoseconds : long_gap;
+}
+
+int64_t BandPool::wait_spin_nanoseconds() const {
+    const int64_t job = job_nanoseconds_.load(std::memory_order_relaxed);
+    return job < least_wait_spin_nanoseconds  ? least_wait_spin_nanoseconds
+           : job > most_wait_spin_nanoseconds ? most_wait_spin_nanoseconds
+                                              : job;
+}
+
 void BandPool::wait_for_bands() { wait_for_stage(stage_first_[stage_count_.load(std::memory_order_relaxed)]); }
 
 void BandPool::work(int32_t index) {
     keep_signals_off_this_thread();
     Slot& slot = slots_[index];
     uint32_t seen = 0;
+    // The gap between jobs as this worker finds it, a mean: from the job's
+    // end (or its own last band) to the next job's generation. It is the
+    // calling thread's gap and, when the calling thread was asleep at the
+    // job's end, its wake-up too.
+    int64_t own_gap = 0;
     for (;;) {
         const auto changed = [&] { return slot.generation.load(std::memory_order_acquire) != seen; };
         // A worker out of bands while others still draw theirs waits for the
-        // job's end first (the next job cannot come before it), at most as
-        // long as it would wait across a gap, so that it is awake for the
-        // next job however unevenly the bands of this one ended.
+        // job's end first (the next job cannot come before it), about as
+        // long as a job lasts, so that it is awake for the next job however
+        // unevenly the bands of this one ended.
         const auto job_running = [&] {
             const uint64_t job = job_.load(std::memory_order_acquire);
             if (static_cast<uint32_t>(job >> 32) != seen) return false;
             return bands_done_.load(std::memory_order_acquire) < static_cast<uint32_t>(job);
         };
-        if (seen != 0) spin_until([&] { return changed() || !job_running(); }, most_spin_nanoseconds);
+        if (seen != 0) spin_until([&] { return changed() || !job_running(); }, wait_spin_nanoseconds());
         // Spin across the gap between jobs when it is short; sleep otherwise.
-        const int64_t gap = gap_nanoseconds_.load(std::memory_order_relaxed);
+        const Clock::time_point idle_since = Clock::now();
+        const int64_t caller_gap = gap_nanoseconds_.load(std::memory_order_relaxed);
+        const int64_t gap = own_gap > caller_gap ? own_gap : caller_gap;
         const int64_t spin = gap < most_spin_nanoseconds ? 2 * gap + pure_spin_nanoseconds : pure_spin_nanoseconds;
         if (!spin_until(changed, spin < most_spin_nanoseconds ? spin : most_spin_nanoseconds)) {
             while (!changed()) {
@@ -365,6 +397,7 @@ void BandPool::work(int32_t index) {
         seen = slot.generation.load(std::memory_order_acquire);
         if (quit_.load()) return;
         wake_helpers_of(index);
+        own_gap = (3 * own_gap + gap_sample(nanoseconds_since(idle_since))) / 4;
         take_bands(seen, index + 1);
     }
 }

@@ -159,6 +159,9 @@ private:
     // (own) or its last (taken from another); -1 when none is left.
     int32_t claim(int32_t owner, int32_t stage, uint32_t generation, bool own);
     void wait_for_stage(int32_t first_band);
+    // How long a thread inside a job spins for others' bands before it sleeps.
+    int64_t wait_spin_nanoseconds() const;
+    static int64_t gap_sample(int64_t nanoseconds);
     void wait_for_bands();
     bool poll_when_due();
     void poll_now();
@@ -218,6 +221,9 @@ private:
     // How long a worker that has run out of bands keeps looking for the next
     // job before it sleeps: the gap between jobs as last measured, bounded.
     std::atomic<int64_t> gap_nanoseconds_{0};
+    // How long the jobs drawn by more than one thread last, a mean: how long
+    // a thread inside one spins for the others' bands before it sleeps.
+    std::atomic<int64_t> job_nanoseconds_{0};
     Clock::time_point last_end_{};
     static constexpr int64_t most_spin_nanoseconds = 500000;
 };

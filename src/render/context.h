@@ -14,6 +14,7 @@
 
 class BandOrder;
 class DotList;
+class FanTable;
 class FrameCopy;
 class TriangleList;
 
@@ -48,4 +49,7 @@ struct RenderContext {
     // The frame before this one, copied out (to the screen) by the frame's
     // threads as they run out of bands to draw; none: nothing is copied.
     FrameCopy* previous_frame_copy = nullptr;
+    // The scene's fan triangles, worked out when it was installed, which the
+    // passes read in place of the polygon stream; none: they walk the stream.
+    const FanTable* fans = nullptr;
 };

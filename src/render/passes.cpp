@@ -1,11 +1,16 @@
 #include "render/passes.h"
 
 #include "render/context.h"
+#include "render/fan_table.h"
 #include "render/raster.h"
 #include "render/raster_scan.h"
 #include "render/small_triangles.h"
 #include "render/triangle_list.h"
 #include "base/cpu_features.h"
+
+#if OMBIX_X86_WIDE
+#include <immintrin.h>
+#endif
 
 using raster_detail::Corners;
 
@@ -31,20 +36,40 @@ constexpr int triangle_run_length = 8;
 // few and one of small ones after many.
 constexpr int32_t work_between_checks = 512;
 
+// How the facing test treats a polygon: both sides drawn, or the front or
+// the back ones; and, while a walk of the fan table goes on, whether the
+// triangle before was faced (a triangle that continues its polygon is faced
+// as that polygon's first one).
+struct Facing {
+    bool all_drawn;
+    bool draw_front;
+    bool draw_back;
+    bool last_faced = false;
+
+    // The outcome for a triangle (p1, p2, p3) that opens its polygon.
+    bool faced(const Float3& p1, const Float3& p2, const Float3& p3) const {
+        // Clockwise on the screen (rows grow downwards) is front; zero area
+        // is not.
+        const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
+        return all_drawn || (front ? draw_front : draw_back);
+    }
+};
+
 // Fan triangles that reach the band's rows, staged so that those that draw
 // nothing are told four at a time (raster_detail::may_draw) and passed over
-// before their set-up: each triangle's polygon (its corners in the stream),
-// its corners' vertex numbers, columns and rows. Tail lanes of the last
-// group hold whatever was staged before, or zero.
+// before their set-up: each triangle's polygon (where its corners begin in
+// the stream), its corners' vertex numbers, columns and rows. Tail lanes of
+// the last group hold whatever was staged before, or zero.
 class StagedTriangles {
 public:
     static constexpr int room = 256;
 
-    // Stages triangle (a, b, c) with its points; it is kept only if reaching
-    // is true.
-    void put(const uint16_t* index, uint16_t a, uint16_t b, uint16_t c, const Float3& pa, const Float3& pb,
+    // Stages triangle (a, b, c) of the polygon whose corners begin at word
+    // polygon_start of the stream, with its points; it is kept only if
+    // reaching is true.
+    void put(uint32_t polygon_start, uint16_t a, uint16_t b, uint16_t c, const Float3& pa, const Float3& pb,
              const Float3& pc, bool reaching) {
-        polygon[count_] = index;
+        polygon[count_] = polygon_start;
         vertex[0][count_] = a;
         vertex[1][count_] = b;
         vertex[2][count_] = c;
@@ -56,6 +81,38 @@ public:
         y_[2][count_] = pc.y;
         count_ += reaching;
     }
+
+    // Stages the fan table's triangles from next on that are faced and may
+    // reach rows top .. end - 1, in stream order, until no room is left or the
+    // table ends; returns the first triangle not looked at. The wide form
+    // looks at a group of the table at a time, and needs room for a whole
+    // group.
+    int64_t stage(const FanTable& fans, const Float3* points, Facing& facing, float top, float end, int64_t next) {
+        const uint16_t* const first = fans.corner(0);
+        const uint16_t* const second = fans.corner(1);
+        const uint16_t* const third = fans.corner(2);
+        const uint32_t* const polygons = fans.polygon();
+        const uint8_t* const continues = fans.continues();
+        const int64_t count = fans.count();
+        for (; next < count && count_ < room; ++next) {
+            const uint16_t a = first[next], b = second[next], c = third[next];
+            const Float3& pa = points[a];
+            const Float3& pb = points[b];
+            const Float3& pc = points[c];
+            const bool continued = (continues[next / FanTable::group] >> (next % FanTable::group)) & 1;
+            const bool faced = continued ? facing.last_faced : facing.faced(pa, pb, pc);
+            facing.last_faced = faced;
+            const bool outside =
+                (pa.y < top && pb.y < top && pc.y < top) || (pa.y >= end && pb.y >= end && pc.y >= end);
+            put(polygons[next], a, b, c, pa, pb, pc, faced && !outside);
+        }
+        return next;
+    }
+#if OMBIX_X86_WIDE
+    OMBIX_WIDE_TARGET int64_t stage_wide(const FanTable& fans, const Float3* points, Facing& facing, float top,
+                                         float end, int64_t next);
+#endif
+
     int count() const { return count_; }
     bool full() const { return count_ == room; }
     void clear() { count_ = 0; }
@@ -78,11 +135,16 @@ public:
             raster_detail::CornerLanes lanes = lanes_at(s);
             const raster_detail::IntLanes may = raster_detail::may_draw<Sorted>(lanes, rows, width);
             put_vertices(lanes, s);
+            // The lanes that may draw, their numbers packed to the front
+            // and stored at once.
             const int lanes_staged = count_ - s < 4 ? count_ - s : 4;
-            for (int k = 0; k < lanes_staged; ++k) {
-                order[drawn] = s + k;
-                drawn += may[k] & 1;
-            }
+            const uint32_t drawing = static_cast<uint32_t>((may[0] & 1) | (may[1] & 2) | (may[2] & 4) | (may[3] & 8)) &
+                                     ((1u << lanes_staged) - 1u);
+            raster_detail::IntLanes packed;
+            __builtin_memcpy(&packed, packed_lanes[drawing], sizeof packed);
+            packed += s;
+            __builtin_memcpy(order + drawn, &packed, sizeof packed);
+            drawn += __builtin_popcount(drawing);
         }
         // Where nearly every triangle draws (a large frame), the test costs
         // more than it saves: the next batches are only sorted, and tested
@@ -91,11 +153,19 @@ public:
         return drawn;
     }
 
-    const uint16_t* polygon[room];
-    alignas(16) int32_t vertex[3][room + 4] = {};
-    int32_t order[room];
+    // Room for a group of the fan table past the last place.
+    static constexpr int spare = FanTable::group;
+    uint32_t polygon[room + spare];
+    alignas(16) int32_t vertex[3][room + spare] = {};
+    int32_t order[room + 4];
 
 private:
+    // For each mask of four lanes, the numbers of its set lanes in order.
+    static constexpr int32_t packed_lanes[16][4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+        {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+        {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+
     // Staged triangles s .. s + 3 in lanes, and their vertex numbers back.
     __attribute__((always_inline)) raster_detail::CornerLanes lanes_at(int s) const {
         raster_detail::CornerLanes lanes;
@@ -125,12 +195,106 @@ private:
 
     int count_ = 0;
     int untested_ = 0;  // batches still to be drawn without the test
-    alignas(16) float x_[3][room + 4] = {};
-    alignas(16) float y_[3][room + 4] = {};
+    alignas(16) float x_[3][room + spare] = {};
+    alignas(16) float y_[3][room + spare] = {};
 };
 
+#if OMBIX_X86_WIDE
+
+// For each mask of eight lanes, the numbers of its set lanes in order (the
+// rest 0): the shuffle that packs the lanes kept to the front.
+struct PackOrder {
+    uint8_t lanes[256][8];
+};
+
+constexpr PackOrder make_pack_order() {
+    PackOrder order{};
+    for (int mask = 0; mask < 256; ++mask) {
+        int kept = 0;
+        for (int lane = 0; lane < 8; ++lane)
+            if ((mask >> lane) & 1) order.lanes[mask][kept++] = static_cast<uint8_t>(lane);
+    }
+    return order;
+}
+
+constexpr PackOrder pack_order = make_pack_order();
+
+// stage() eight triangles at a time: their corners gathered from the points,
+// the facing test and the band's rows tested in the lanes with the same
+// single-precision expressions, the kept triangles packed to the front of
+// each lane set and stored at once.
+OMBIX_WIDE_TARGET int64_t StagedTriangles::stage_wide(const FanTable& fans, const Float3* points, Facing& facing,
+                                                      float top, float end, int64_t next) {
+    const __m256 top_row = _mm256_set1_ps(top), end_row = _mm256_set1_ps(end);
+    const uint32_t front_kept = facing.all_drawn || facing.draw_front ? 0xFFu : 0u;
+    const uint32_t back_kept = facing.all_drawn || facing.draw_back ? 0xFFu : 0u;
+    const uint8_t* const continues = fans.continues();
+    const int64_t count = fans.count();
+    // The count in a local: the stores below could otherwise be taken to
+    // change it.
+    int staged = count_;
+    for (; next < count && staged <= room - FanTable::group; next += FanTable::group) {
+        __m256i v[3];
+        __m256 x[3], y[3];
+        for (int k = 0; k < 3; ++k) {
+            const uint16_t* const corner = fans.corner(k) + next;
+            v[k] = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(corner)));
+            // Each point's column and row are next to each other: one load
+            // of both for each, two points to a half.
+            const auto pair = [&](int lane) {
+                const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(points + corner[lane])));
+                return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(points + corner[lane + 1]));
+            };
+            const __m256 first = _mm256_set_m128(pair(4), pair(0));  // x0 y0 x1 y1 | x4 y4 x5 y5
+            const __m256 second = _mm256_set_m128(pair(6), pair(2)); // x2 y2 x3 y3 | x6 y6 x7 y7
+            x[k] = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+            y[k] = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+        }
+        const __m256 across = _mm256_mul_ps(_mm256_sub_ps(x[1], x[0]), _mm256_sub_ps(y[2], y[0]));
+        const __m256 down = _mm256_mul_ps(_mm256_sub_ps(y[1], y[0]), _mm256_sub_ps(x[2], x[0]));
+        const uint32_t front = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(across, down, _CMP_GT_OQ)));
+        uint32_t faced = (front & front_kept) | (~front & back_kept & 0xFFu);
+        // Triangles that continue a polygon take the outcome of the one
+        // before, in order.
+        const uint32_t continued = continues[next / FanTable::group];
+        if (continued != 0) {
+            uint32_t before = facing.last_faced ? 1u : 0u;
+            for (int r = 0; r < FanTable::group; ++r) {
+                if ((continued >> r) & 1) faced = (faced & ~(1u << r)) | (before << r);
+                before = (faced >> r) & 1;
+            }
+        }
+        facing.last_faced = (faced >> 7) & 1;
+        const __m256 above = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(y[0], top_row, _CMP_LT_OQ),
+                                                         _mm256_cmp_ps(y[1], top_row, _CMP_LT_OQ)),
+                                           _mm256_cmp_ps(y[2], top_row, _CMP_LT_OQ));
+        const __m256 below = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(y[0], end_row, _CMP_GE_OQ),
+                                                         _mm256_cmp_ps(y[1], end_row, _CMP_GE_OQ)),
+                                           _mm256_cmp_ps(y[2], end_row, _CMP_GE_OQ));
+        const uint32_t outside = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_or_ps(above, below)));
+        const uint32_t present = count - next >= FanTable::group ? 0xFFu : (1u << (count - next)) - 1u;
+        const uint32_t kept = faced & ~outside & present;
+        const __m256i order =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pack_order.lanes[kept])));
+        for (int k = 0; k < 3; ++k) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(vertex[k] + staged),
+                                _mm256_permutevar8x32_epi32(v[k], order));
+            _mm256_storeu_ps(x_[k] + staged, _mm256_permutevar8x32_ps(x[k], order));
+            _mm256_storeu_ps(y_[k] + staged, _mm256_permutevar8x32_ps(y[k], order));
+        }
+        const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fans.polygon() + next));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(polygon + staged), _mm256_permutevar8x32_epi32(starts, order));
+        staged += __builtin_popcount(kept);
+    }
+    count_ = staged;
+    return next;
+}
+
+#endif
+
 // Draws the staged triangles that may draw, in stream order, the style told
-// of each polygon (its corners in the stream) before its first one; false
+// of each polygon (its corners in the stream polys; polygon: where the last
+// one told begins) before its first one; false
 // when the frame is to be abandoned. Sorted: the staged corners are sorted by
 // row already.
 //
@@ -142,7 +306,7 @@ private:
 template <bool Sorted, class Style>
 inline __attribute__((always_inline)) bool draw_staged(const RenderTarget& target, Style& style,
                                                        StagedTriangles& staged, RowBand rows, BandPool* checks,
-                                                       const uint16_t*& polygon, int32_t& work) {
+                                                       const uint16_t* polys, uint32_t& polygon, int32_t& work) {
     constexpr int N = Style::values;
     using Rule = decltype(style.rule());
     const bool tested = staged.tested();
@@ -153,10 +317,9 @@ inline __attribute__((always_inline)) bool draw_staged(const RenderTarget& targe
     // Triangle d's corners (sorted already) and pixel rule.
     const auto take = [&](int d, Corners<N>& c) __attribute__((always_inline)) {
         const int s = staged.order[d];
-        const uint16_t* const index = staged.polygon[s];
-        if (index != polygon) {
-            polygon = index;
-            style.polygon(index);
+        if (staged.polygon[s] != polygon) {
+            polygon = staged.polygon[s];
+            style.polygon(polys + polygon);
         }
         style.corner(c, 0, static_cast<uint16_t>(staged.vertex[0][s]));
         style.corner(c, 1, static_cast<uint16_t>(staged.vertex[1][s]));
@@ -213,9 +376,9 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
     const TriangleList& list = *band.listed;
     BandPool* const checks = band.pool;
     uint32_t polygon_number = UINT32_MAX;
-    const uint16_t* index = nullptr;
+    uint32_t polygon_start = 0;
     StagedTriangles staged;
-    const uint16_t* polygon = nullptr;
+    uint32_t polygon = UINT32_MAX;
     int32_t work = 0;
     // The visit is inlined into the loop, and so into both the portable and
     // the wide form of the pass: called out of line it would be one function,
@@ -224,20 +387,20 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
     list.for_each(band.band, rows, [&](const ListedTriangle& t) __attribute__((always_inline)) {
         if (t.polygon != polygon_number) {
             polygon_number = t.polygon;
-            index = list.polygon_words(polys, polygon_number) + 1;
+            polygon_start = static_cast<uint32_t>(list.polygon_words(polys, polygon_number) + 1 - polys);
         }
         const uint16_t a = t.corner[0], b = t.corner[1], c = t.corner[2];
-        staged.put(index, a, b, c, points[a], points[b], points[c], true);
+        staged.put(polygon_start, a, b, c, points[a], points[b], points[c], true);
         if (!staged.full()) return true;
-        going = draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work);
+        going = draw_staged<true>(frame.target, style, staged, rows, checks, polys, polygon, work);
         return going;
     }, [&](int32_t part) {
         // What is staged is drawn before waiting for a part still being listed.
-        going = draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work) &&
+        going = draw_staged<true>(frame.target, style, staged, rows, checks, polys, polygon, work) &&
                 list.wait_listed(part, [checks] { return checks && checks->stopping(1); });
         return going;
     });
-    if (going) draw_staged<true>(frame.target, style, staged, rows, checks, polygon, work);
+    if (going) draw_staged<true>(frame.target, style, staged, rows, checks, polys, polygon, work);
 }
 
 // Walks the polygon stream: facing test on the first three corners, then the
@@ -252,10 +415,14 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
 // or that the lanes of StagedTriangles find to draw nothing, is passed over
 // before its set-up.
 //
-// The facing tests come first for a batch of records, each drawn one listed
-// without a branch; where records follow each other, each one's place is
-// known only once the count of the one before is read, a wait in every
-// record, except in a run of triangles (the records of a triangle mesh).
+// The fan triangles are read from the object's fan table (FanTable), where
+// each one's corners are known without reading the records before it, and
+// faced and staged a group at a time. Without a table the stream is walked:
+// there the facing tests come first for a batch of records, each drawn one
+// listed without a branch; where records follow each other, each one's
+// place is known only once the count of the one before is read, a wait in
+// every record, except in a run of triangles (the records of a triangle
+// mesh).
 template <class Style>
 inline __attribute__((always_inline)) void walk_polygons(const RenderContext& frame, Style& style,
                                                          const PassBand& band) {
@@ -279,12 +446,32 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
     int32_t work = 0;
 
     StagedTriangles staged;
-    const uint16_t* polygon = nullptr;
+    uint32_t polygon = UINT32_MAX;
     // Inlined, as draw_listed's visit is, so that the wide form of the pass
     // draws with the wide instructions.
     const auto draw = [&]() __attribute__((always_inline)) {
-        return draw_staged<false>(target, style, staged, rows, checks, polygon, work);
+        return draw_staged<false>(target, style, staged, rows, checks, polys, polygon, work);
     };
+
+    if (frame.fans) {
+        const FanTable& fans = *frame.fans;
+        Facing facing{all_drawn, draw_front, draw_back};
+#if OMBIX_X86_WIDE
+        const bool wide = use_wide_paths();
+#endif
+        for (int64_t next = 0; next < fans.count();) {
+#if OMBIX_X86_WIDE
+            if (wide) {
+                next = staged.stage_wide(fans, points, facing, top, end, next);
+            } else
+#endif
+            {
+                next = staged.stage(fans, points, facing, top, end, next);
+            }
+            if (!draw()) return;
+        }
+        return;
+    }
 
     // Whether the records at k are a run of triangles: then each one is five
     // words (count, three corners, surface) and where each begins is known
@@ -337,7 +524,8 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
                 const Float3& third = points[index[i + 1]];
                 const float y0 = first.y, y1 = second.y, y2 = third.y;
                 const bool outside = (y0 < top && y1 < top && y2 < top) || (y0 >= end && y1 >= end && y2 >= end);
-                staged.put(index, index[0], index[i], index[i + 1], first, second, third, !outside);
+                staged.put(static_cast<uint32_t>(listed[p] + 1), index[0], index[i], index[i + 1], first, second,
+                           third, !outside);
                 if (staged.full() && !draw()) return;
             }
         }

@@ -33,6 +33,7 @@ void Renderer::install(SceneData& loaded) {
     std::swap(scene, loaded);
     prepare_object(scene);
     (void)triangles.build(scene);
+    (void)fans.build(scene);
     reserve_dot_list();
     const bool open = target.chunkybuf1 != nullptr;
     update_view_arrays(view, scene, open ? target.width : vars.width, open ? target.height : vars.height);

@@ -16,6 +16,7 @@
 #include "render/context.h"
 #include "render/dot_list.h"
 #include "render/dots.h"
+#include "render/fan_table.h"
 #include "render/target.h"
 #include "render/triangle_list.h"
 #include "scene/rotate.h"
@@ -55,6 +56,10 @@ struct Renderer {
     TriangleList triangles;
     DotList dot_list;
     BandOrder band_order;
+    // The scene's fan triangles in stream order, made when a scene is
+    // installed (without the memory for them the passes walk the polygon
+    // stream, which draws the same).
+    FanTable fans;
 
     // The dot sprite buffer, then the sine table, the effect's curve and the
     // sprite drawn into it, and the room for a frame's dots.
@@ -79,7 +84,7 @@ struct Renderer {
     RenderContext context(FrameCopy* previous_frame = nullptr) {
         return RenderContext{vars,   scene,      view,       light,        pass_flags,  texture.envmapbuf.get(),
                              dots,   target,     &bands,     &triangles,   &dot_list,   &band_order,
-                             previous_frame};
+                             previous_frame, fans.built() ? &fans : nullptr};
     }
 
 private:

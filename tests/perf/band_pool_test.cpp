@@ -81,7 +81,9 @@ struct LongJob final : BandJob {
     std::atomic<int> stopped_bands{0};
     explicit LongJob(BandPool& p) : pool(p) {}
     void run(int32_t, int32_t) override {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        // Long enough that a band the stop does not reach outlasts the bound
+        // below by far, on however busy a machine.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < until) {
             if (pool.stopping(1)) {
                 ++stopped_bands;
@@ -119,8 +121,10 @@ TEST(BandPool, ALongJobIsStoppedWhenThePollSaysSo) {
         EXPECT_EQ(job.stopped_bands.load(), threads) << "every band sees the stop";
         EXPECT_EQ(log.polls.load(), 3) << "asked until the first yes";
         EXPECT_FALSE(log.off_thread.load()) << "the poll runs on the thread that runs the job";
-        // Three polls a poll interval apart, then the stop.
-        EXPECT_LT(seconds, 0.5) << threads << " threads";
+        // Three polls a poll interval apart, then the stop: well under a
+        // second, with room for a machine whose other work holds the
+        // threads up.
+        EXPECT_LT(seconds, 2.0) << threads << " threads";
         pool.begin_frame();
         EXPECT_FALSE(pool.stopped());
     }

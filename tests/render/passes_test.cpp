@@ -5,9 +5,12 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "render/context.h"
+#include "render/fan_table.h"
 #include "render/passes.h"
 #include "render/raster.h"
 #include "render/render_fixture.h"
@@ -148,8 +151,8 @@ TEST_F(PassesTest, StagedWalkDrawsWhatThePlainFillerDraws) {
     EXPECT_TRUE(frame.guards_intact());
 }
 
-// Runs of triangle records are faced without reading each record's count
-// first: a stream of such runs (of every length, across batches and at the
+// Without the fan table, runs of triangle records are faced without reading
+// each record's count first: a stream of such runs (of every length, across batches and at the
 // stream's end) between quadrilaterals, pentagons and short records draws
 // what the same polygons draw with a record of no corners after each, which
 // leaves no run at all. Both facings, two styles.
@@ -183,6 +186,8 @@ TEST_F(PassesTest, RunsOfTrianglesDrawAsSinglePolygons) {
             setup->polygons.push_back({static_cast<uint16_t>(5 * t), static_cast<uint16_t>(5 * t + 1),
                                        static_cast<uint16_t>(5 * t + 2)});
     single.points3 = mixed.points3;
+    // The runs are the stream walk's, without the fan table.
+    use_fan_table = false;
     for (Pass pass : {static_cast<Pass>(draw_zlight), static_cast<Pass>(draw_lightsourced)}) {
         for (int flipped = 0; flipped < 2; ++flipped) {
             Frame frame(160, 128);
@@ -197,6 +202,88 @@ TEST_F(PassesTest, RunsOfTrianglesDrawAsSinglePolygons) {
             EXPECT_EQ(frame.pixels(), expected_pixels) << "flipped " << flipped;
             EXPECT_EQ(frame.depths(), expected_depths) << "flipped " << flipped;
             EXPECT_GT(frame.lit_pixels(), 3000);
+        }
+    }
+}
+
+// The fan table lists every polygon's fan in stream order, with where its
+// polygon's corners begin and which triangles continue a polygon; records of
+// fewer than three corners have none; the places up to a whole group name
+// vertex 0 and continue nothing.
+TEST(FanTable, ListsTheFansInStreamOrder) {
+    rtest::RenderState state;
+    state.install_scene(SceneSetup{screen_points, {}, {}, {{0, 1, 2, 3}, {}, {5, 6}, {4, 5, 6}, {3, 2, 1, 0, 4, 5}}});
+    const FanTable& fans = state.renderer.fans;
+    ASSERT_TRUE(fans.built());
+    ASSERT_EQ(fans.count(), 7);
+    // Records: 0 (four corners) at word 0, 1 (none) at 6, 2 (two) at 8,
+    // 3 (three) at 12, 4 (six) at 17.
+    const uint16_t expected[7][3] = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {3, 2, 1}, {3, 1, 0}, {3, 0, 4}, {3, 4, 5}};
+    const uint32_t starts[7] = {1, 1, 13, 18, 18, 18, 18};
+    for (int t = 0; t < 7; ++t) {
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(fans.corner(k)[t], expected[t][k]) << "triangle " << t;
+        EXPECT_EQ(fans.polygon()[t], starts[t]) << "triangle " << t;
+    }
+    EXPECT_EQ(fans.continues()[0], 0b1110010);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(fans.corner(k)[7], 0);
+    state.install_scene(SceneSetup{screen_points, {}, {}, {{1, 2}, {}}});
+    EXPECT_TRUE(fans.built());
+    EXPECT_EQ(fans.count(), 0);
+}
+
+// Read from the fan table, the passes draw what the stream walk draws, pixel
+// for pixel and depth for depth: fans of every length across the table's
+// groups and the stage's batches, records too short to draw, awkward corners
+// (NaN, infinities, huge values), every facing, whole frames and bands.
+TEST_F(PassesTest, TheFanTableDrawsWhatTheStreamDraws) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float awkward[] = {nan, inf, -inf, 3e9f, -3e9f, 0.0f, 6.0f, 40.0f, 122.0f};
+    rtest::Sequence random{77u};
+    SceneSetup setup;
+    while (setup.points3.size() < 12000) {
+        const uint32_t kind = random.next() % 10;
+        const int corners = kind < 5 ? 3 : kind < 8 ? 4 + static_cast<int>(random.next() % 17) : static_cast<int>(random.next() % 3);
+        const float x = random.between(-20.0f, 180.0f), y = random.between(-20.0f, 148.0f);
+        const float reach = random.next() % 4 == 0 ? 25.0f : 2.0f;
+        std::vector<uint16_t> polygon;
+        for (int c = 0; c < corners; ++c) {
+            Float3 p{x + random.between(-reach, reach), y + random.between(-reach, reach), random.between(10.0f, 200.0f)};
+            if (random.next() % 40 == 0) p.x = awkward[random.next() % std::size(awkward)];
+            if (random.next() % 40 == 0) p.y = awkward[random.next() % std::size(awkward)];
+            polygon.push_back(static_cast<uint16_t>(setup.points3.size()));
+            setup.points3.push_back(p);
+        }
+        setup.polygons.push_back(polygon);
+    }
+    setup.normals3 = setup.points3;
+    for (Float3& n : setup.normals3) n = Float3{n.x - 80.0f, n.y - 64.0f, 40.0f};
+    install_scene(setup);
+    // The Gouraud band takes every intensity filled.
+    vertex_intensities(light.light_rot, scene.lwonormals3, scene.lwofis, 0, scene.vertex_count());
+    install_texture([](int32_t i) { return static_cast<uint8_t>(i * 7 + (i >> 8)); });
+    using BandPass = void (*)(RenderContext& frame, const PassBand& band);
+    const BandPass passes[] = {draw_zlight, draw_lightsourced, draw_phong, draw_envmap};
+    const RowBand bands[] = {RowBand{0, 128}, RowBand{37, 41}, RowBand{90, 128}};
+    for (int p = 0; p < static_cast<int>(std::size(passes)); ++p) {
+        for (const auto& [doubleside, flipped] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}}) {
+            for (const RowBand rows : bands) {
+                flags.doubleside = doubleside;
+                flags.flipped = flipped;
+                Frame table_frame(160, 128), stream_frame(160, 128);
+                use_fan_table = true;
+                RenderContext table = context(table_frame);
+                passes[p](table, PassBand{rows, nullptr, nullptr, 0});
+                use_fan_table = false;
+                RenderContext stream = context(stream_frame);
+                passes[p](stream, PassBand{rows, nullptr, nullptr, 0});
+                const std::string what = "pass " + std::to_string(p) + " doubleside " + std::to_string(doubleside) +
+                                         " flipped " + std::to_string(flipped) + " rows " +
+                                         std::to_string(rows.begin) + ".." + std::to_string(rows.end);
+                EXPECT_EQ(table_frame.pixels(), stream_frame.pixels()) << what;
+                EXPECT_EQ(table_frame.depths(), stream_frame.depths()) << what;
+                EXPECT_GT(table_frame.lit_pixels(), rows.end - rows.begin < 10 ? 100 : 1000) << what;
+                EXPECT_TRUE(table_frame.guards_intact()) << what;
+            }
         }
     }
 }

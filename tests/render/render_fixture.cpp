@@ -85,6 +85,7 @@ void RenderState::install_scene(const SceneSetup& setup) {
     scene.lwonormals2.reset(copy_array(sized(setup.normals3), vertices));
     scene.lwonormals3.reset(copy_array(sized(setup.normals3), vertices));
     scene.lwofis.reset(copy_array(std::vector<float>(vertices, -1.0f), vertices));
+    if (!renderer.fans.build(scene)) throw std::bad_alloc();
 }
 
 void RenderState::install_dots() {
@@ -100,8 +101,10 @@ void RenderState::install_texture(uint8_t (*pattern)(int32_t index)) {
 }
 
 RenderContext RenderState::context(Frame& frame) {
-    return RenderContext{vars, scene, view, light, flags, texture.empty() ? nullptr : texture.data(),
-                         dots, frame.target()};
+    RenderContext context{vars, scene, view, light, flags, texture.empty() ? nullptr : texture.data(),
+                          dots, frame.target()};
+    if (use_fan_table && renderer.fans.built()) context.fans = &renderer.fans;
+    return context;
 }
 
 }  // namespace rtest

@@ -97,6 +97,9 @@ struct RenderState {
     PassFlags& flags = renderer.pass_flags;
     DotTables& dots = renderer.dots;
     std::span<uint8_t> texture;  // the renderer's texture buffer, once installed
+    // Whether the passes read the scene's fan table (made by install_scene;
+    // a scene put in place otherwise has none) or walk the polygon stream.
+    bool use_fan_table = true;
 
     // Replaces the scene with the object of setup, as given (not prepared);
     // lwofis is set to -1.
@@ -106,7 +109,8 @@ struct RenderState {
     // Allocates the renderer's texture; texel i = pattern(i).
     void install_texture(uint8_t (*pattern)(int32_t index));
     // The context for one frame into the given buffers: one band, on the
-    // calling thread, walking the polygon stream.
+    // calling thread, reading the fan table (use_fan_table) or walking the
+    // polygon stream.
     RenderContext context(Frame& frame);
 };
 
