@@ -14,9 +14,108 @@ const int32_t* BandOrder::plan(int32_t count, int32_t team) {
     return order_;
 }
 
+DrawBands BandOrder::bands(int32_t height, int32_t count, int32_t width) {
+    if (count < 1) count = 1;
+    if (count > max_bands) count = max_bands;
+    if (height != bands_.height || count != bands_.count || width != width_) {
+        bands_ = DrawBands{height, count};
+        width_ = width;
+        cut_ = false;
+    }
+    return cut_ ? DrawBands{height, count, starts_} : DrawBands{height, count};
+}
+
+// Work is counted in 1/1024 of a triangle's. Clearing a row (3 bytes per
+// column: the background and the depth) costs about as much as a triangle
+// for every 1024 columns.
+namespace {
+constexpr int64_t triangle_work = 1024;
+// Bands of each thread, at most, over the rows that hold triangles; the rest
+// of a thread's bands take the empty rows above and below.
+constexpr int32_t busy_bands_per_thread = 2;
+
+// Rows begin .. end cut evenly into count bands, their starts from starts[0]
+// on.
+void cut_evenly(int32_t* starts, int32_t begin, int32_t end, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) starts[k] = begin + band_start(end - begin, k, count);
+}
+}  // namespace
+
+void BandOrder::cut_rows(const int64_t* size) {
+    const int32_t count = bands_.count, first = 6, end = bands_.height - 5;
+    const DrawBands old{bands_.height, count, cut_ ? starts_ : nullptr};
+    // Frames with no more bands than that (few rows for each) keep the even
+    // cut, as does a frame with no triangle.
+    cut_ = false;
+    if (busy_bands_per_thread * team_ >= count || end - first < count) return;
+    // The drawn rows of each band of the frame before, and the rows from the
+    // first band that had triangles to the end of the last.
+    int32_t top[max_bands], bottom[max_bands];
+    int32_t busy_top = end, busy_end = first;
+    for (int32_t band = 0; band < count; ++band) {
+        top[band] = band == 0 ? first : old.rows(band).begin;
+        bottom[band] = band == count - 1 ? end : old.rows(band).end;
+        if (size[band] == 0) continue;
+        if (top[band] < busy_top) busy_top = top[band];
+        busy_end = bottom[band];
+    }
+    if (busy_top >= busy_end) return;
+    // Over the busy rows, no more bands than an even cut has there, as each
+    // edge of a band within them cuts triangles (set up in both bands).
+    int32_t busy_count = static_cast<int32_t>(
+        (static_cast<int64_t>(count) * (busy_end - busy_top) + (end - first) / 2) / (end - first));
+    if (busy_count > busy_bands_per_thread * team_) busy_count = busy_bands_per_thread * team_;
+    if (busy_count < 1) busy_count = 1;
+    // The empty rows' bands, shared between those above and those below by
+    // their rows, at least one row each; what the empty rows cannot hold
+    // goes to the busy ones.
+    const int32_t above = busy_top - first, below = end - busy_end;
+    int32_t empty_above =
+        above + below > 0 ? static_cast<int32_t>(static_cast<int64_t>(count - busy_count) * above / (above + below)) : 0;
+    int32_t empty_below = count - busy_count - empty_above;
+    if (empty_above > above) empty_above = above;
+    if (empty_below > below) empty_below = below;
+    const int32_t busy = count - empty_above - empty_below;
+
+    // The busy rows cut so that each band would have had the same work: the
+    // triangles of each band before spread over its rows, and each row's
+    // clearing. Busy band k begins after the row where the work from their
+    // top reaches k / busy of theirs.
+    int32_t starts[max_bands + 1];
+    cut_evenly(starts, first, busy_top, empty_above);
+    int64_t row_work[max_bands], total = 0;
+    for (int32_t band = 0; band < count; ++band)
+        row_work[band] = size[band] * triangle_work / (bottom[band] - top[band]) + width_;
+    for (int32_t row = busy_top, band = 0; row < busy_end; ++row) {
+        while (row >= bottom[band]) ++band;
+        total += row_work[band];
+    }
+    int32_t* const busy_starts = starts + empty_above;
+    busy_starts[0] = busy_top;
+    int64_t done = 0;
+    int32_t next = 1;
+    for (int32_t row = busy_top, band = 0; row < busy_end && next < busy; ++row) {
+        while (row >= bottom[band]) ++band;
+        done += row_work[band];
+        while (next < busy && done * busy >= total * next) busy_starts[next++] = row + 1;
+    }
+    for (; next < busy; ++next) busy_starts[next] = busy_end;
+    cut_evenly(busy_starts + busy, busy_end, end, empty_below);
+    starts[count] = end;
+    // Each band at least one row: up from the top, then down from the
+    // bottom, which keeps both (the frame has a row for each).
+    for (int32_t k = 1; k < count; ++k)
+        if (starts[k] <= starts[k - 1]) starts[k] = starts[k - 1] + 1;
+    for (int32_t k = count - 1; k > 0; --k)
+        if (starts[k] >= starts[k + 1]) starts[k] = starts[k + 1] - 1;
+    for (int32_t k = 0; k <= count; ++k) starts_[k] = starts[k];
+    cut_ = true;
+}
+
 void BandOrder::frame_done(const TriangleList& listed) {
-    int64_t size[max_bands];
+    int64_t size[max_bands] = {};
     for (int32_t band = 0; band < count_; ++band) size[band] = listed.band_size(band);
+    if (bands_.count == count_) cut_rows(size);
     // Each thread's own bands, t, t + team, ..., among themselves. Stable:
     // bands of equal size keep their order from the top. An insertion sort,
     // as std::stable_sort takes memory for its buffer and the frame loop

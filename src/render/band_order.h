@@ -6,8 +6,20 @@
 // end. Every thread keeps the same bands, only their order changes. A frame
 // looks like the one before it, and bands drawn in any order give the same
 // frame.
+//
+// The bands' rows follow the work as well. The object seldom fills the
+// frame from top to bottom: rows cut evenly leave bands empty and others
+// with a few times the triangles of the average, which the thread that has
+// one finishes long after the rest. So once a frame has been drawn, the
+// rows of the next are cut to its work: over the rows that held triangles,
+// at most two bands for each thread and no more than an even cut had there
+// (each band's edge within them cuts triangles, which are then set up in
+// both bands), each with the same triangles and rows' clearing; the other
+// bands share the empty rows above and below.
 #pragma once
 #include <cstdint>
+
+#include "render/row_band.h"
 
 class TriangleList;
 
@@ -20,12 +32,23 @@ public:
     // own): that of the frame before when it had as many bands and threads,
     // else top to bottom. Holds until the next call.
     const int32_t* plan(int32_t count, int32_t team);
-    // After the frame: the next frame's order from how many triangles each
-    // band's bins held.
+    // The rows of count bands of a frame of width x height (count at most
+    // its drawn rows): cut to the work of the frame before when it had the
+    // same bands and size, else evenly. Holds until frame_done.
+    DrawBands bands(int32_t height, int32_t count, int32_t width);
+    // After the frame: the next frame's order and rows from how many
+    // triangles each band's bins held.
     void frame_done(const TriangleList& listed);
 
 private:
+    void cut_rows(const int64_t* size);
+
     int32_t count_ = 0;
     int32_t team_ = 0;
     int32_t order_[max_bands] = {};
+    // The bands of the latest frame, and whether they are cut from starts_.
+    DrawBands bands_{0, 0};
+    int32_t width_ = 0;
+    bool cut_ = false;
+    int32_t starts_[max_bands + 1] = {};
 };

@@ -162,9 +162,9 @@ private:
 // the gaps at the end of the frame instead of being a job of its own.
 class DrawJob final : public BandJob {
 public:
-    DrawJob(RenderContext& frame, const FramePlan& plan, int32_t bands, const TriangleList* listed,
+    DrawJob(RenderContext& frame, const FramePlan& plan, DrawBands bands, const TriangleList* listed,
             const DotList* dots, const int32_t* order)
-        : frame_(frame), plan_(plan), bands_(bands), listed_(listed), dots_(dots), order_(order) {}
+        : frame_(frame), plan_(plan), bands_(bands.count), rows_(bands), listed_(listed), dots_(dots), order_(order) {}
 
     // The copy's parts for a frame drawn by threads (none without a copy).
     int32_t copy_parts(int32_t threads) {
@@ -178,7 +178,7 @@ public:
         if (taken >= bands_) return copy(taken - bands_);
         const int32_t band = order_ ? order_[taken] : taken;
         RenderTarget& target = frame_.target;
-        const RowBand rows = DrawBands{target.height, bands_}.rows(band);
+        const RowBand rows = rows_.rows(band);
         prepare_background(frame_.vars.clear_style, target, rows);
         if (plan_.clear_depth) clear_zbuf(target, rows);
         if (plan_.pass) plan_.pass(frame_, PassBand{rows, frame_.bands, listed_, band});
@@ -205,6 +205,7 @@ private:
     RenderContext& frame_;
     const FramePlan& plan_;
     int32_t bands_;
+    const DrawBands rows_;
     int32_t copy_parts_ = 0;
     const TriangleList* listed_;
     const DotList* dots_;
@@ -279,13 +280,21 @@ void compose(RenderContext& frame, Planner planner) {
     if (bands > most_bands) bands = most_bands > 1 ? most_bands : 1;
     if (bands > TriangleList::max_bands) bands = TriangleList::max_bands;
 
+    // With one thread the list would only add work: the pass walks the
+    // polygon stream itself. The bands of a listed frame have their rows cut
+    // to the work of the frame before.
+    TriangleList* list = plan.pass && bands > 1 && frame.triangles && frame.triangles->built() ? frame.triangles
+                                                                                              : nullptr;
+    BandOrder* const order = list ? frame.band_order : nullptr;
+    const DrawBands draw_bands = order ? order->bands(height, bands, frame.target.width) : DrawBands{height, bands};
+
     // The frame's dots placed once, in parts, into the bins of the bands
     // they reach: the vertex dots with their vertices, the effect's in a
     // stage of their own. One band places each dot as it splats it.
     int32_t vertex_parts = threads > 1 ? threads * vertex_parts_per_thread : 1;
     if (vertex_parts > DotList::max_parts) vertex_parts = DotList::max_parts;
     DotList* const dots = dot_list_for(frame, plan, vertex_parts, bands);
-    if (dots) dots->begin_frame(dot_count(frame, plan), vertex_parts, DrawBands{height, bands}, frame.target.width,
+    if (dots) dots->begin_frame(dot_count(frame, plan), vertex_parts, draw_bands, frame.target.width,
                                 frame.dots.dot_sprite, dot_luminance(frame.vars));
 
     VertexJob vertices(frame, plan, dots && plan.vertex_dots ? dots : nullptr);
@@ -296,19 +305,14 @@ void compose(RenderContext& frame, Planner planner) {
         stages[stage_count++] = BandStage{&vertices, vertex_parts};
     if (dots && plan.dot_effect) stages[stage_count++] = BandStage{&effect_dots, vertex_parts};
 
-    // With one thread the list would only add work: the pass walks the
-    // polygon stream itself.
-    TriangleList* list = plan.pass && bands > 1 && frame.triangles && frame.triangles->built() ? frame.triangles
-                                                                                              : nullptr;
     ListJob listing(frame, list);
     if (list) {
-        list->begin_frame(threads * list_parts_per_thread, DrawBands{height, bands});
+        list->begin_frame(threads * list_parts_per_thread, draw_bands);
         stages[stage_count++] = BandStage{&listing, list->parts()};
     }
     // The bands of a listed frame, each thread's busiest first, as the
     // frame before had them.
-    BandOrder* const order = list ? frame.band_order : nullptr;
-    DrawJob draw(frame, plan, bands, list, dots, order ? order->plan(bands, threads) : nullptr);
+    DrawJob draw(frame, plan, draw_bands, list, dots, order ? order->plan(bands, threads) : nullptr);
     // A listed frame's bands begin while the last parts are listed: the
     // background and depth buffer first, then each part's triangles once it
     // is listed.

@@ -155,6 +155,19 @@ void DotList::bin(int32_t part) {
     }
 }
 
+// A band's bin in a part holds a dozen dots or so, written by the thread
+// that made the part, so reading them misses the cache: the next part's are
+// asked for while this part's are drawn. (Bins this short are too short for
+// the processor to see a stream in them.)
+void DotList::prefetch_bin(int32_t part, int32_t band) const {
+    if (overflowed_[part]) return;
+    const int32_t* const first = bin_first_.get() + static_cast<int64_t>(part) * (max_bands + 1);
+    const DotRun* const bin = entries_.get() + entry_start(part) + first[band];
+    const int32_t count = first[band + 1] - first[band];
+    constexpr int32_t per_line = 64 / sizeof(DotRun) > 0 ? 64 / sizeof(DotRun) : 1;
+    for (int32_t k = 0; k < count && k < most_prefetched; k += per_line) __builtin_prefetch(bin + k);
+}
+
 void DotList::draw(const RenderTarget& target, int32_t band) const {
     const int64_t band_first = band_byte_[band], band_end = band_byte_[band + 1];
     const DotRun* const runs = runs_.get();
@@ -170,6 +183,7 @@ void DotList::draw(const RenderTarget& target, int32_t band) const {
         }
         const int32_t* const first = bin_first_.get() + static_cast<int64_t>(part) * (max_bands + 1);
         const DotRun* const bins = entries_.get() + entry_start(part);
+        if (part + 1 < parts_) prefetch_bin(part + 1, band);
         draw_dot_runs(target, lit_sprite_, bins + first[band], first[band + 1] - first[band], band_first, band_end);
     }
 }

@@ -56,6 +56,10 @@ private:
     BandReach reach_of(const DotRun& run) const;
     int32_t band_of_byte(int64_t byte) const;
     void bin(int32_t part);
+    // Asks the processor for a part's bin of a band ahead of its drawing,
+    // its first most_prefetched dots.
+    void prefetch_bin(int32_t part, int32_t band) const;
+    static constexpr int32_t most_prefetched = 64;
     // Dots placed and set up at a time: their places stay in the cache.
     static constexpr int32_t batch = 64;
 

@@ -17,13 +17,13 @@ public:
     // to a whole group, repeat vertex 0 and are never drawn.
     static constexpr int32_t group = 8;
 
-    // Whether the passes read a table here: only their wide x86 form does,
-    // which faces a group at a time in its lanes.
+    // Whether the passes read a table here: only their wide forms do, which
+    // face a group at a time in their lanes.
     static bool read_by_passes() {
 #if OMBIX_X86_WIDE
         return use_wide_paths();
 #else
-        return false;
+        return OMBIX_WASM_WIDE != 0;
 #endif
     }
 

@@ -1,6 +1,7 @@
 #include "render/passes.h"
 
 #include "render/context.h"
+#include "render/fan_stage_wasm.h"
 #include "render/fan_table.h"
 #include "render/raster.h"
 #include "render/raster_scan.h"
@@ -36,7 +37,7 @@ constexpr int triangle_run_length = 8;
 // few and one of small ones after many.
 constexpr int32_t work_between_checks = 512;
 
-#if OMBIX_X86_WIDE
+#if OMBIX_WIDE
 // How the facing test treats a polygon: both sides drawn, or the front or
 // the back ones; and, while a walk of the fan table goes on, whether the
 // triangle before was faced (a triangle that continues its polygon is faced
@@ -83,6 +84,15 @@ public:
 #if OMBIX_X86_WIDE
     OMBIX_WIDE_TARGET int64_t stage_wide(const FanTable& fans, const Float3* points, Facing& facing, float top,
                                          float end, int64_t next);
+#elif OMBIX_WASM_WIDE
+    int64_t stage_wide(const FanTable& fans, const Float3* points, Facing& facing, float top, float end,
+                       int64_t next) {
+        const fan_stage::Staging out{
+            polygon, {vertex[0], vertex[1], vertex[2]}, {x_[0], x_[1], x_[2]}, {y_[0], y_[1], y_[2]}};
+        return fan_stage::stage_groups(fans, points, facing.all_drawn || facing.draw_front,
+                                       facing.all_drawn || facing.draw_back, facing.last_faced, top, end, next, count_,
+                                       room, out);
+    }
 #endif
 
     int count() const { return count_; }
@@ -116,7 +126,8 @@ public:
             __builtin_memcpy(&packed, packed_lanes[drawing], sizeof packed);
             packed += s;
             __builtin_memcpy(order + drawn, &packed, sizeof packed);
-            drawn += static_cast<int>((drawing & 1) + ((drawing >> 1) & 1) + ((drawing >> 2) & 1) + (drawing >> 3));
+            drawn += static_cast<int>((drawing & 1) + ((drawing >> 1) & 1) + ((drawing >> 2) & 1) +
+                                      (drawing >> 3));
         }
         // Where nearly every triangle draws (a large frame), the test costs
         // more than it saves: the next batches are only sorted, and tested
@@ -214,7 +225,8 @@ OMBIX_WIDE_TARGET int64_t StagedTriangles::stage_wide(const FanTable& fans, cons
             // Each point's column and row are next to each other: one load
             // of both for each, two points to a half.
             const auto pair = [&](int lane) {
-                const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(points + corner[lane])));
+                const auto* const at = reinterpret_cast<const __m128i*>(points + corner[lane]);
+                const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(at));
                 return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(points + corner[lane + 1]));
             };
             const __m256 first = _mm256_set_m128(pair(4), pair(0));  // x0 y0 x1 y1 | x4 y4 x5 y5
@@ -387,14 +399,14 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
 // or that the lanes of StagedTriangles find to draw nothing, is passed over
 // before its set-up.
 //
-// In the wide form the fan triangles are read from the object's fan table
+// In the wide forms the fan triangles are read from the object's fan table
 // (FanTable), where each one's corners are known without reading the records
 // before it, and faced and staged a group at a time. Without a table, and in
-// the portable form, the stream is walked: there the facing tests come first for a batch of records, each drawn one
-// listed without a branch; where records follow each other, each one's
-// place is known only once the count of the one before is read, a wait in
-// every record, except in a run of triangles (the records of a triangle
-// mesh).
+// the portable form, the stream is walked: there the facing tests come first
+// for a batch of records, each drawn one listed without a branch; where
+// records follow each other, each one's place is known only once the count
+// of the one before is read, a wait in every record, except in a run of
+// triangles (the records of a triangle mesh).
 template <class Style>
 inline __attribute__((always_inline)) void walk_polygons(const RenderContext& frame, Style& style,
                                                          const PassBand& band) {
@@ -425,10 +437,15 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
         return draw_staged<false>(target, style, staged, rows, checks, polys, polygon, work);
     };
 
-#if OMBIX_X86_WIDE
+#if OMBIX_WIDE
     // The fan table pays where its groups are faced in the wide lanes; one
     // triangle at a time the stream walk below is quicker.
-    if (frame.fans && use_wide_paths()) {
+#if OMBIX_X86_WIDE
+    const bool wide = use_wide_paths();
+#else
+    constexpr bool wide = true;
+#endif
+    if (frame.fans && wide) {
         const FanTable& fans = *frame.fans;
         Facing facing{all_drawn, draw_front, draw_back};
         for (int64_t next = 0; next < fans.count();) {

@@ -21,47 +21,81 @@ using lanes::Xyz4;
 
 namespace {
 
-// All bits set in a lane whose double sum may not round to the fused result:
-// half-way between two floats (the low 29 significand bits 1 and zeros), or
-// nonzero and below 2^-126. Infinities and NaNs round as they are.
-inline v128_t doubtful(v128_t sum) {
-    const v128_t half_way =
-        wasm_i64x2_eq(wasm_v128_and(sum, wasm_i64x2_splat(0x1FFFFFFF)), wasm_i64x2_splat(0x10000000));
-    const v128_t magnitude = wasm_f64x2_abs(sum);
-    const v128_t tiny = wasm_v128_and(wasm_f64x2_lt(magnitude, wasm_f64x2_splat(0x1p-126)),
-                                      wasm_f64x2_gt(magnitude, wasm_f64x2_splat(0.0)));
-    return wasm_v128_or(half_way, tiny);
-}
+// Whether a double sum may not round to the fused result, told from its
+// two 32-bit words for four sums at once, accumulated over the sums of four
+// vertices and asked once at the end (Doubt::any):
+// - half-way between two floats: the low 29 significand bits, all in the low
+//   word, are 1 and zeros; (low & 0x1FFFFFFF) ^ 0x10000000 is then 0, and the
+//   least of it over the sums is kept;
+// - nonzero and below 2^-126: the high word without its sign lies in
+//   1 .. 0x380FFFFF (a nonzero sum of a product of two floats and a float is
+//   at least 2^-298 in magnitude, a normal double, so its high word is never
+//   0); that word minus 1, unsigned, is then below 0x380FFFFF, and its least
+//   over the sums is kept.
+// Infinities and NaNs round as they are (their high word is above both).
+class Doubt {
+public:
+    void add(v128_t low, v128_t high) {
+        const v128_t low_words = wasm_i32x4_shuffle(low, high, 0, 2, 4, 6);
+        const v128_t high_words = wasm_i32x4_shuffle(low, high, 1, 3, 5, 7);
+        const v128_t low_bits = wasm_v128_and(low_words, wasm_i32x4_splat(0x1FFFFFFF));
+        const v128_t magnitude = wasm_v128_and(high_words, wasm_i32x4_splat(0x7FFFFFFF));
+        half_way_ = wasm_u32x4_min(half_way_, wasm_v128_xor(low_bits, wasm_i32x4_splat(0x10000000)));
+        tiny_ = wasm_u32x4_min(tiny_, wasm_i32x4_sub(magnitude, wasm_i32x4_splat(1)));
+    }
+    bool any() const {
+        const v128_t half_way = wasm_i32x4_eq(half_way_, wasm_i32x4_splat(0));
+        const v128_t tiny = wasm_u32x4_lt(tiny_, wasm_i32x4_splat(0x380FFFFF));
+        return wasm_v128_any_true(wasm_v128_or(half_way, tiny));
+    }
 
-// a * b + c rounded once, on four floats; lanes that are not sure are marked
-// in doubt.
-inline v128_t fused(v128_t a, v128_t b, v128_t c, v128_t& doubt) {
-    const v128_t low = wasm_f64x2_add(wasm_f64x2_mul(low_half(a), low_half(b)), low_half(c));
-    const v128_t high = wasm_f64x2_add(wasm_f64x2_mul(high_half(a), high_half(b)), high_half(c));
-    doubt = wasm_v128_or(doubt, wasm_v128_or(doubtful(low), doubtful(high)));
+private:
+    v128_t half_way_ = wasm_i32x4_splat(-1);
+    v128_t tiny_ = wasm_i32x4_splat(-1);
+};
+
+// a * b + c rounded once, on four floats, b the same float in every lane
+// and widened to double once for the loop; the sums are told to doubt.
+inline __attribute__((always_inline)) v128_t fused(v128_t a, v128_t wide_b, v128_t c, Doubt& doubt) {
+    const v128_t low = wasm_f64x2_add(wasm_f64x2_mul(low_half(a), wide_b), low_half(c));
+    const v128_t high = wasm_f64x2_add(wasm_f64x2_mul(high_half(a), wide_b), high_half(c));
+    doubt.add(low, high);
     return join_halves(low, high);
 }
 
-inline v128_t negate(v128_t v) { return wasm_f32x4_neg(v); }
+// -a * b + c rounded once: c - a * b, the same value, as the exact product
+// only changes its sign (NaNs aside, whose sign WebAssembly leaves open).
+inline __attribute__((always_inline)) v128_t fused_negated(v128_t a, v128_t wide_b, v128_t c, Doubt& doubt) {
+    const v128_t low = wasm_f64x2_sub(low_half(c), wasm_f64x2_mul(low_half(a), wide_b));
+    const v128_t high = wasm_f64x2_sub(high_half(c), wasm_f64x2_mul(high_half(a), wide_b));
+    doubt.add(low, high);
+    return join_halves(low, high);
+}
 
+// The rotation's sines and cosines: as floats for the products rounded on
+// their own, widened for the fused ones.
 struct Turn4 {
     v128_t sx, sy, sz, cx, cy, cz;
+    v128_t wide_sx, wide_sy, wide_sz, wide_cx, wide_cy, wide_cz;
 };
 
 Turn4 broadcast(const Rotation& r) {
     return Turn4{wasm_f32x4_splat(r.sines[0]),   wasm_f32x4_splat(r.sines[1]),   wasm_f32x4_splat(r.sines[2]),
-                 wasm_f32x4_splat(r.cosines[0]), wasm_f32x4_splat(r.cosines[1]), wasm_f32x4_splat(r.cosines[2])};
+                 wasm_f32x4_splat(r.cosines[0]), wasm_f32x4_splat(r.cosines[1]), wasm_f32x4_splat(r.cosines[2]),
+                 wasm_f64x2_splat(r.sines[0]),   wasm_f64x2_splat(r.sines[1]),   wasm_f64x2_splat(r.sines[2]),
+                 wasm_f64x2_splat(r.cosines[0]), wasm_f64x2_splat(r.cosines[1]), wasm_f64x2_splat(r.cosines[2])};
 }
 
 // rotate_vec on four vectors: about z, then x, then y; in each component the
-// first product rounded on its own, the second fused into it.
-inline Xyz4 turn(const Turn4& t, const Xyz4& v, v128_t& doubt) {
-    const v128_t x1 = fused(negate(v.y), t.sz, wasm_f32x4_mul(v.x, t.cz), doubt);
-    const v128_t y1 = fused(v.y, t.cz, wasm_f32x4_mul(v.x, t.sz), doubt);
-    const v128_t y2 = fused(v.z, t.sx, wasm_f32x4_mul(y1, t.cx), doubt);
-    const v128_t z2 = fused(negate(y1), t.sx, wasm_f32x4_mul(v.z, t.cx), doubt);
-    const v128_t x3 = fused(negate(z2), t.sy, wasm_f32x4_mul(x1, t.cy), doubt);
-    const v128_t z3 = fused(z2, t.cy, wasm_f32x4_mul(x1, t.sy), doubt);
+// first product rounded on its own, the second fused into it. Inlined into
+// each loop, so the sums' doubt and the vectors stay in registers.
+inline __attribute__((always_inline)) Xyz4 turn(const Turn4& t, const Xyz4& v, Doubt& doubt) {
+    const v128_t x1 = fused_negated(v.y, t.wide_sz, wasm_f32x4_mul(v.x, t.cz), doubt);
+    const v128_t y1 = fused(v.y, t.wide_cz, wasm_f32x4_mul(v.x, t.sz), doubt);
+    const v128_t y2 = fused(v.z, t.wide_sx, wasm_f32x4_mul(y1, t.cx), doubt);
+    const v128_t z2 = fused_negated(y1, t.wide_sx, wasm_f32x4_mul(v.z, t.cx), doubt);
+    const v128_t x3 = fused_negated(z2, t.wide_sy, wasm_f32x4_mul(x1, t.cy), doubt);
+    const v128_t z3 = fused(z2, t.wide_cy, wasm_f32x4_mul(x1, t.sy), doubt);
     return Xyz4{x3, y2, z3};
 }
 
@@ -92,9 +126,9 @@ void rotate_project_range(const Rotation& rotation, const Projection& frame, con
     const v128_t eye = wasm_f32x4_splat(250.0f);
     int32_t i = begin;
     for (; end - i >= 4; i += 4) {
-        v128_t doubt = wasm_i32x4_splat(0);
+        Doubt doubt;
         const Xyz4 p = turn(t, lanes::load4(source + i), doubt);
-        if (wasm_v128_any_true(doubt)) {
+        if (doubt.any()) {
             rotate_project_range_portable(rotation, frame, source, destination, i, i + 4);
             continue;
         }
@@ -115,9 +149,9 @@ void rotate_normal_range(const Rotation& rotation, const Float3* source, Float3*
     const Turn4 t = broadcast(rotation);
     int32_t i = begin;
     for (; end - i >= 4; i += 4) {
-        v128_t doubt = wasm_i32x4_splat(0);
+        Doubt doubt;
         const Xyz4 n = turn(t, lanes::load4(source + i), doubt);
-        if (wasm_v128_any_true(doubt)) {
+        if (doubt.any()) {
             rotate_normal_range_portable(rotation, source, destination, i, i + 4);
             continue;
         }

@@ -274,4 +274,105 @@ TEST_F(TriangleListTest, EachThreadTakesItsOwnBandsBusiestFirst) {
     }
 }
 
+// A listed frame's bands follow the work of the frame before: over the rows
+// that held triangles as many bands as an even cut has there, at most two
+// for each thread, of about equal triangles, the other bands over the empty
+// rows; every row in one band, which band_of names; an even cut before any
+// frame, when the size or the band count changes, and when there are too few
+// bands for it.
+TEST_F(TriangleListTest, BandRowsFollowTheWorkOfTheFrameBefore) {
+    const int32_t width = 320, height = 400;
+    // Small triangles in rows 150 .. 290 only, ten times as many in the
+    // lower half of them.
+    rtest::SceneSetup setup;
+    rtest::Sequence random{4242u};
+    for (int i = 0; i < 1100; ++i) {
+        const float y = i < 100 ? random.between(150.0f, 220.0f) : random.between(220.0f, 290.0f);
+        const float x = random.between(10.0f, 300.0f);
+        const uint16_t k = static_cast<uint16_t>(setup.points3.size());
+        setup.points3.push_back({x, y, 5.0f});
+        setup.points3.push_back({x + 3.0f, y + 0.5f, 5.0f});
+        setup.points3.push_back({x + 1.0f, y + 2.5f, 5.0f});
+        setup.polygons.push_back({k, static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 2)});
+    }
+    rtest::Frame frame(width, height);
+    install_scene(setup);
+    RenderContext context = this->context(frame);
+    TriangleList list;
+    ASSERT_TRUE(list.build(scene));
+    const auto sizes = [&](DrawBands bands) {
+        list.begin_frame(4, bands);
+        for (int32_t part = 0; part < list.parts(); ++part) list.list(context, part);
+        std::vector<int64_t> size;
+        int64_t entries = 0;
+        for (int32_t band = 0; band < bands.count; ++band) {
+            size.push_back(list.band_size(band));
+            entries += size.back();
+        }
+        size.push_back(entries);
+        return size;
+    };
+
+    const int32_t team = 5, count = 4 * team;
+    BandOrder order;
+    const DrawBands even = order.bands(height, count, width);
+    ASSERT_EQ(even.starts, nullptr) << "an even cut before any frame";
+    order.plan(count, team);
+    const std::vector<int64_t> even_sizes = sizes(even);
+    order.frame_done(list);
+
+    // A second frame cuts from the first's bands, closer to the work.
+    ASSERT_NE(order.bands(height, count, width).starts, nullptr);
+    order.plan(count, team);
+    sizes(order.bands(height, count, width));
+    order.frame_done(list);
+    const DrawBands cut = order.bands(height, count, width);
+    ASSERT_NE(cut.starts, nullptr);
+    ASSERT_EQ(cut.starts[0], 6);
+    ASSERT_EQ(cut.starts[count], height - 5);
+    for (int32_t band = 0; band < count; ++band) ASSERT_LT(cut.starts[band], cut.starts[band + 1]) << band;
+    for (int32_t row = 6; row <= height - 6; ++row) {
+        const int32_t band = cut.band_of(row);
+        ASSERT_GE(row, cut.rows(band).begin) << row;
+        ASSERT_LT(row, cut.rows(band).end) << row;
+    }
+    ASSERT_EQ(cut.rows(0).begin, 0);
+    ASSERT_EQ(cut.rows(count - 1).end, height);
+
+    // Listed again on the new rows: no more busy bands than the even cut
+    // had, about equal, the busiest far below the even cut's.
+    const std::vector<int64_t> cut_sizes = sizes(cut);
+    int32_t busy = 0;
+    int64_t most = 0, least = INT64_MAX;
+    for (int32_t band = 0; band < count; ++band) {
+        if (cut_sizes[band] == 0) continue;
+        ++busy;
+        most = std::max(most, cut_sizes[band]);
+        least = std::min(least, cut_sizes[band]);
+    }
+    const auto even_busy = std::count_if(even_sizes.begin(), even_sizes.end() - 1, [](int64_t n) { return n > 0; });
+    EXPECT_LE(busy, even_busy);
+    EXPECT_GE(busy, even_busy - 1);
+    EXPECT_LT(most, least * 3 / 2);
+    EXPECT_LT(most * 3, *std::max_element(even_sizes.begin(), even_sizes.end() - 1) * 2);
+
+    // Another frame keeps cutting from its own bands; another size, band
+    // count or width starts from an even cut.
+    order.plan(count, team);
+    order.frame_done(list);
+    EXPECT_NE(order.bands(height, count, width).starts, nullptr);
+    EXPECT_EQ(order.bands(height, count, width + 1).starts, nullptr);
+    order.plan(count, team);
+    order.frame_done(list);
+    EXPECT_NE(order.bands(height, count, width + 1).starts, nullptr);
+    EXPECT_EQ(order.bands(height, count - 1, width + 1).starts, nullptr);
+    // Too few bands for two busy ones per thread and empty ones besides.
+    BandOrder few;
+    few.bands(height, 2 * team, width);
+    few.plan(2 * team, team);
+    sizes(DrawBands{height, 2 * team});
+    few.frame_done(list);
+    EXPECT_EQ(few.bands(height, 2 * team, width).starts, nullptr);
+}
+
 }  // namespace

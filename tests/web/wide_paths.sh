@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The page's wide loops (WebAssembly SIMD) against its portable ones: the
-# per-vertex loops (wasm/wide_paths.cpp) and the dots' rows
-# (wasm/dots.cpp), built with Emscripten as the page builds them, run in
-# node. Skips (77) without Emscripten or node.
+# per-vertex loops (wasm/wide_paths.cpp), the dots' rows (wasm/dots.cpp)
+# and the staging of the fan table (wasm/fan_stage.cpp), built with
+# Emscripten as the page builds them, run in node. Skips (77) without
+# Emscripten or node.
 #   wide_paths.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 skip() { echo "SKIP: $*"; exit 77; }
@@ -25,7 +26,9 @@ em++ "${flags[@]}" \
   "$source/src/render/lighting.cpp" "${fma[@]}" -o "$out/wide_paths.js"
 em++ "${flags[@]}" "$source/tests/web/wasm/dots.cpp" "$source/src/render/dots.cpp" "$source/src/scene/rotate.cpp" \
   "${fma[@]}" -o "$out/dots.js"
+em++ "${flags[@]}" "$source/tests/web/wasm/fan_stage.cpp" "$source/src/render/fan_table.cpp" -o "$out/fan_stage.js"
 status=0
 node "$out/wide_paths.js" || status=1
 node "$out/dots.js" || status=1
+node "$out/fan_stage.js" || status=1
 exit $status

@@ -49,6 +49,35 @@ bool same_bits(const Float3& a, const Float3& b) {
     return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
 }
 
+// A rotation about z alone, by a tiny angle, and a vertex, for which the
+// loops' first sum, -y * sz + x * cz (x * cz rounded to a float, exactly x
+// here as cz is 1), rounded from double precision is not the fused result:
+// the double sum lies exactly half-way between two floats, which the exact
+// sum does not; with offset 1 near 1 (a normal float), with offset 0x1p-127
+// below the normal range, where floats lie further apart. The other turns
+// leave that sum as it is: it is the rotated normal's x. Found by search
+// over the angle and the odd multiple of half a float step that the sum is
+// to hit.
+struct DoubtfulCase {
+    Rotation rotation;
+    Float3 vertex;
+};
+
+std::vector<DoubtfulCase> doubtful_cases(float offset, double half_step, int wanted) {
+    std::vector<DoubtfulCase> found;
+    for (int j = 0; j < 200000 && static_cast<int>(found.size()) < wanted; ++j) {
+        const Rotation rotation = rotation_for(0.0, 0.0, 1e-7 * (1.0 + j * 1e-5));
+        const float sz = rotation.sines[2];
+        if (rotation.cosines[2] != 1.0f) continue;
+        for (int k = 1; k <= 3; ++k) {
+            const float a = static_cast<float>((2 * k + 1) * half_step / sz);
+            const float rounded = static_cast<float>(static_cast<double>(a) * sz + offset);
+            if (rounded != std::fma(a, sz, offset)) found.push_back({rotation, Float3{offset, -a, 0.75f}});
+        }
+    }
+    return found;
+}
+
 int differences = 0;
 void report(const char* what, std::size_t index, uint32_t seed) {
     if (differences++ < 10) std::printf("%s differs at vertex %zu (seed %u)\n", what, index, seed);
@@ -89,6 +118,32 @@ int main() {
                 if (!same_bits(wide[i], portable[i])) report("vertex intensity", i, seed);
         }
     }
-    std::printf("wide against portable loops: %d of %ld values differ\n", differences, compared);
+    // Each doubtful vertex among ordinary ones, at every place of a group of
+    // four.
+    int doubtful = 0;
+    for (auto [offset, half_step] : {std::pair{1.0f, 0x1p-24}, std::pair{0x1p-127f, 0x1p-150}}) {
+        const std::vector<DoubtfulCase> cases = doubtful_cases(offset, half_step, 8);
+        if (cases.size() < 8) {
+            std::printf("found only %zu doubtful sums near %g\n", cases.size(), offset);
+            ++differences;
+        }
+        for (std::size_t c = 0; c < cases.size(); ++c, ++doubtful) {
+            std::vector<Float3> source = awkward_vectors(8, static_cast<uint32_t>(c));
+            source[c % 4 + 2] = cases[c].vertex;
+            const Projection frame = projection_for(320, 256);
+            std::vector<Float3> wide(source.size()), portable(source.size());
+            wide::rotate_project_range(cases[c].rotation, frame, source.data(), wide.data(), 0, 8);
+            rotate_project_range_portable(cases[c].rotation, frame, source.data(), portable.data(), 0, 8);
+            std::vector<Float3> wide_normals(source.size()), portable_normals(source.size());
+            wide::rotate_normal_range(cases[c].rotation, source.data(), wide_normals.data(), 0, 8);
+            rotate_normal_range_portable(cases[c].rotation, source.data(), portable_normals.data(), 0, 8);
+            for (int32_t i = 0; i < 8; ++i, compared += 2) {
+                if (!same_bits(wide[i], portable[i])) report("projected point (doubtful sum)", i, c);
+                if (!same_bits(wide_normals[i], portable_normals[i])) report("rotated normal (doubtful sum)", i, c);
+            }
+        }
+    }
+    std::printf("wide against portable loops: %d of %ld values differ (%d vertices with doubtful sums)\n",
+                differences, compared, doubtful);
     return differences == 0 ? 0 : 1;
 }
