@@ -89,15 +89,30 @@ Turn4 broadcast(const Rotation& r) {
 // rotate_vec on four vectors: about z, then x, then y; in each component the
 // first product rounded on its own, the second fused into it. Inlined into
 // each loop, so the sums' doubt and the vectors stay in registers.
+//
+// Upright: no turn about z (its sine 0, its cosine 1), as the viewer's
+// object always has. The fused products of that turn, with 0 and 1, are
+// then exact (a zero, the value itself, or NaN), so the product and the sum
+// rounded on their own give the fused result: two floats' sums instead of two
+// in double precision.
+template <bool Upright>
 inline __attribute__((always_inline)) Xyz4 turn(const Turn4& t, const Xyz4& v, Doubt& doubt) {
-    const v128_t x1 = fused_negated(v.y, t.wide_sz, wasm_f32x4_mul(v.x, t.cz), doubt);
-    const v128_t y1 = fused(v.y, t.wide_cz, wasm_f32x4_mul(v.x, t.sz), doubt);
+    v128_t x1, y1;
+    if constexpr (Upright) {
+        x1 = wasm_f32x4_sub(wasm_f32x4_mul(v.x, t.cz), wasm_f32x4_mul(v.y, t.sz));
+        y1 = wasm_f32x4_add(wasm_f32x4_mul(v.y, t.cz), wasm_f32x4_mul(v.x, t.sz));
+    } else {
+        x1 = fused_negated(v.y, t.wide_sz, wasm_f32x4_mul(v.x, t.cz), doubt);
+        y1 = fused(v.y, t.wide_cz, wasm_f32x4_mul(v.x, t.sz), doubt);
+    }
     const v128_t y2 = fused(v.z, t.wide_sx, wasm_f32x4_mul(y1, t.cx), doubt);
     const v128_t z2 = fused_negated(y1, t.wide_sx, wasm_f32x4_mul(v.z, t.cx), doubt);
     const v128_t x3 = fused_negated(z2, t.wide_sy, wasm_f32x4_mul(x1, t.cy), doubt);
     const v128_t z3 = fused(z2, t.wide_cy, wasm_f32x4_mul(x1, t.sy), doubt);
     return Xyz4{x3, y2, z3};
 }
+
+inline bool upright(const Rotation& r) { return r.sines[2] == 0.0f && r.cosines[2] == 1.0f; }
 
 // cut_thousandths on four values: v * 1000 + 0.5 truncated to a 32-bit
 // integer (the saturating conversion: NaN 0, values beyond the range the
@@ -116,10 +131,10 @@ inline v128_t depth_of(v128_t z) {
     return join_halves(low, high);
 }
 
-}  // namespace
-
-void rotate_project_range(const Rotation& rotation, const Projection& frame, const Float3* source,
-                          Float3* destination, int32_t begin, int32_t end) {
+// The loops over groups of four vertices; each returns where the groups end.
+template <bool Upright>
+int32_t project_groups(const Rotation& rotation, const Projection& frame, const Float3* source, Float3* destination,
+                       int32_t begin, int32_t end) {
     const Turn4 t = broadcast(rotation);
     const v128_t x_scale = wasm_f32x4_splat(frame.x_scale), x_centre = wasm_f32x4_splat(frame.x_centre);
     const v128_t y_scale = wasm_f32x4_splat(frame.y_scale), y_centre = wasm_f32x4_splat(frame.y_centre);
@@ -127,7 +142,7 @@ void rotate_project_range(const Rotation& rotation, const Projection& frame, con
     int32_t i = begin;
     for (; end - i >= 4; i += 4) {
         Doubt doubt;
-        const Xyz4 p = turn(t, lanes::load4(source + i), doubt);
+        const Xyz4 p = turn<Upright>(t, lanes::load4(source + i), doubt);
         if (doubt.any()) {
             rotate_project_range_portable(rotation, frame, source, destination, i, i + 4);
             continue;
@@ -141,22 +156,39 @@ void rotate_project_range(const Rotation& rotation, const Projection& frame, con
             wasm_f32x4_add(wasm_f32x4_mul(wasm_f32x4_div(wasm_f32x4_mul(eye, p.y), w), y_scale), y_centre);
         lanes::store4(destination + i, Xyz4{cut_thousandths(sx), cut_thousandths(sy), cut_thousandths(depth_of(p.z))});
     }
-    rotate_project_range_portable(rotation, frame, source, destination, i, end);
+    return i;
 }
 
-void rotate_normal_range(const Rotation& rotation, const Float3* source, Float3* destination, int32_t begin,
-                         int32_t end) {
+template <bool Upright>
+int32_t normal_groups(const Rotation& rotation, const Float3* source, Float3* destination, int32_t begin,
+                      int32_t end) {
     const Turn4 t = broadcast(rotation);
     int32_t i = begin;
     for (; end - i >= 4; i += 4) {
         Doubt doubt;
-        const Xyz4 n = turn(t, lanes::load4(source + i), doubt);
+        const Xyz4 n = turn<Upright>(t, lanes::load4(source + i), doubt);
         if (doubt.any()) {
             rotate_normal_range_portable(rotation, source, destination, i, i + 4);
             continue;
         }
         lanes::store4(destination + i, n);
     }
+    return i;
+}
+
+}  // namespace
+
+void rotate_project_range(const Rotation& rotation, const Projection& frame, const Float3* source,
+                          Float3* destination, int32_t begin, int32_t end) {
+    const int32_t i = upright(rotation) ? project_groups<true>(rotation, frame, source, destination, begin, end)
+                                        : project_groups<false>(rotation, frame, source, destination, begin, end);
+    rotate_project_range_portable(rotation, frame, source, destination, i, end);
+}
+
+void rotate_normal_range(const Rotation& rotation, const Float3* source, Float3* destination, int32_t begin,
+                         int32_t end) {
+    const int32_t i = upright(rotation) ? normal_groups<true>(rotation, source, destination, begin, end)
+                                        : normal_groups<false>(rotation, source, destination, begin, end);
     rotate_normal_range_portable(rotation, source, destination, i, end);
 }
 

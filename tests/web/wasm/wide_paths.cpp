@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "render/passes.h"
@@ -49,30 +50,34 @@ bool same_bits(const Float3& a, const Float3& b) {
     return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
 }
 
-// A rotation about z alone, by a tiny angle, and a vertex, for which the
-// loops' first sum, -y * sz + x * cz (x * cz rounded to a float, exactly x
-// here as cz is 1), rounded from double precision is not the fused result:
+// A rotation about one axis by a tiny angle, and a vertex, for which one
+// sum of the loops, rounded from double precision, is not the fused result:
 // the double sum lies exactly half-way between two floats, which the exact
 // sum does not; with offset 1 near 1 (a normal float), with offset 0x1p-127
-// below the normal range, where floats lie further apart. The other turns
-// leave that sum as it is: it is the rotated normal's x. Found by search
-// over the angle and the odd multiple of half a float step that the sum is
-// to hit.
+// below the normal range, where floats lie further apart. About z (a
+// rotation that is not upright) the sum is x1 = -y * sz + x * cz; about x
+// (upright, as the viewer's) it is y2 = z * sx + y1 * cx. The products with
+// a cosine of 1 are exact, and the other turns leave that sum as it is: it
+// is the rotated normal's x or y. Found by search over the angle and the odd
+// multiple of half a float step that the sum is to hit.
 struct DoubtfulCase {
     Rotation rotation;
     Float3 vertex;
 };
 
-std::vector<DoubtfulCase> doubtful_cases(float offset, double half_step, int wanted) {
+std::vector<DoubtfulCase> doubtful_cases(bool about_z, float offset, double half_step, int wanted) {
     std::vector<DoubtfulCase> found;
     for (int j = 0; j < 200000 && static_cast<int>(found.size()) < wanted; ++j) {
-        const Rotation rotation = rotation_for(0.0, 0.0, 1e-7 * (1.0 + j * 1e-5));
-        const float sz = rotation.sines[2];
-        if (rotation.cosines[2] != 1.0f) continue;
+        const double angle = 1e-7 * (1.0 + j * 1e-5);
+        const Rotation rotation = about_z ? rotation_for(0.0, 0.0, angle) : rotation_for(angle, 0.0, 0.0);
+        const int axis = about_z ? 2 : 0;
+        const float sine = rotation.sines[axis];
+        if (rotation.cosines[axis] != 1.0f) continue;
         for (int k = 1; k <= 3; ++k) {
-            const float a = static_cast<float>((2 * k + 1) * half_step / sz);
-            const float rounded = static_cast<float>(static_cast<double>(a) * sz + offset);
-            if (rounded != std::fma(a, sz, offset)) found.push_back({rotation, Float3{offset, -a, 0.75f}});
+            const float a = static_cast<float>((2 * k + 1) * half_step / sine);
+            const float rounded = static_cast<float>(static_cast<double>(a) * sine + offset);
+            if (rounded == std::fma(a, sine, offset)) continue;
+            found.push_back({rotation, about_z ? Float3{offset, -a, 0.75f} : Float3{0.75f, offset, a}});
         }
     }
     return found;
@@ -95,7 +100,9 @@ int main() {
         // Ranges that begin and end off the groups of four as well.
         const int32_t begin = static_cast<int32_t>(seed % 4), end = count - static_cast<int32_t>(seed % 3);
         for (const auto& a : angles) {
-            const Rotation rotation = rotation_for(a[0], a[1], a[2] + seed * 0.01);
+            // Every other seed keeps the angle about z as it is: 0 in the
+            // first two, the viewer's case (no turn about z).
+            const Rotation rotation = rotation_for(a[0], a[1], a[2] + (seed % 2 ? seed * 0.01 : 0.0));
             for (auto [width, height] : {std::pair{320, 256}, std::pair{97, 61}, std::pair{4096, 4096}}) {
                 const Projection frame = projection_for(width, height);
                 std::vector<Float3> wide(source.size()), portable(source.size());
@@ -121,8 +128,10 @@ int main() {
     // Each doubtful vertex among ordinary ones, at every place of a group of
     // four.
     int doubtful = 0;
-    for (auto [offset, half_step] : {std::pair{1.0f, 0x1p-24}, std::pair{0x1p-127f, 0x1p-150}}) {
-        const std::vector<DoubtfulCase> cases = doubtful_cases(offset, half_step, 8);
+    const std::tuple<bool, float, double> searches[] = {
+        {true, 1.0f, 0x1p-24}, {true, 0x1p-127f, 0x1p-150}, {false, 1.0f, 0x1p-24}, {false, 0x1p-127f, 0x1p-150}};
+    for (const auto& [about_z, offset, half_step] : searches) {
+        const std::vector<DoubtfulCase> cases = doubtful_cases(about_z, offset, half_step, 8);
         if (cases.size() < 8) {
             std::printf("found only %zu doubtful sums near %g\n", cases.size(), offset);
             ++differences;
