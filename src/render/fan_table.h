@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/cpu_features.h"
 #include "base/owned.h"
 
 struct SceneData;
@@ -15,6 +16,16 @@ public:
     // Triangles are read eight at a time; the places past the last one, up
     // to a whole group, repeat vertex 0 and are never drawn.
     static constexpr int32_t group = 8;
+
+    // Whether the passes read a table here: only their wide forms do, which
+    // face a group at a time in their lanes.
+    static bool read_by_passes() {
+#if OMBIX_X86_WIDE
+        return use_wide_paths();
+#else
+        return OMBIX_WASM_WIDE != 0;
+#endif
+    }
 
     // The fan (P1, P2, P3), (P1, P3, P4), ... of every polygon of three
     // corners or more. False when memory runs out: the passes then walk the

@@ -37,6 +37,7 @@ constexpr int triangle_run_length = 8;
 // few and one of small ones after many.
 constexpr int32_t work_between_checks = 512;
 
+#if OMBIX_WIDE
 // How the facing test treats a polygon: both sides drawn, or the front or
 // the back ones; and, while a walk of the fan table goes on, whether the
 // triangle before was faced (a triangle that continues its polygon is faced
@@ -46,15 +47,8 @@ struct Facing {
     bool draw_front;
     bool draw_back;
     bool last_faced = false;
-
-    // The outcome for a triangle (p1, p2, p3) that opens its polygon.
-    bool faced(const Float3& p1, const Float3& p2, const Float3& p3) const {
-        // Clockwise on the screen (rows grow downwards) is front; zero area
-        // is not.
-        const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
-        return all_drawn || (front ? draw_front : draw_back);
-    }
 };
+#endif
 
 // Fan triangles that reach the band's rows, staged so that those that draw
 // nothing are told four at a time (raster_detail::may_draw) and passed over
@@ -84,31 +78,9 @@ public:
     }
 
     // Stages the fan table's triangles from next on that are faced and may
-    // reach rows top .. end - 1, in stream order, until no room is left or the
-    // table ends; returns the first triangle not looked at. The wide form
-    // looks at a group of the table at a time, and needs room for a whole
-    // group.
-    int64_t stage(const FanTable& fans, const Float3* points, Facing& facing, float top, float end, int64_t next) {
-        const uint16_t* const first = fans.corner(0);
-        const uint16_t* const second = fans.corner(1);
-        const uint16_t* const third = fans.corner(2);
-        const uint32_t* const polygons = fans.polygon();
-        const uint8_t* const continues = fans.continues();
-        const int64_t count = fans.count();
-        for (; next < count && count_ < room; ++next) {
-            const uint16_t a = first[next], b = second[next], c = third[next];
-            const Float3& pa = points[a];
-            const Float3& pb = points[b];
-            const Float3& pc = points[c];
-            const bool continued = (continues[next / FanTable::group] >> (next % FanTable::group)) & 1;
-            const bool faced = continued ? facing.last_faced : facing.faced(pa, pb, pc);
-            facing.last_faced = faced;
-            const bool outside =
-                (pa.y < top && pb.y < top && pc.y < top) || (pa.y >= end && pb.y >= end && pc.y >= end);
-            put(polygons[next], a, b, c, pa, pb, pc, faced && !outside);
-        }
-        return next;
-    }
+    // reach rows top .. end - 1, in stream order, a group of the table at a
+    // time, while a whole group has room; returns the first triangle not
+    // looked at.
 #if OMBIX_X86_WIDE
     OMBIX_WIDE_TARGET int64_t stage_wide(const FanTable& fans, const Float3* points, Facing& facing, float top,
                                          float end, int64_t next);
@@ -154,7 +126,8 @@ public:
             __builtin_memcpy(&packed, packed_lanes[drawing], sizeof packed);
             packed += s;
             __builtin_memcpy(order + drawn, &packed, sizeof packed);
-            drawn += __builtin_popcount(drawing);
+            drawn += static_cast<int>((drawing & 1) + ((drawing >> 1) & 1) + ((drawing >> 2) & 1) +
+                                      (drawing >> 3));
         }
         // Where nearly every triangle draws (a large frame), the test costs
         // more than it saves: the next batches are only sorted, and tested
@@ -229,8 +202,8 @@ constexpr PackOrder make_pack_order() {
 
 constexpr PackOrder pack_order = make_pack_order();
 
-// stage() eight triangles at a time: their corners gathered from the points,
-// the facing test and the band's rows tested in the lanes with the same
+// Eight triangles at a time: their corners gathered from the points, the
+// facing test and the band's rows tested in the lanes with the stream walk's
 // single-precision expressions, the kept triangles packed to the front of
 // each lane set and stored at once.
 OMBIX_WIDE_TARGET int64_t StagedTriangles::stage_wide(const FanTable& fans, const Float3* points, Facing& facing,
@@ -252,7 +225,8 @@ OMBIX_WIDE_TARGET int64_t StagedTriangles::stage_wide(const FanTable& fans, cons
             // Each point's column and row are next to each other: one load
             // of both for each, two points to a half.
             const auto pair = [&](int lane) {
-                const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(points + corner[lane])));
+                const auto* const at = reinterpret_cast<const __m128i*>(points + corner[lane]);
+                const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(at));
                 return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(points + corner[lane + 1]));
             };
             const __m256 first = _mm256_set_m128(pair(4), pair(0));  // x0 y0 x1 y1 | x4 y4 x5 y5
@@ -425,14 +399,14 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
 // or that the lanes of StagedTriangles find to draw nothing, is passed over
 // before its set-up.
 //
-// The fan triangles are read from the object's fan table (FanTable), where
-// each one's corners are known without reading the records before it, and
-// faced and staged a group at a time. Without a table the stream is walked:
-// there the facing tests come first for a batch of records, each drawn one
-// listed without a branch; where records follow each other, each one's
-// place is known only once the count of the one before is read, a wait in
-// every record, except in a run of triangles (the records of a triangle
-// mesh).
+// In the wide forms the fan triangles are read from the object's fan table
+// (FanTable), where each one's corners are known without reading the records
+// before it, and faced and staged a group at a time. Without a table, and in
+// the portable form, the stream is walked: there the facing tests come first
+// for a batch of records, each drawn one listed without a branch; where
+// records follow each other, each one's place is known only once the count
+// of the one before is read, a wait in every record, except in a run of
+// triangles (the records of a triangle mesh).
 template <class Style>
 inline __attribute__((always_inline)) void walk_polygons(const RenderContext& frame, Style& style,
                                                          const PassBand& band) {
@@ -463,27 +437,24 @@ inline __attribute__((always_inline)) void walk_polygons(const RenderContext& fr
         return draw_staged<false>(target, style, staged, rows, checks, polys, polygon, work);
     };
 
-    if (frame.fans) {
+#if OMBIX_WIDE
+    // The fan table pays where its groups are faced in the wide lanes; one
+    // triangle at a time the stream walk below is quicker.
+#if OMBIX_X86_WIDE
+    const bool wide = use_wide_paths();
+#else
+    constexpr bool wide = true;
+#endif
+    if (frame.fans && wide) {
         const FanTable& fans = *frame.fans;
         Facing facing{all_drawn, draw_front, draw_back};
-#if OMBIX_X86_WIDE
-        const bool wide = use_wide_paths();
-#elif OMBIX_WASM_WIDE
-        constexpr bool wide = true;
-#endif
         for (int64_t next = 0; next < fans.count();) {
-#if OMBIX_WIDE
-            if (wide) {
-                next = staged.stage_wide(fans, points, facing, top, end, next);
-            } else
-#endif
-            {
-                next = staged.stage(fans, points, facing, top, end, next);
-            }
+            next = staged.stage_wide(fans, points, facing, top, end, next);
             if (!draw()) return;
         }
         return;
     }
+#endif
 
     // Whether the records at k are a run of triangles: then each one is five
     // words (count, three corners, surface) and where each begins is known

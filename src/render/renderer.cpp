@@ -33,7 +33,11 @@ void Renderer::install(SceneData& loaded) {
     std::swap(scene, loaded);
     prepare_object(scene);
     (void)triangles.build(scene);
-    (void)fans.build(scene);
+    if (FanTable::read_by_passes()) {
+        (void)fans.build(scene);
+    } else {
+        fans.release();
+    }
     reserve_dot_list();
     const bool open = target.chunkybuf1 != nullptr;
     update_view_arrays(view, scene, open ? target.width : vars.width, open ? target.height : vars.height);

@@ -57,8 +57,8 @@ struct Renderer {
     DotList dot_list;
     BandOrder band_order;
     // The scene's fan triangles in stream order, made when a scene is
-    // installed (without the memory for them the passes walk the polygon
-    // stream, which draws the same).
+    // installed where the passes read them (without the memory for them the
+    // passes walk the polygon stream, which draws the same).
     FanTable fans;
 
     // The dot sprite buffer, then the sine table, the effect's curve and the

@@ -242,12 +242,15 @@ TEST_F(PassesTest, TheFanTableDrawsWhatTheStreamDraws) {
     SceneSetup setup;
     while (setup.points3.size() < 12000) {
         const uint32_t kind = random.next() % 10;
-        const int corners = kind < 5 ? 3 : kind < 8 ? 4 + static_cast<int>(random.next() % 17) : static_cast<int>(random.next() % 3);
+        const int corners = kind < 5   ? 3
+                            : kind < 8 ? 4 + static_cast<int>(random.next() % 17)
+                                       : static_cast<int>(random.next() % 3);
         const float x = random.between(-20.0f, 180.0f), y = random.between(-20.0f, 148.0f);
         const float reach = random.next() % 4 == 0 ? 25.0f : 2.0f;
         std::vector<uint16_t> polygon;
         for (int c = 0; c < corners; ++c) {
-            Float3 p{x + random.between(-reach, reach), y + random.between(-reach, reach), random.between(10.0f, 200.0f)};
+            Float3 p{x + random.between(-reach, reach), y + random.between(-reach, reach),
+                     random.between(10.0f, 200.0f)};
             if (random.next() % 40 == 0) p.x = awkward[random.next() % std::size(awkward)];
             if (random.next() % 40 == 0) p.y = awkward[random.next() % std::size(awkward)];
             polygon.push_back(static_cast<uint16_t>(setup.points3.size()));
