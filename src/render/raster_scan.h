@@ -427,9 +427,15 @@ inline void sort_corner_lanes(CornerLanes& c) {
 }
 
 // Sorted: the corners are in the filler's order already (a listed
-// triangle's), and are taken as they are.
+// triangle's), and are taken as they are. In WebAssembly it is always
+// inlined: called, the corners and the outcome go through memory.
+#if defined(__wasm__)
+#define OMBIX_MAY_DRAW_INLINE __attribute__((always_inline))
+#else
+#define OMBIX_MAY_DRAW_INLINE
+#endif
 template <bool Sorted = false>
-inline IntLanes may_draw(CornerLanes& c, RowBand rows, int32_t width) {
+inline OMBIX_MAY_DRAW_INLINE IntLanes may_draw(CornerLanes& c, RowBand rows, int32_t width) {
     if (!Sorted) sort_corner_lanes(c);
     const Lanes x0 = c.x[0], x1 = c.x[1], x2 = c.x[2];
     const Lanes y0 = c.y[0], y1 = c.y[1], y2 = c.y[2];

@@ -43,6 +43,8 @@ struct SmallSpans {
 inline bool any(IntLanes mask) {
 #if defined(__SSE2__)
     return _mm_movemask_epi8(reinterpret_cast<__m128i>(mask)) != 0;
+#elif defined(__wasm_simd128__)
+    return wasm_v128_any_true(reinterpret_cast<v128_t>(mask));
 #else
     return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 #endif
