@@ -18,7 +18,8 @@ public:
     int32_t read();
 
 private:
-    int file_ = -1;
+    // /proc/loadavg, kept open; unused where the system has no such file.
+    [[maybe_unused]] int file_ = -1;
 };
 
 // The R of "L1 L5 L15 R/T PID" (the text of /proc/loadavg); -1 when the
