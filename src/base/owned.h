@@ -1,5 +1,6 @@
 // Memory and files held by the object that owns them, released when it goes.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,6 +30,23 @@ public:
 private:
     std::unique_ptr<T, FreeMemory> memory_;
 };
+
+// An array of count elements from malloc, uninitialised (allocate_array) or
+// zeroed (zeroed_array): at least one element, so that a null pointer always
+// means that memory ran out, which it also means for a size past what the
+// address space holds.
+template <typename T>
+T* allocate_array(int64_t count) {
+    const uint64_t elements = count > 0 ? static_cast<uint64_t>(count) : 1;
+    if (elements > SIZE_MAX / sizeof(T)) return nullptr;
+    return static_cast<T*>(std::malloc(static_cast<std::size_t>(elements) * sizeof(T)));
+}
+template <typename T>
+T* zeroed_array(int64_t count) {
+    const uint64_t elements = count > 0 ? static_cast<uint64_t>(count) : 1;
+    if (elements > SIZE_MAX / sizeof(T)) return nullptr;
+    return static_cast<T*>(std::calloc(static_cast<std::size_t>(elements), sizeof(T)));
+}
 
 // A file opened with the C library, closed with it.
 struct CloseFile {

@@ -5,15 +5,6 @@
 
 #include "render/target.h"
 
-namespace {
-
-template <typename T>
-T* allocate_array(int64_t count) {
-    return static_cast<T*>(std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(T)));
-}
-
-}  // namespace
-
 bool DotList::reserve(int64_t dots) {
     release();
     runs_.reset(allocate_array<DotRun>(dots));

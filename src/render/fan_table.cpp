@@ -4,15 +4,6 @@
 
 #include "scene/scene.h"
 
-namespace {
-
-template <typename T>
-T* allocate_array(int64_t count) {
-    return static_cast<T*>(std::calloc(static_cast<std::size_t>(count > 0 ? count : 1), sizeof(T)));
-}
-
-}  // namespace
-
 bool FanTable::build(const SceneData& scene) {
     release();
     const uint16_t* const words = scene.lwopolys;
@@ -23,9 +14,9 @@ bool FanTable::build(const SceneData& scene) {
     const int64_t padded = (triangles + group - 1) / group * group;
     // Zeroed: the places past the last triangle name vertex 0 and continue
     // nothing.
-    corners_.reset(allocate_array<uint16_t>(3 * padded));
-    polygons_.reset(allocate_array<uint32_t>(padded));
-    continues_.reset(allocate_array<uint8_t>(padded / group));
+    corners_.reset(zeroed_array<uint16_t>(3 * padded));
+    polygons_.reset(zeroed_array<uint32_t>(padded));
+    continues_.reset(zeroed_array<uint8_t>(padded / group));
     if (!corners_ || !polygons_ || !continues_) {
         release();
         return false;

@@ -18,11 +18,6 @@ namespace {
 // look ahead needs no test.
 constexpr int32_t prefetch_ahead = 16;
 
-template <typename T>
-T* allocate_array(int64_t count) {
-    return static_cast<T*>(std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(T)));
-}
-
 }  // namespace
 
 bool TriangleList::build(const SceneData& scene) {
