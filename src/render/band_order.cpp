@@ -21,7 +21,9 @@ DrawBands BandOrder::bands(int32_t height, int32_t count, int32_t width) {
         bands_ = DrawBands{height, count};
         width_ = width;
         cut_ = false;
+        timed_ = false;
     }
+    for (int32_t band = 0; band < count; ++band) drawn_ns_[band] = 0;
     return cut_ ? DrawBands{height, count, starts_} : DrawBands{height, count};
 }
 
@@ -90,13 +92,19 @@ void BandOrder::cut_rows(const int64_t* size) {
         while (row >= bottom[band]) ++band;
         total += row_work[band];
     }
+    // Or by the rows' times, when the bands gave them.
+    const bool timed = take_times(old);
+    if (timed) {
+        total = 0;
+        for (int32_t row = busy_top; row < busy_end; ++row) total += row_ns_[row];
+    }
     int32_t* const busy_starts = starts + empty_above;
     busy_starts[0] = busy_top;
     int64_t done = 0;
     int32_t next = 1;
     for (int32_t row = busy_top, band = 0; row < busy_end && next < busy; ++row) {
         while (row >= bottom[band]) ++band;
-        done += row_work[band];
+        done += timed ? row_ns_[row] : row_work[band];
         while (next < busy && done * busy >= total * next) busy_starts[next++] = row + 1;
     }
     for (; next < busy; ++next) busy_starts[next] = busy_end;
@@ -110,6 +118,33 @@ void BandOrder::cut_rows(const int64_t* size) {
         if (starts[k] >= starts[k + 1]) starts[k] = starts[k + 1] - 1;
     for (int32_t k = 0; k <= count; ++k) starts_[k] = starts[k];
     cut_ = true;
+}
+
+// A band's time spread over its rows, as each row's mean with the frames
+// before: a new time counts half, and at most twice or half the mean it
+// follows, so that a band held up for a while (its thread's core taken)
+// does not take the rows from its neighbours at once. A frame whose rows
+// have no time yet takes its own.
+bool BandOrder::take_times(const DrawBands& old) {
+    const int32_t count = old.count;
+    if (old.height > max_timed_rows) return false;
+    for (int32_t band = 0; band < count; ++band)
+        if (drawn_ns_[band] == 0) return false;
+    for (int32_t band = 0; band < count; ++band) {
+        const RowBand rows = old.rows(band);
+        const int64_t per_row = drawn_ns_[band] / (rows.end - rows.begin) + 1;
+        for (int32_t row = rows.begin; row < rows.end; ++row) {
+            if (!timed_) {
+                row_ns_[row] = per_row;
+                continue;
+            }
+            const int64_t mean = row_ns_[row];
+            const int64_t sample = per_row > 2 * mean ? 2 * mean : per_row < mean / 2 ? mean / 2 : per_row;
+            row_ns_[row] = (mean + sample + 1) / 2;
+        }
+    }
+    timed_ = true;
+    return true;
 }
 
 void BandOrder::frame_done(const TriangleList& listed) {
