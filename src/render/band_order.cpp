@@ -149,7 +149,8 @@ bool BandOrder::take_times(const DrawBands& old) {
 
 void BandOrder::frame_done(const TriangleList& listed) {
     int64_t size[max_bands] = {};
-    for (int32_t band = 0; band < count_; ++band) size[band] = listed.band_size(band);
+    for (int32_t band = 0; band < count_; ++band)
+        size[band] = drawn_ns_[band] != 0 ? drawn_size_[band] : listed.band_size(band);
     if (bands_.count == count_) cut_rows(size);
     // Each thread's own bands, t, t + team, ..., among themselves. Stable:
     // bands of equal size keep their order from the top. An insertion sort,

@@ -43,10 +43,14 @@ public:
     // its drawn rows): cut to the work of the frame before when it had the
     // same bands and size, else evenly. Holds until frame_done.
     DrawBands bands(int32_t height, int32_t count, int32_t width);
-    // How long band took to draw this frame, less any wait for the list;
-    // from the thread that drew it, before frame_done.
-    void band_drawn(int32_t band, int64_t nanoseconds) {
-        if (band >= 0 && band < max_bands) drawn_ns_[band] = nanoseconds > 0 ? nanoseconds : 1;
+    // How long band took to draw this frame, less any wait for the list,
+    // and how many triangles its bins held (TriangleList::band_size); from
+    // the thread that drew it, before frame_done, so that the frame's end
+    // does not read every band's bins on one thread.
+    void band_drawn(int32_t band, int64_t nanoseconds, int64_t triangles) {
+        if (band < 0 || band >= max_bands) return;
+        drawn_ns_[band] = nanoseconds > 0 ? nanoseconds : 1;
+        drawn_size_[band] = triangles;
     }
     // After the frame: the next frame's order and rows from how many
     // triangles each band's bins held, and how long each band took when
@@ -73,6 +77,7 @@ private:
     // Each band's time this frame (0: not given), and each drawn row's mean
     // time per row, in nanoseconds, once the rows have one (timed_).
     int64_t drawn_ns_[max_bands] = {};
+    int64_t drawn_size_[max_bands] = {};
     bool timed_ = false;
     int64_t row_ns_[max_timed_rows] = {};
 };

@@ -197,8 +197,8 @@ public:
         // The band's time tells the next frame's cut how busy its rows were.
         if (order_)
             order_->band_drawn(
-                band,
-                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() - list_wait);
+                band, std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() - list_wait,
+                listed_->band_size(band));
     }
 
 private:

@@ -411,7 +411,7 @@ TEST_F(TriangleListTest, BandRowsFollowTheBandsTimes) {
             int64_t time = 0;
             for (int32_t row = bands.rows(band).begin; row < bands.rows(band).end; ++row) time += row_cost(row);
             times.push_back(time);
-            if (timed || band != count / 2) order.band_drawn(band, time);
+            if (timed || band != count / 2) order.band_drawn(band, time, list.band_size(band));
         }
         order.frame_done(list);
         return times;
