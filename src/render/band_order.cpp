@@ -121,10 +121,11 @@ void BandOrder::cut_rows(const int64_t* size) {
 }
 
 // A band's time spread over its rows, as each row's mean with the frames
-// before: a new time counts half, and at most twice or half the mean it
-// follows, so that a band held up for a while (its thread's core taken)
-// does not take the rows from its neighbours at once. A frame whose rows
-// have no time yet takes its own.
+// before: a new time counts a quarter, and at most half as much again or a
+// quarter less than the mean it follows, so that a band held up by the
+// system (its thread's core taken) moves the next cut only a little, while
+// the rows still follow an object that turns. A frame whose rows have no
+// time yet takes its own.
 bool BandOrder::take_times(const DrawBands& old) {
     const int32_t count = old.count;
     if (old.height > max_timed_rows) return false;
@@ -138,9 +139,9 @@ bool BandOrder::take_times(const DrawBands& old) {
                 row_ns_[row] = per_row;
                 continue;
             }
-            const int64_t mean = row_ns_[row];
-            const int64_t sample = per_row > 2 * mean ? 2 * mean : per_row < mean / 2 ? mean / 2 : per_row;
-            row_ns_[row] = (mean + sample + 1) / 2;
+            const int64_t mean = row_ns_[row], most = mean + mean / 2, least = mean - mean / 4;
+            const int64_t sample = per_row > most ? most : per_row < least ? least : per_row;
+            row_ns_[row] = (3 * mean + sample + 2) / 4;
         }
     }
     timed_ = true;

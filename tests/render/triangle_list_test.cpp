@@ -401,6 +401,7 @@ TEST_F(TriangleListTest, BandRowsFollowTheBandsTimes) {
     const auto row_cost = [](int32_t row) -> int64_t { return row < 200 ? 4000 : 1000; };
     const int32_t team = 4, count = 4 * team;
     BandOrder order;
+    int32_t held_up = -1;  // a band whose time is ten times its work's
     const auto draw = [&](bool timed) {
         const DrawBands bands = order.bands(height, count, width);
         order.plan(count, team);
@@ -411,12 +412,13 @@ TEST_F(TriangleListTest, BandRowsFollowTheBandsTimes) {
             int64_t time = 0;
             for (int32_t row = bands.rows(band).begin; row < bands.rows(band).end; ++row) time += row_cost(row);
             times.push_back(time);
+            if (band == held_up) time *= 10;
             if (timed || band != count / 2) order.band_drawn(band, time, list.band_size(band));
         }
         order.frame_done(list);
         return times;
     };
-    for (int frames = 0; frames < 12; ++frames) draw(true);
+    for (int frames = 0; frames < 40; ++frames) draw(true);
     const DrawBands cut = order.bands(height, count, width);
     ASSERT_NE(cut.starts, nullptr);
     // Each busy band (rows 100 .. 300) now takes about as long.
@@ -436,6 +438,23 @@ TEST_F(TriangleListTest, BandRowsFollowTheBandsTimes) {
     };
     const int32_t dear = tall(cut, 150);
     EXPECT_LT(3 * dear, tall(cut, 250) + 3);
+
+    // One frame in which a band was held up ten times as long as its work
+    // moves the next cut only a little: the busy bands after it still take
+    // about as long.
+    held_up = cut.band_of(250);
+    draw(true);
+    held_up = -1;
+    const DrawBands after = order.bands(height, count, width);
+    const std::vector<int64_t> after_times = draw(true);
+    most = 0, least = INT64_MAX;
+    for (int32_t band = 0; band < count; ++band) {
+        if (after.rows(band).begin < 100 || after.rows(band).end > 300) continue;
+        most = std::max(most, after_times[band]);
+        least = std::min(least, after_times[band]);
+    }
+    EXPECT_LT(most, least * 2) << "after a band was held up";
+    for (int frames = 0; frames < 40; ++frames) draw(true);
 
     // One band without a time: the triangles cut the next frame, which
     // differs from the times' cut (the triangles lie evenly over the rows).
