@@ -19,7 +19,8 @@ struct SceneData;
 
 // A fan triangle of this frame: its corners (vertex numbers) sorted by row
 // as the fillers sort them, the rows it can draw (within 6 .. height - 6),
-// the first and last band they lie in, and the number of its polygon.
+// the first and last band they lie in, and where its polygon's corners begin
+// in the stream (the word after its count), as the fan table has it.
 struct ListedTriangle {
     uint16_t corner[3];
     int16_t top;
@@ -113,11 +114,6 @@ public:
             size += overflowed_[part] ? listed_[part] : first[band + 1] - first[band];
         }
         return size;
-    }
-
-    // The stream words of a polygon: its corner count, then its corners.
-    const uint16_t* polygon_words(const uint16_t* stream, uint32_t polygon) const {
-        return stream + starts_.get()[polygon];
     }
 
 private:
