@@ -51,7 +51,7 @@ bool TriangleList::build(const SceneData& scene) {
         starts_[ahead] = polygons > 0 ? starts_[polygons - 1] : 0;
     triangles_.reset(allocate_array<ListedTriangle>(triangles));
     bin_first_.reset(allocate_array<int32_t>(static_cast<int64_t>(max_parts) * (max_bands + 1)));
-    entries_.reset(allocate_array<uint32_t>(2 * triangles + entry_spare * max_parts));
+    entries_.reset(allocate_array<ListedTriangle>(2 * triangles + entry_spare * max_parts));
     if (!triangles_ || !bin_first_ || !entries_) {
         release();
         return false;
@@ -565,8 +565,8 @@ void TriangleList::fill_part(const RenderContext& frame, int32_t part) {
     bin_first[bands.count] = static_cast<int32_t>(entries);
     overflowed_[part] = entries + bands.count > entry_room(part);
     if (overflowed_[part]) return;
-    // Each triangle's number into the bins of the bands it reaches, in order.
-    // Most reach one band or two, at random: the number is written to the
+    // Each triangle copied into the bins of the bands it reaches, in order.
+    // Most reach one band or two, at random: the copy is written to the
     // next place of the band after its first whether it reaches that band or
     // not, and counted there only if it does. A place written and not counted
     // is written again by a later triangle of that band, or is the spare
@@ -575,13 +575,13 @@ void TriangleList::fill_part(const RenderContext& frame, int32_t part) {
     int32_t next[max_bands + 1];
     for (int32_t b = 0; b <= bands.count; ++b) next[b] = bin_first[b] + b;
     next[bands.count] -= 1;
-    uint32_t* const bins = entries_.get() + entry_start(part);
+    ListedTriangle* const bins = entries_.get() + entry_start(part);
     for (int32_t t = 0; t < count; ++t) {
-        const int32_t first = start[t].first_band, last = start[t].last_band;
-        const uint32_t number = static_cast<uint32_t>(t);
-        bins[next[first]++] = number;
-        bins[next[first + 1]] = number;
+        const ListedTriangle triangle = start[t];
+        const int32_t first = triangle.first_band, last = triangle.last_band;
+        bins[next[first]++] = triangle;
+        bins[next[first + 1]] = triangle;
         next[first + 1] += last > first;
-        for (int32_t b = first + 2; b <= last; ++b) bins[next[b]++] = number;
+        for (int32_t b = first + 2; b <= last; ++b) bins[next[b]++] = triangle;
     }
 }
