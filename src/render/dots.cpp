@@ -366,6 +366,10 @@ BandBytes band_bytes(const RenderTarget& target, RowBand band) {
     return BandBytes{std::clamp<int64_t>(band.begin * width, 0, frame), std::clamp<int64_t>(band.end * width, 0, frame)};
 }
 
+// Dots placed, set up and splatted a few at a time, while their places stay
+// in the cache.
+constexpr int32_t splat_batch = 64;
+
 // Whether the set-up of a form has the fused multiply-add as an instruction.
 template <WideLevel level>
 constexpr bool fused_in = portable_fma || (OMBIX_X86_WIDE && level != WideLevel::portable);
@@ -404,24 +408,112 @@ DOTS_INLINE void runs_in(const RenderTarget& target, const LitDotSprite& sprite,
     }
 }
 
+#if OMBIX_X86_WIDE
+// The set-up of four dots at a time in AVX2's lanes of doubles: dot_set_up's
+// steps, each exact where it is exact in dot_set_up, for dots of ordinary
+// sizes and places (a half-size of 1/64 .. 1024, so that the step lies
+// within 2^11 .. 2^27, and a centre within 2^24 of the frame's corner, so
+// that every value is an integer below 2^53 in magnitude or the same
+// rounded double). The cuts toward zero are rounding to whole doubles; the
+// counts of pixels and rows, quotients of integers below 2^30, are the
+// quotients rounded once and cut, which no integer below can round up to.
+// False, having set up nothing, when a dot of the four is not ordinary.
+OMBIX_WIDE_TARGET inline bool set_up_four(int32_t frame_width, int32_t frame_height, const PlacedDot* places,
+                                          DotRun* runs, uint8_t* drawn) {
+    const __m256d x = _mm256_setr_pd(places[0].x, places[1].x, places[2].x, places[3].x);
+    const __m256d y = _mm256_setr_pd(places[0].y, places[1].y, places[2].y, places[3].y);
+    const __m256d r = _mm256_setr_pd(places[0].r, places[1].r, places[2].r, places[3].r);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+    const __m256d far = _mm256_set1_pd(0x1p24);
+    const __m256d ordinary =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(0x1p-6), _CMP_GE_OQ),
+                                    _mm256_cmp_pd(r, _mm256_set1_pd(1024.0), _CMP_LE_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(x, magnitude), far, _CMP_LT_OQ),
+                                    _mm256_cmp_pd(_mm256_and_pd(y, magnitude), far, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(ordinary) != 0xF) return false;
+    constexpr int toward_zero = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    const __m256d left = _mm256_sub_pd(x, r);
+    const __m256d top = _mm256_sub_pd(y, r);
+    const __m256d x0 = _mm256_round_pd(left, toward_zero);
+    const __m256d y0 = _mm256_round_pd(top, toward_zero);
+    const __m256d step = _mm256_round_pd(
+        _mm256_mul_pd(_mm256_div_pd(_mm256_set1_pd(static_cast<double>(1 << dot_size_exp)), r), _mm256_set1_pd(65536.0)),
+        toward_zero);
+    const __m256d u_start = _mm256_round_pd(_mm256_fnmadd_pd(_mm256_sub_pd(left, x0), step, step), toward_zero);
+    __m256d v = _mm256_round_pd(_mm256_fnmadd_pd(_mm256_sub_pd(top, y0), step, step), toward_zero);
+    // Rows 0 .. 5 and the last five are never written: the sprite rows
+    // that fall on them are passed over.
+    const __m256d six = _mm256_set1_pd(6.0);
+    const __m256d last_row = _mm256_set1_pd(static_cast<double>(frame_height) - 6.0);
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_max_pd(_mm256_sub_pd(six, y0), _mm256_setzero_pd()), step));
+    const __m256d row = _mm256_max_pd(y0, six);
+    const __m256d end = _mm256_set1_pd(static_cast<double>(sprite_end));
+    const __m256d end_less_one = _mm256_sub_pd(_mm256_add_pd(end, step), _mm256_set1_pd(1.0));
+    const __m256d count = _mm256_round_pd(_mm256_div_pd(_mm256_sub_pd(end_less_one, u_start), step), toward_zero);
+    const __m256d sprite_rows = _mm256_round_pd(_mm256_div_pd(_mm256_sub_pd(end_less_one, v), step), toward_zero);
+    const __m256d rows =
+        _mm256_min_pd(sprite_rows, _mm256_add_pd(_mm256_sub_pd(last_row, row), _mm256_set1_pd(1.0)));
+    const int writes = _mm256_movemask_pd(_mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(u_start, end, _CMP_LT_OQ), _mm256_cmp_pd(v, end, _CMP_LT_OQ)),
+        _mm256_cmp_pd(row, last_row, _CMP_LE_OQ)));
+    // Each value of a dot that writes is a whole number within 32 bits.
+    alignas(16) int32_t field[7][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[0]), _mm256_cvttpd_epi32(x0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[1]), _mm256_cvttpd_epi32(row));
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[2]), _mm256_cvttpd_epi32(rows));
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[3]), _mm256_cvttpd_epi32(count));
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[4]), _mm256_cvttpd_epi32(step));
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[5]), _mm256_cvttpd_epi32(u_start));
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[6]), _mm256_cvttpd_epi32(v));
+    for (int i = 0; i < 4; ++i) {
+        drawn[i] = (writes >> i) & 1;
+        if (!drawn[i]) continue;
+        runs[i] = DotRun{static_cast<int64_t>(field[1][i]) * frame_width + field[0][i], field[2][i], field[3][i],
+                         field[4][i], field[5][i], field[6][i], field[1][i]};
+    }
+    return true;
+}
+#endif
+
+// set_up_dot for count placed dots in the form of level (runs[i] is set
+// where drawn[i] is 1).
 template <WideLevel level>
 DOTS_INLINE void set_up_in(int32_t width, int32_t height, const PlacedDot* places, int32_t count, DotRun* runs,
                            uint8_t* drawn) {
-    for (int32_t i = 0; i < count; ++i)
+    int32_t i = 0;
+#if OMBIX_X86_WIDE
+    if constexpr (level != WideLevel::portable) {
+        for (; i + 4 <= count; i += 4) {
+            if (set_up_four(width, height, places + i, runs + i, drawn + i)) continue;
+            for (int32_t k = i; k < i + 4; ++k)
+                drawn[k] = dot_set_up<true>(width, height, places[k].x, places[k].y, places[k].r, runs[k]);
+        }
+    }
+#endif
+    for (; i < count; ++i)
         drawn[i] = dot_set_up<fused_in<level>>(width, height, places[i].x, places[i].y, places[i].r, runs[i]);
 }
 
+// The placed dots (at most splat_batch) within the band's bytes: set up
+// together, then those that write any of the band's bytes drawn.
 template <WideLevel level>
 DOTS_INLINE void splat_in(const RenderTarget& target, const LitDotSprite& sprite, const PlacedDot* places,
                           int32_t count, int64_t band_first, int64_t band_end) {
+    DotRun runs[splat_batch];
+    uint8_t drawn[splat_batch];
+    set_up_in<level>(target.width, target.height, places, count, runs, drawn);
+    const int64_t width = target.width;
+    const auto meets = [&](const DotRun& run) {
+        return run.start + (run.rows - 1) * width + run.count > band_first && run.start < band_end;
+    };
     if (sprite.tabled) {
         for (int32_t i = 0; i < count; ++i)
-            splat_within<level>(target, TabledSprite{sprite.table}, places[i].x, places[i].y, places[i].r, band_first,
-                                band_end);
+            if (drawn[i] && meets(runs[i]))
+                dot_rows<level>(target, TabledSprite{sprite.table}, runs[i], band_first, band_end);
     } else {
         for (int32_t i = 0; i < count; ++i)
-            splat_within<level>(target, ScaledSprite{sprite.sprite, sprite.lum}, places[i].x, places[i].y,
-                                places[i].r, band_first, band_end);
+            if (drawn[i] && meets(runs[i]))
+                dot_rows<level>(target, ScaledSprite{sprite.sprite, sprite.lum}, runs[i], band_first, band_end);
     }
 }
 
@@ -452,10 +544,6 @@ void splat_placed(const RenderTarget& target, const LitDotSprite& sprite, const 
 #endif
     splat_placed_portable(target, sprite, places, count, band_first, band_end);
 }
-
-// Dots placed and splatted a few at a time, while their places stay in the
-// cache.
-constexpr int32_t splat_batch = 64;
 
 }  // namespace
 

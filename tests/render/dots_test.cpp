@@ -294,6 +294,33 @@ TEST_F(DotsTest, SetUpRoundsTheSpritePositionOnce) {
                 << form.name << " " << i;
         }
     }
+    // Around the bounds of the sizes and places that the lanes take (in
+    // fours, each with three ordinary dots), and past them: every form
+    // sets up what set_up_dot does.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const PlacedDot odd[] = {{50, 40, 0x1p-6},     {50, 40, 0x1.fffffffffffffp-7}, {50, 40, 1024.0},
+                             {50, 40, 1024.5},     {0x1p24 - 1, 40, 2},            {-0x1p24 + 1, 40, 2},
+                             {50, -0x1p24 + 1, 900}, {50, -0x1p24 + 1, 2},         {50, 0x1p24, 2},
+                             {nan, 40, 2},         {50, inf, 2},                   {50, 40, -2},
+                             {50, 3.9, 1.5},       {-3.2, 250.9, 3},               {319.99, 5.99, 0.3}};
+    for (const PlacedDot& p : odd) {
+        const PlacedDot four[4] = {{60, 50, 2.5}, p, {100.3, 7.2, 4.1}, {-1.5, 200.5, 1.2}};
+        DotRun expected[4];
+        uint8_t expected_drawn[4];
+        for (int i = 0; i < 4; ++i) expected_drawn[i] = set_up_dot(320, 256, four[i].x, four[i].y, four[i].r, expected[i]);
+        for (const SetUpForm& form : set_up_forms()) {
+            DotRun runs[4];
+            uint8_t drawn[4];
+            form.set_up(320, 256, four, 4, runs, drawn);
+            for (int i = 0; i < 4; ++i) {
+                ASSERT_EQ(drawn[i], expected_drawn[i]) << form.name << " " << p.x << "," << p.y << " r " << p.r;
+                if (drawn[i]) {
+                    EXPECT_EQ(std::memcmp(&runs[i], &expected[i], sizeof(DotRun)), 0)
+                        << form.name << " " << p.x << "," << p.y << " r " << p.r;
+                }
+            }
+        }
+    }
 }
 
 // Every form of the set-up sets up what set_up_dot does, and every form of
