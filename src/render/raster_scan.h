@@ -36,11 +36,12 @@ inline FixedLanes to_fixed_sat(Lanes v) {
     const __m128i high = _mm_castps_si128(_mm_cmpge_ps(f, _mm_set1_ps(2147483648.0f)));
     return reinterpret_cast<FixedLanes>(_mm_xor_si128(_mm_cvttps_epi32(f), high));
 #elif defined(__wasm_simd128__)
-    // The saturating conversion gives 0 for NaN, which is put right to the
-    // lowest value.
-    const v128_t f = reinterpret_cast<v128_t>(v);
-    return reinterpret_cast<FixedLanes>(
-        wasm_v128_bitselect(wasm_i32x4_splat(INT32_MIN), wasm_i32x4_trunc_sat_f32x4(f), wasm_f32x4_ne(f, f)));
+    // The saturating conversion gives 0 for NaN: NaN is first made -2^31,
+    // which converts to the lowest value. pmax(-2^31, f) is f unless f is
+    // below -2^31 (the conversion's lowest value again) or NaN, and is one
+    // instruction on x86, where the comparison and select were three.
+    const v128_t f = wasm_f32x4_pmax(wasm_f32x4_splat(-2147483648.0f), reinterpret_cast<v128_t>(v));
+    return reinterpret_cast<FixedLanes>(wasm_i32x4_trunc_sat_f32x4(f));
 #else
     FixedLanes out;
     for (int k = 0; k < 4; ++k) out[k] = static_cast<uint32_t>(::to_fixed_sat(v[k]));

@@ -22,6 +22,15 @@ namespace raster_detail {
 
 constexpr int small_slots = 2 * cull_rows;
 
+// The slot loop below unrolled in WebAssembly: there the compiler keeps it a
+// loop (its body is over the unrolling threshold), with each slot's part and
+// step tested at run time and the slot bits gathered one lane at a time.
+#if defined(__wasm__)
+#define OMBIX_SLOTS_UNROLLED _Pragma("clang loop unroll(full)")
+#else
+#define OMBIX_SLOTS_UNROLLED
+#endif
+
 // Four triangles' spans. Lanes that are not small hold garbage, and their
 // triangles are drawn by scan_triangle; so do the slots that no small
 // triangle draws in.
@@ -150,6 +159,10 @@ inline __attribute__((always_inline)) void set_up_small(const Corners<N> (&t)[4]
     const FixedLanes back = upper_steps - one - r1;
     const IntLanes widths = IntLanes{} + width;
 
+#if defined(__wasm__)
+    IntLanes slot_bits{};
+#endif
+    OMBIX_SLOTS_UNROLLED
     for (int s = 0; s < small_slots; ++s) {
         const bool in_upper = s < cull_rows;
         const uint32_t step_in_part = static_cast<uint32_t>(in_upper ? s : s - cull_rows);
@@ -184,7 +197,11 @@ inline __attribute__((always_inline)) void set_up_small(const Corners<N> (&t)[4]
         out.row[s] = j;
         out.first_column[s] = xl_clipped;
         out.end_column[s] = xr_clipped;
+#if defined(__wasm__)
+        slot_bits |= drawn & (1 << s);
+#else
         for (int k = 0; k < 4; ++k) out.slots[k] |= static_cast<uint32_t>(drawn[k] & 1) << s;
+#endif
         const Lanes frac = __builtin_convertvector(reinterpret_cast<IntLanes>(xl_fixed & 0xFFFFu), Lanes);
         const IntLanes cut = xl < IntLanes{};
         const FixedLanes cut_columns = FixedLanes{} - reinterpret_cast<FixedLanes>(xl);
@@ -193,6 +210,9 @@ inline __attribute__((always_inline)) void set_up_small(const Corners<N> (&t)[4]
             out.start[s][m] = start + select(cut, out.step[m] * cut_columns, FixedLanes{});
         }
     }
+#if defined(__wasm__)
+    __builtin_memcpy(out.slots, &slot_bits, sizeof out.slots);
+#endif
 }
 
 // Draws slot by slot what set_up_small found for triangle k (a small one).

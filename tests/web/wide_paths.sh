@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The page's wide loops (WebAssembly SIMD) against its portable ones: the
-# per-vertex loops (wasm/wide_paths.cpp), the dots' rows (wasm/dots.cpp)
-# and the staging of the fan table (wasm/fan_stage.cpp), built with
+# per-vertex loops (wasm/wide_paths.cpp), the dots' rows (wasm/dots.cpp),
+# the staging of the fan table (wasm/fan_stage.cpp) and the lanes' 16.16
+# conversion (wasm/fixed_lanes.cpp), built with
 # Emscripten as the page builds them, run in node. Skips (77) without
 # Emscripten or node.
 #   wide_paths.sh BUILD_DIR SOURCE_DIR
@@ -27,8 +28,10 @@ em++ "${flags[@]}" \
 em++ "${flags[@]}" "$source/tests/web/wasm/dots.cpp" "$source/src/render/dots.cpp" "$source/src/scene/rotate.cpp" \
   "${fma[@]}" -o "$out/dots.js"
 em++ "${flags[@]}" "$source/tests/web/wasm/fan_stage.cpp" "$source/src/render/fan_table.cpp" -o "$out/fan_stage.js"
+em++ "${flags[@]}" "$source/tests/web/wasm/fixed_lanes.cpp" -o "$out/fixed_lanes.js"
 status=0
 node "$out/wide_paths.js" || status=1
 node "$out/dots.js" || status=1
 node "$out/fan_stage.js" || status=1
+node "$out/fixed_lanes.js" || status=1
 exit $status
