@@ -361,8 +361,6 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
     const Float3* const points = frame.scene.lwopoints3;
     const TriangleList& list = *band.listed;
     BandPool* const checks = band.pool;
-    uint32_t polygon_number = UINT32_MAX;
-    uint32_t polygon_start = 0;
     StagedTriangles staged;
     uint32_t polygon = UINT32_MAX;
     int32_t work = 0;
@@ -371,12 +369,8 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
     // compiled without the wide instructions, and a call for each triangle.
     bool going = true;
     list.for_each(band.band, rows, [&](const ListedTriangle& t) __attribute__((always_inline)) {
-        if (t.polygon != polygon_number) {
-            polygon_number = t.polygon;
-            polygon_start = static_cast<uint32_t>(list.polygon_words(polys, polygon_number) + 1 - polys);
-        }
         const uint16_t a = t.corner[0], b = t.corner[1], c = t.corner[2];
-        staged.put(polygon_start, a, b, c, points[a], points[b], points[c], true);
+        staged.put(t.polygon, a, b, c, points[a], points[b], points[c], true);
         if (!staged.full()) return true;
         going = draw_staged<true>(frame.target, style, staged, rows, checks, polys, polygon, work);
         return going;

@@ -37,8 +37,12 @@ std::vector<Expected> reference_list(const std::vector<Float3>& points, const st
                                      const PassFlags& flags, DrawBands bands) {
     std::vector<Expected> listed;
     const int32_t first_row = 6, last_row = bands.height - 6;
-    uint32_t number = 0;
+    // Where each polygon's corners begin in the stream: after its count,
+    // each record followed by its surface.
+    uint32_t start = 1;
     for (const std::vector<uint16_t>& polygon : polygons) {
+        const uint32_t corners = start;
+        start += static_cast<uint32_t>(polygon.size()) + 2;
         if (polygon.size() < 3) continue;
         const Float3 &p1 = points[polygon[0]], &p2 = points[polygon[1]], &p3 = points[polygon[2]];
         const bool front = (p2.x - p1.x) * (p3.y - p1.y) > (p2.y - p1.y) * (p3.x - p1.x);
@@ -59,9 +63,8 @@ std::vector<Expected> reference_list(const std::vector<Float3>& points, const st
                     std::swap(y[a], y[b]);
                 }
             }
-            listed.push_back({{v[0], v[1], v[2]}, top, bottom, bands.band_of(top), bands.band_of(bottom), number});
+            listed.push_back({{v[0], v[1], v[2]}, top, bottom, bands.band_of(top), bands.band_of(bottom), corners});
         }
-        ++number;
     }
     return listed;
 }
@@ -143,9 +146,11 @@ TEST_F(TriangleListTest, EachBandHasTheTrianglesOfTheReferenceInStreamOrder) {
         TriangleList list;
         ASSERT_TRUE(list.build(scene));
         std::size_t listed = 0;
-        for (int32_t facing = 0; facing < 4; ++facing) {
+        // From the fan table (in the wide form) and from the polygon stream.
+        for (int32_t facing = 0; facing < 8; ++facing) {
+            use_fan_table = facing < 4;
             flags.doubleside = facing & 1;
-            flags.flipped = facing >> 1;
+            flags.flipped = (facing >> 1) & 1;
             const DrawBands bands{c.height, std::min(c.bands, std::max(DrawBands{c.height, 1}.drawn(), 1))};
             list.begin_frame(c.parts, bands);
             RenderContext context = this->context(frame);
@@ -153,7 +158,8 @@ TEST_F(TriangleListTest, EachBandHasTheTrianglesOfTheReferenceInStreamOrder) {
 
             const std::vector<Expected> expected = reference_list(setup.points3, setup.polygons, flags, bands);
             for (int32_t band = 0; band < bands.count; ++band) {
-                const std::string where = std::string(c.name) + ", facing " + std::to_string(facing) + ", band " +
+                const std::string where = std::string(c.name) + (use_fan_table ? ", fan table" : ", stream") +
+                                          ", facing " + std::to_string(facing & 3) + ", band " +
                                           std::to_string(band);
                 RowBand rows = bands.rows(band);
                 rows.begin = std::max(rows.begin, 6);
