@@ -80,14 +80,11 @@ DotList::BandReach DotList::reach_of(const DotRun& run) const {
 }
 
 void DotList::set_up(const PlacedDot* places, int32_t first, int32_t count) {
-    DotRun* const runs = runs_.get();
-    BandReach* const reach = reach_.get();
-    for (int32_t i = 0; i < count; ++i) {
-        const PlacedDot& dot = places[i];
-        DotRun& run = runs[first + i];
-        reach[first + i] =
-            set_up_dot(width_, bands_.height, dot.x, dot.y, dot.r, run) ? reach_of(run) : BandReach{1, 0};
-    }
+    DotRun* const runs = runs_.get() + first;
+    BandReach* const reach = reach_.get() + first;
+    uint8_t drawn[batch];
+    set_up_dots(width_, bands_.height, places, count, runs, drawn);
+    for (int32_t i = 0; i < count; ++i) reach[i] = drawn[i] ? reach_of(runs[i]) : BandReach{1, 0};
 }
 
 void DotList::list_vertex_dots(const Float3* points, int32_t part) {

@@ -10,6 +10,9 @@
 #if OMBIX_WASM_WIDE
 #include <wasm_simd128.h>
 #endif
+#if OMBIX_X86_WIDE
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -28,26 +31,42 @@ inline float table_sine(const float* sine_table, uint32_t index) { return sine_t
 
 // The sprite position of a dot's first pixel or row, step * (1 - fraction)
 // rounded once and cut toward zero: std::fma(-fraction, step, step) cut,
-// for a step of 1 .. 2^31 - 1 and a fraction within -1 .. 1. WebAssembly has
-// no fused multiply-add and emulates it slowly; there the product and the
-// difference rounded each on its own, which lie within 2^-19 of the value
-// rounded once (both are below 2^32 in magnitude), give the same cut where
-// no integer lies within 2^-18 of them, and only near an integer (rarely) is
-// the fused one needed. Elsewhere std::fma is quick (the processor's
-// instruction where it has one).
+// for a step of 1 .. 2^31 - 1 and a fraction within -1 .. 1. Where the
+// processor's fused multiply-add is not in the build (the portable forms,
+// WebAssembly), std::fma is a library call or a slow emulation: there the
+// product and the difference rounded each on its own, which lie within
+// 2^-19 of the value rounded once (both are below 2^32 in magnitude), give
+// the same cut where no integer lies within 2^-18 of them, and only near an
+// integer (rarely) is the fused one needed. The wide forms (fused) have the
+// instruction.
+template <bool fused>
 inline int64_t sprite_start(double fraction, double step) {
-#if defined(__wasm__)
-    const double near = step - fraction * step;
-    const double low = near - 0x1p-18;
-    const double high = near + 0x1p-18;
-    if (low >= 0.0 && static_cast<int64_t>(low) == static_cast<int64_t>(high)) return static_cast<int64_t>(near);
-#endif
+    if constexpr (!fused) {
+        const double near = step - fraction * step;
+        const double low = near - 0x1p-18;
+        const double high = near + 0x1p-18;
+        if (low >= 0.0 && static_cast<int64_t>(low) == static_cast<int64_t>(high)) return static_cast<int64_t>(near);
+    }
     return static_cast<int64_t>(std::fma(-fraction, step, step));
 }
 
+// Whether the portable forms have the fused multiply-add as one instruction.
+#if defined(__FMA__)
+constexpr bool portable_fma = true;
+#else
+constexpr bool portable_fma = false;
+#endif
+
+// Loops that the wide forms compile for their instructions are taken in line
+// into them: the loops themselves, and (flattened) what the loops call,
+// which for the wide rows is built for the wide instructions.
+#define DOTS_INLINE inline __attribute__((always_inline))
+#define DOTS_FORM __attribute__((flatten))
+
 // set_up_dot and draw_dot_run, here where splat_dot and the loops of one
 // band take them in line.
-inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, double y, double r, DotRun& run) {
+template <bool fused>
+DOTS_INLINE bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, double y, double r, DotRun& run) {
     // A dot needs a positive, finite size and a finite place; its first pixel
     // must lie within the 32-bit range (anything further off cannot reach the
     // frame).
@@ -66,8 +85,8 @@ inline bool dot_set_up(int32_t frame_width, int32_t frame_height, double x, doub
     const double fx = left - x0;
     const double fy = top - y0;
     const double step_d = static_cast<double>(step);
-    const int64_t u_start = sprite_start(fx, step_d);
-    int64_t v = sprite_start(fy, step_d);
+    const int64_t u_start = sprite_start<fused>(fx, step_d);
+    int64_t v = sprite_start<fused>(fy, step_d);
     if (u_start >= sprite_end) return false;
     // Pixels per row: the u values u_start, u_start + step, ... below the end
     // (u_start lies within 0 .. 2 steps and below the end, so the sum fits 32
@@ -168,13 +187,130 @@ inline bool wide_dot_rows(uint8_t* chunky, int64_t width, const uint8_t* table, 
 }
 #endif
 
-template <typename Sprite>
-inline void dot_rows(const RenderTarget& target, Sprite sprite, const DotRun& run, int64_t band_first,
-                     int64_t band_end) {
-#if OMBIX_WASM_WIDE
-    if constexpr (std::is_same_v<Sprite, TabledSprite>)
-        if (wide_dot_rows(target.chunkybuf1, target.width, sprite.table, run, band_first, band_end)) return;
+#if OMBIX_X86_WIDE
+// The x86 forms of the dots from a LitDotSprite's table. As in the
+// WebAssembly form, the sprite columns of a row's pixels are the same in
+// every row: they are worked out once for a dot, as byte indices into the 64
+// bytes of a sprite row, and each row gathers its additions with byte
+// shuffles. The saturating addition of bytes is the portable loop's addition
+// capped at 255.
+
+// AVX2: a dot of at most 16 pixels a row, 16 bytes of each row at a time,
+// gathered by four shuffles of the sprite row's four 16-byte parts (each
+// lane indexes the part that holds its column and gives 0 in the others;
+// the lanes past the dot's pixels give 0 everywhere, and add 0). Only where
+// the 16 bytes of every row lie within the band's (the bytes past the dot
+// are this band's and are written unchanged); false, having drawn nothing,
+// for any other dot.
+OMBIX_WIDE_TARGET inline bool x86_wide_dot_rows(uint8_t* chunky, int64_t width, const uint8_t* table,
+                                                     const DotRun& run, int64_t band_first, int64_t band_end) {
+    constexpr int64_t lanes = 16;
+    const int64_t rows = run.rows;
+    if (run.count > lanes || run.start < band_first || run.start + (rows - 1) * width + lanes > band_end) return false;
+    // Columns u_start + c * step for the lanes c, in 16.16 (the lanes past
+    // the dot's pixels may wrap: they are masked).
+    const __m256i step = _mm256_set1_epi32(run.step);
+    const __m256i u0 = _mm256_add_epi32(_mm256_set1_epi32(run.u_start),
+                                        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), step));
+    const __m256i u1 = _mm256_add_epi32(u0, _mm256_slli_epi32(step, 3));
+    // The sprite column of each lane in bytes, in lane order (the packs
+    // work within 128-bit halves: the permute puts the halves in order).
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_srli_epi32(u0, 16), _mm256_srli_epi32(u1, 16)),
+                                                   0xD8);
+    const __m128i columns = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    const __m128i outside = _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                           _mm_set1_epi8(static_cast<char>(run.count - 1)));
+    // Lane c's index into part k: its column's low four bits where the
+    // column lies in that part and the lane is one of the dot's, else the
+    // top bit (which shuffles in 0).
+    const __m128i low = _mm_and_si128(columns, _mm_set1_epi8(0x0F));
+    const __m128i part = _mm_or_si128(_mm_and_si128(columns, _mm_set1_epi8(0x30)), outside);
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i index0 = _mm_or_si128(low, _mm_andnot_si128(_mm_cmpeq_epi8(part, _mm_set1_epi8(0x00)), top));
+    const __m128i index1 = _mm_or_si128(low, _mm_andnot_si128(_mm_cmpeq_epi8(part, _mm_set1_epi8(0x10)), top));
+    const __m128i index2 = _mm_or_si128(low, _mm_andnot_si128(_mm_cmpeq_epi8(part, _mm_set1_epi8(0x20)), top));
+    const __m128i index3 = _mm_or_si128(low, _mm_andnot_si128(_mm_cmpeq_epi8(part, _mm_set1_epi8(0x30)), top));
+    const int64_t row_step = run.step;
+    int64_t v = run.v;
+    uint8_t* dst = chunky + run.start;
+    for (int64_t k = 0; k < rows; ++k, v += row_step, dst += width) {
+        const uint8_t* const row = table + (v >> 16) * dot_sprite_side;
+        const __m128i add = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), index0),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16)), index1)),
+            _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 32)), index2),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 48)), index3)));
+        __m128i* const out = reinterpret_cast<__m128i*>(dst);
+        _mm_storeu_si128(out, _mm_adds_epu8(_mm_loadu_si128(out), add));
+    }
+    return true;
+}
+
+// The lanes first .. end - 1 of 64 (0 <= first <= end <= 64).
+inline uint64_t lane_range(int64_t first, int64_t end) {
+    const uint64_t below_end = end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
+    return below_end & ~((uint64_t{1} << first) - 1);
+}
+
+// AVX-512 with its byte instructions: a dot of at most 64 pixels a row, a
+// row at a time, gathered by one permute of the 64 bytes of its sprite row,
+// and read and written through a mask of the dot's pixels within the band's
+// bytes (a row cut by the band's edge too). False, having drawn nothing, for
+// a wider dot.
+OMBIX_WIDEST_TARGET inline bool widest_dot_rows(uint8_t* chunky, int64_t width, const uint8_t* table,
+                                                    const DotRun& run, int64_t band_first, int64_t band_end) {
+    constexpr int64_t lanes = 64;
+    const int64_t count = run.count;
+    if (count > lanes) return false;
+    // Columns u_start + c * step for the lanes c, in 16.16, 16 lanes at a
+    // time (the lanes past the dot's pixels may wrap: they are masked), each
+    // lane's column cut to a byte.
+    // (The zero-masked forms of the instructions, all lanes set: GCC 12
+    // warns of the unmasked ones' undefined inputs.)
+    constexpr __mmask16 all16 = 0xFFFF;
+    const __m512i step = _mm512_set1_epi32(run.step);
+    const __m512i sixteen_steps = _mm512_maskz_slli_epi32(all16, step, 4);
+    __m512i u = _mm512_add_epi32(_mm512_set1_epi32(run.u_start),
+                                 _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                                                                      14, 15),
+                                                    step));
+    __m512i columns = _mm512_zextsi128_si512(_mm512_maskz_cvtepi32_epi8(all16, _mm512_maskz_srli_epi32(all16, u, 16)));
+    if (count > 16) {
+        u = _mm512_add_epi32(u, sixteen_steps);
+        columns = _mm512_inserti32x4(columns, _mm512_maskz_cvtepi32_epi8(all16, _mm512_maskz_srli_epi32(all16, u, 16)), 1);
+        u = _mm512_add_epi32(u, sixteen_steps);
+        columns = _mm512_inserti32x4(columns, _mm512_maskz_cvtepi32_epi8(all16, _mm512_maskz_srli_epi32(all16, u, 16)), 2);
+        u = _mm512_add_epi32(u, sixteen_steps);
+        columns = _mm512_inserti32x4(columns, _mm512_maskz_cvtepi32_epi8(all16, _mm512_maskz_srli_epi32(all16, u, 16)), 3);
+    }
+    const __mmask64 whole = lane_range(0, count);
+    const int64_t rows = run.rows;
+    const int64_t row_step = run.step;
+    int64_t v = run.v;
+    int64_t start = run.start;
+    const bool within = start >= band_first && start + (rows - 1) * width + count <= band_end;
+    for (int64_t k = 0; k < rows; ++k, v += row_step, start += width) {
+        __mmask64 mask = whole;
+        if (!within) {
+            // A row's pixels run on from its first column through the
+            // buffer, cut to the band's bytes.
+            const int64_t first = start < band_first ? band_first - start : 0;
+            const int64_t end = start + count > band_end ? band_end - start : count;
+            if (first >= end) continue;
+            mask = lane_range(first, end);
+        }
+        const __m512i add =
+            _mm512_maskz_permutexvar_epi8(whole, columns, _mm512_loadu_si512(table + (v >> 16) * dot_sprite_side));
+        uint8_t* const dst = chunky + start;
+        _mm512_mask_storeu_epi8(dst, mask, _mm512_adds_epu8(_mm512_maskz_loadu_epi8(mask, dst), add));
+    }
+    return true;
+}
 #endif
+
+template <typename Sprite>
+DOTS_INLINE void portable_dot_rows(const RenderTarget& target, Sprite sprite, const DotRun& run, int64_t band_first,
+                     int64_t band_end) {
     const int64_t width = target.width;
     const int64_t step = run.step;
     const int64_t count = run.count;
@@ -200,6 +336,25 @@ inline void dot_rows(const RenderTarget& target, Sprite sprite, const DotRun& ru
     }
 }
 
+// A dot's rows in the form of level: the wide forms for the tabled sprite
+// where they take the dot, else the portable loop.
+template <WideLevel level, typename Sprite>
+DOTS_INLINE void dot_rows(const RenderTarget& target, Sprite sprite, const DotRun& run, int64_t band_first,
+                          int64_t band_end) {
+    if constexpr (std::is_same_v<Sprite, TabledSprite>) {
+#if OMBIX_WASM_WIDE
+        if (wide_dot_rows(target.chunkybuf1, target.width, sprite.table, run, band_first, band_end)) return;
+#elif OMBIX_X86_WIDE
+        if constexpr (level == WideLevel::widest) {
+            if (widest_dot_rows(target.chunkybuf1, target.width, sprite.table, run, band_first, band_end)) return;
+        } else if constexpr (level == WideLevel::wide) {
+            if (x86_wide_dot_rows(target.chunkybuf1, target.width, sprite.table, run, band_first, band_end)) return;
+        }
+#endif
+    }
+    portable_dot_rows(target, sprite, run, band_first, band_end);
+}
+
 // The bytes of the frame a band owns: its rows, end to end.
 struct BandBytes {
     int64_t first;
@@ -211,10 +366,19 @@ BandBytes band_bytes(const RenderTarget& target, RowBand band) {
     return BandBytes{std::clamp<int64_t>(band.begin * width, 0, frame), std::clamp<int64_t>(band.end * width, 0, frame)};
 }
 
-// splat_dot for the band of bytes band_first .. band_end - 1.
-template <typename Sprite>
-inline void splat_within(const RenderTarget& target, Sprite sprite, double x, double y, double r, int64_t band_first,
-                         int64_t band_end) {
+// Dots placed, set up and splatted a few at a time, while their places stay
+// in the cache.
+constexpr int32_t splat_batch = 64;
+
+// Whether the set-up of a form has the fused multiply-add as an instruction.
+template <WideLevel level>
+constexpr bool fused_in = portable_fma || (OMBIX_X86_WIDE && level != WideLevel::portable);
+
+// splat_dot for the band of bytes band_first .. band_end - 1, in the form of
+// level.
+template <WideLevel level, typename Sprite>
+DOTS_INLINE void splat_within(const RenderTarget& target, Sprite sprite, double x, double y, double r,
+                              int64_t band_first, int64_t band_end) {
     const int64_t width = target.width;
     // A dot of half-size r covers at most 2r + 2 rows and columns from
     // (x - r, y - r) less one: a dot whose bytes all lie outside the band's
@@ -227,24 +391,158 @@ inline void splat_within(const RenderTarget& target, Sprite sprite, double x, do
         if (end_byte <= static_cast<double>(band_first) || first_byte >= static_cast<double>(band_end)) return;
     }
     DotRun run;
-    if (dot_set_up(target.width, target.height, x, y, r, run)) dot_rows(target, sprite, run, band_first, band_end);
+    if (dot_set_up<fused_in<level>>(target.width, target.height, x, y, r, run))
+        dot_rows<level>(target, sprite, run, band_first, band_end);
 }
 
-// The dot effect's dots within the band, added from sprite.
-template <typename Sprite>
-void effect_within(RenderContext& frame, Sprite sprite, RowBand band) {
-    // A few dots at a time: placed while they stay in the cache, then splatted.
-    constexpr int32_t batch = 64;
-    PlacedDot places[batch];
-    const EffectView view = effect_view(frame.view, frame.target.width, frame.target.height);
-    const BandBytes bytes = band_bytes(frame.target, band);
-    const int32_t dots = frame.dots.effect_dots;
-    for (int32_t first = 0; first < dots; first += batch) {
-        const int32_t end = first + batch < dots ? first + batch : dots;
-        place_effect_dots(view, frame.dots, first, end, places);
-        for (int32_t i = 0; i < end - first; ++i)
-            splat_within(frame.target, sprite, places[i].x, places[i].y, places[i].r, bytes.first, bytes.end);
+// The loops of each form, taken in line into the functions of each form.
+template <WideLevel level>
+DOTS_INLINE void runs_in(const RenderTarget& target, const LitDotSprite& sprite, const DotRun* runs, int64_t count,
+                         int64_t band_first, int64_t band_end) {
+    if (sprite.tabled) {
+        for (int64_t i = 0; i < count; ++i)
+            dot_rows<level>(target, TabledSprite{sprite.table}, runs[i], band_first, band_end);
+    } else {
+        for (int64_t i = 0; i < count; ++i)
+            dot_rows<level>(target, ScaledSprite{sprite.sprite, sprite.lum}, runs[i], band_first, band_end);
     }
+}
+
+#if OMBIX_X86_WIDE
+// The set-up of four dots at a time in AVX2's lanes of doubles: dot_set_up's
+// steps, each exact where it is exact in dot_set_up, for dots of ordinary
+// sizes and places (a half-size of 1/64 .. 1024, so that the step lies
+// within 2^11 .. 2^27, and a centre within 2^24 of the frame's corner, so
+// that every value is an integer below 2^53 in magnitude or the same
+// rounded double). The cuts toward zero are rounding to whole doubles; the
+// counts of pixels and rows, quotients of integers below 2^30, are the
+// quotients rounded once and cut, which no integer below can round up to.
+// False, having set up nothing, when a dot of the four is not ordinary.
+OMBIX_WIDE_TARGET inline bool set_up_four(int32_t frame_width, int32_t frame_height, const PlacedDot* places,
+                                          DotRun* runs, uint8_t* drawn) {
+    const __m256d x = _mm256_setr_pd(places[0].x, places[1].x, places[2].x, places[3].x);
+    const __m256d y = _mm256_setr_pd(places[0].y, places[1].y, places[2].y, places[3].y);
+    const __m256d r = _mm256_setr_pd(places[0].r, places[1].r, places[2].r, places[3].r);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+    const __m256d far = _mm256_set1_pd(0x1p24);
+    const __m256d ordinary =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(0x1p-6), _CMP_GE_OQ),
+                                    _mm256_cmp_pd(r, _mm256_set1_pd(1024.0), _CMP_LE_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(x, magnitude), far, _CMP_LT_OQ),
+                                    _mm256_cmp_pd(_mm256_and_pd(y, magnitude), far, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(ordinary) != 0xF) return false;
+    constexpr int toward_zero = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    const __m256d left = _mm256_sub_pd(x, r);
+    const __m256d top = _mm256_sub_pd(y, r);
+    const __m256d x0 = _mm256_round_pd(left, toward_zero);
+    const __m256d y0 = _mm256_round_pd(top, toward_zero);
+    const __m256d step = _mm256_round_pd(
+        _mm256_mul_pd(_mm256_div_pd(_mm256_set1_pd(static_cast<double>(1 << dot_size_exp)), r), _mm256_set1_pd(65536.0)),
+        toward_zero);
+    const __m256d u_start = _mm256_round_pd(_mm256_fnmadd_pd(_mm256_sub_pd(left, x0), step, step), toward_zero);
+    __m256d v = _mm256_round_pd(_mm256_fnmadd_pd(_mm256_sub_pd(top, y0), step, step), toward_zero);
+    // Rows 0 .. 5 and the last five are never written: the sprite rows
+    // that fall on them are passed over.
+    const __m256d six = _mm256_set1_pd(6.0);
+    const __m256d last_row = _mm256_set1_pd(static_cast<double>(frame_height) - 6.0);
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_max_pd(_mm256_sub_pd(six, y0), _mm256_setzero_pd()), step));
+    const __m256d row = _mm256_max_pd(y0, six);
+    const __m256d end = _mm256_set1_pd(static_cast<double>(sprite_end));
+    const __m256d end_less_one = _mm256_sub_pd(_mm256_add_pd(end, step), _mm256_set1_pd(1.0));
+    const __m256d count = _mm256_round_pd(_mm256_div_pd(_mm256_sub_pd(end_less_one, u_start), step), toward_zero);
+    const __m256d sprite_rows = _mm256_round_pd(_mm256_div_pd(_mm256_sub_pd(end_less_one, v), step), toward_zero);
+    const __m256d rows =
+        _mm256_min_pd(sprite_rows, _mm256_add_pd(_mm256_sub_pd(last_row, row), _mm256_set1_pd(1.0)));
+    const int writes = _mm256_movemask_pd(_mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(u_start, end, _CMP_LT_OQ), _mm256_cmp_pd(v, end, _CMP_LT_OQ)),
+        _mm256_cmp_pd(row, last_row, _CMP_LE_OQ)));
+    // Each value of a dot that writes is a whole number within 32 bits.
+    alignas(16) int32_t field[7][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[0]), _mm256_cvttpd_epi32(x0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[1]), _mm256_cvttpd_epi32(row));
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[2]), _mm256_cvttpd_epi32(rows));
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[3]), _mm256_cvttpd_epi32(count));
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[4]), _mm256_cvttpd_epi32(step));
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[5]), _mm256_cvttpd_epi32(u_start));
+    _mm_store_si128(reinterpret_cast<__m128i*>(field[6]), _mm256_cvttpd_epi32(v));
+    for (int i = 0; i < 4; ++i) {
+        drawn[i] = (writes >> i) & 1;
+        if (!drawn[i]) continue;
+        runs[i] = DotRun{static_cast<int64_t>(field[1][i]) * frame_width + field[0][i], field[2][i], field[3][i],
+                         field[4][i], field[5][i], field[6][i], field[1][i]};
+    }
+    return true;
+}
+#endif
+
+// set_up_dot for count placed dots in the form of level (runs[i] is set
+// where drawn[i] is 1).
+template <WideLevel level>
+DOTS_INLINE void set_up_in(int32_t width, int32_t height, const PlacedDot* places, int32_t count, DotRun* runs,
+                           uint8_t* drawn) {
+    int32_t i = 0;
+#if OMBIX_X86_WIDE
+    if constexpr (level != WideLevel::portable) {
+        for (; i + 4 <= count; i += 4) {
+            if (set_up_four(width, height, places + i, runs + i, drawn + i)) continue;
+            for (int32_t k = i; k < i + 4; ++k)
+                drawn[k] = dot_set_up<true>(width, height, places[k].x, places[k].y, places[k].r, runs[k]);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        drawn[i] = dot_set_up<fused_in<level>>(width, height, places[i].x, places[i].y, places[i].r, runs[i]);
+}
+
+// The placed dots (at most splat_batch) within the band's bytes: set up
+// together, then those that write any of the band's bytes drawn.
+template <WideLevel level>
+DOTS_INLINE void splat_in(const RenderTarget& target, const LitDotSprite& sprite, const PlacedDot* places,
+                          int32_t count, int64_t band_first, int64_t band_end) {
+    DotRun runs[splat_batch];
+    uint8_t drawn[splat_batch];
+    set_up_in<level>(target.width, target.height, places, count, runs, drawn);
+    const int64_t width = target.width;
+    const auto meets = [&](const DotRun& run) {
+        return run.start + (run.rows - 1) * width + run.count > band_first && run.start < band_end;
+    };
+    if (sprite.tabled) {
+        for (int32_t i = 0; i < count; ++i)
+            if (drawn[i] && meets(runs[i]))
+                dot_rows<level>(target, TabledSprite{sprite.table}, runs[i], band_first, band_end);
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            if (drawn[i] && meets(runs[i]))
+                dot_rows<level>(target, ScaledSprite{sprite.sprite, sprite.lum}, runs[i], band_first, band_end);
+    }
+}
+
+void splat_placed_portable(const RenderTarget& target, const LitDotSprite& sprite, const PlacedDot* places,
+                           int32_t count, int64_t band_first, int64_t band_end) {
+    splat_in<WideLevel::portable>(target, sprite, places, count, band_first, band_end);
+}
+#if OMBIX_X86_WIDE
+OMBIX_WIDE_TARGET DOTS_FORM void splat_placed_wide(const RenderTarget& target, const LitDotSprite& sprite,
+                                         const PlacedDot* places, int32_t count, int64_t band_first,
+                                         int64_t band_end) {
+    splat_in<WideLevel::wide>(target, sprite, places, count, band_first, band_end);
+}
+OMBIX_WIDEST_TARGET DOTS_FORM void splat_placed_widest(const RenderTarget& target, const LitDotSprite& sprite,
+                                             const PlacedDot* places, int32_t count, int64_t band_first,
+                                             int64_t band_end) {
+    splat_in<WideLevel::widest>(target, sprite, places, count, band_first, band_end);
+}
+#endif
+
+// The placed dots added within the bytes of a band, in the form the
+// processor runs.
+void splat_placed(const RenderTarget& target, const LitDotSprite& sprite, const PlacedDot* places, int32_t count,
+                  int64_t band_first, int64_t band_end) {
+#if OMBIX_X86_WIDE
+    if (use_widest_paths()) return splat_placed_widest(target, sprite, places, count, band_first, band_end);
+    if (use_wide_paths()) return splat_placed_wide(target, sprite, places, count, band_first, band_end);
+#endif
+    splat_placed_portable(target, sprite, places, count, band_first, band_end);
 }
 
 }  // namespace
@@ -280,11 +578,30 @@ void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, d
 void splat_dot(const RenderTarget& target, const uint8_t* sprite, int32_t lum, double x, double y, double r,
                RowBand band) {
     const BandBytes bytes = band_bytes(target, band);
-    splat_within(target, ScaledSprite{sprite, lum}, x, y, r, bytes.first, bytes.end);
+    splat_within<WideLevel::portable>(target, ScaledSprite{sprite, lum}, x, y, r, bytes.first, bytes.end);
 }
 
 bool set_up_dot(int32_t width, int32_t height, double x, double y, double r, DotRun& run) {
-    return dot_set_up(width, height, x, y, r, run);
+    return dot_set_up<fused_in<WideLevel::portable>>(width, height, x, y, r, run);
+}
+
+void set_up_dots_portable(int32_t width, int32_t height, const PlacedDot* places, int32_t count, DotRun* runs,
+                          uint8_t* drawn) {
+    set_up_in<WideLevel::portable>(width, height, places, count, runs, drawn);
+}
+#if OMBIX_X86_WIDE
+OMBIX_WIDE_TARGET DOTS_FORM void set_up_dots_wide(int32_t width, int32_t height, const PlacedDot* places, int32_t count,
+                                        DotRun* runs, uint8_t* drawn) {
+    set_up_in<WideLevel::wide>(width, height, places, count, runs, drawn);
+}
+#endif
+
+void set_up_dots(int32_t width, int32_t height, const PlacedDot* places, int32_t count, DotRun* runs,
+                 uint8_t* drawn) {
+#if OMBIX_X86_WIDE
+    if (use_wide_paths()) return set_up_dots_wide(width, height, places, count, runs, drawn);
+#endif
+    set_up_dots_portable(width, height, places, count, runs, drawn);
 }
 
 void light_dot_sprite(const uint8_t* sprite, int32_t lum, LitDotSprite& lit) {
@@ -303,14 +620,29 @@ void draw_dot_run(const RenderTarget& target, const LitDotSprite& sprite, const 
     draw_dot_runs(target, sprite, &run, 1, band_first, band_end);
 }
 
+void draw_dot_runs_portable(const RenderTarget& target, const LitDotSprite& sprite, const DotRun* runs,
+                            int64_t count, int64_t band_first, int64_t band_end) {
+    runs_in<WideLevel::portable>(target, sprite, runs, count, band_first, band_end);
+}
+#if OMBIX_X86_WIDE
+OMBIX_WIDE_TARGET DOTS_FORM void draw_dot_runs_wide(const RenderTarget& target, const LitDotSprite& sprite, const DotRun* runs,
+                                          int64_t count, int64_t band_first, int64_t band_end) {
+    runs_in<WideLevel::wide>(target, sprite, runs, count, band_first, band_end);
+}
+OMBIX_WIDEST_TARGET DOTS_FORM void draw_dot_runs_widest(const RenderTarget& target, const LitDotSprite& sprite,
+                                              const DotRun* runs, int64_t count, int64_t band_first,
+                                              int64_t band_end) {
+    runs_in<WideLevel::widest>(target, sprite, runs, count, band_first, band_end);
+}
+#endif
+
 void draw_dot_runs(const RenderTarget& target, const LitDotSprite& sprite, const DotRun* runs, int64_t count,
                    int64_t band_first, int64_t band_end) {
-    if (sprite.tabled) {
-        for (int64_t i = 0; i < count; ++i) dot_rows(target, TabledSprite{sprite.table}, runs[i], band_first, band_end);
-    } else {
-        for (int64_t i = 0; i < count; ++i)
-            dot_rows(target, ScaledSprite{sprite.sprite, sprite.lum}, runs[i], band_first, band_end);
-    }
+#if OMBIX_X86_WIDE
+    if (use_widest_paths()) return draw_dot_runs_widest(target, sprite, runs, count, band_first, band_end);
+    if (use_wide_paths()) return draw_dot_runs_wide(target, sprite, runs, count, band_first, band_end);
+#endif
+    draw_dot_runs_portable(target, sprite, runs, count, band_first, band_end);
 }
 
 void draw_vertex_dots(RenderContext& frame) { draw_vertex_dots(frame, RowBand{0, frame.target.height}); }
@@ -325,16 +657,12 @@ void draw_vertex_dots(RenderContext& frame, RowBand band) {
     LitDotSprite lit;
     light_dot_sprite(frame.dots.dot_sprite, dot_luminance(frame.vars), lit);
     const BandBytes bytes = band_bytes(frame.target, band);
-    const auto splat_all = [&](auto sprite) {
-        for (int32_t i = 0; i < vertices; ++i) {
-            const PlacedDot dot = vertex_dot(points[i]);
-            splat_within(frame.target, sprite, dot.x, dot.y, dot.r, bytes.first, bytes.end);
-        }
-    };
-    if (lit.tabled)
-        splat_all(TabledSprite{lit.table});
-    else
-        splat_all(ScaledSprite{lit.sprite, lit.lum});
+    PlacedDot places[splat_batch];
+    for (int32_t first = 0; first < vertices; first += splat_batch) {
+        const int32_t end = first + splat_batch < vertices ? first + splat_batch : vertices;
+        place_vertex_dots(points, first, end, places);
+        splat_placed(frame.target, lit, places, end - first, bytes.first, bytes.end);
+    }
 }
 
 void make_effect_curve(DotTables& tables) {
@@ -388,8 +716,13 @@ void draw_dot_effect(RenderContext& frame) { draw_dot_effect(frame, RowBand{0, f
 void draw_dot_effect(RenderContext& frame, RowBand band) {
     LitDotSprite lit;
     light_dot_sprite(frame.dots.dot_sprite, dot_luminance(frame.vars), lit);
-    if (lit.tabled)
-        effect_within(frame, TabledSprite{lit.table}, band);
-    else
-        effect_within(frame, ScaledSprite{lit.sprite, lit.lum}, band);
+    const EffectView view = effect_view(frame.view, frame.target.width, frame.target.height);
+    const BandBytes bytes = band_bytes(frame.target, band);
+    const int32_t dots = frame.dots.effect_dots;
+    PlacedDot places[splat_batch];
+    for (int32_t first = 0; first < dots; first += splat_batch) {
+        const int32_t end = first + splat_batch < dots ? first + splat_batch : dots;
+        place_effect_dots(view, frame.dots, first, end, places);
+        splat_placed(frame.target, lit, places, end - first, bytes.first, bytes.end);
+    }
 }

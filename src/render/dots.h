@@ -86,9 +86,20 @@ void light_dot_sprite(const uint8_t* sprite, int32_t lum, LitDotSprite& lit);
 // the band's bytes.
 void draw_dot_run(const RenderTarget& target, const LitDotSprite& sprite, const DotRun& run, int64_t first,
                   int64_t end);
-// draw_dot_run for each of count set-up dots, in order.
+// draw_dot_run for each of count set-up dots, in order, in the form the
+// processor runs.
 void draw_dot_runs(const RenderTarget& target, const LitDotSprite& sprite, const DotRun* runs, int64_t count,
                    int64_t first, int64_t end);
+// Its forms, named for the tests, which give the same bytes: the one-pixel
+// loop; and on x86 AVX2's, 16 bytes of a row at a time, and AVX-512's, a
+// row at a time (each for the dots it takes, the one-pixel loop for the
+// others). Only where the processor has the form's instructions.
+void draw_dot_runs_portable(const RenderTarget& target, const LitDotSprite& sprite, const DotRun* runs,
+                            int64_t count, int64_t first, int64_t end);
+void draw_dot_runs_wide(const RenderTarget& target, const LitDotSprite& sprite, const DotRun* runs, int64_t count,
+                        int64_t first, int64_t end);
+void draw_dot_runs_widest(const RenderTarget& target, const LitDotSprite& sprite, const DotRun* runs, int64_t count,
+                          int64_t first, int64_t end);
 
 // A dot as splat_dot takes it: centre x, y and half-size r.
 struct PlacedDot {
@@ -104,6 +115,16 @@ inline PlacedDot vertex_dot(const Float3& point) {
 }
 // The dots of vertices first .. end - 1, one after the other into places.
 void place_vertex_dots(const Float3* points, int32_t first, int32_t end, PlacedDot* places);
+// set_up_dot for count placed dots, into runs, drawn[i] saying whether dot
+// i writes anything (1) or not (0), in the form the processor runs; and its
+// forms, named for the tests: the portable one, and on x86 the one built
+// for AVX2 and fused multiply-adds (where the processor has them).
+void set_up_dots(int32_t width, int32_t height, const PlacedDot* places, int32_t count, DotRun* runs,
+                 uint8_t* drawn);
+void set_up_dots_portable(int32_t width, int32_t height, const PlacedDot* places, int32_t count, DotRun* runs,
+                          uint8_t* drawn);
+void set_up_dots_wide(int32_t width, int32_t height, const PlacedDot* places, int32_t count, DotRun* runs,
+                      uint8_t* drawn);
 
 // What the effect's dots of one frame share: the figure's rotation, the
 // frame's size and the fold.

@@ -1,5 +1,7 @@
 #include "render/passes.h"
 
+#include <chrono>
+
 #include "render/context.h"
 #include "render/fan_stage_wasm.h"
 #include "render/fan_table.h"
@@ -359,8 +361,6 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
     const Float3* const points = frame.scene.lwopoints3;
     const TriangleList& list = *band.listed;
     BandPool* const checks = band.pool;
-    uint32_t polygon_number = UINT32_MAX;
-    uint32_t polygon_start = 0;
     StagedTriangles staged;
     uint32_t polygon = UINT32_MAX;
     int32_t work = 0;
@@ -369,19 +369,21 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
     // compiled without the wide instructions, and a call for each triangle.
     bool going = true;
     list.for_each(band.band, rows, [&](const ListedTriangle& t) __attribute__((always_inline)) {
-        if (t.polygon != polygon_number) {
-            polygon_number = t.polygon;
-            polygon_start = static_cast<uint32_t>(list.polygon_words(polys, polygon_number) + 1 - polys);
-        }
         const uint16_t a = t.corner[0], b = t.corner[1], c = t.corner[2];
-        staged.put(polygon_start, a, b, c, points[a], points[b], points[c], true);
+        staged.put(t.polygon, a, b, c, points[a], points[b], points[c], true);
         if (!staged.full()) return true;
         going = draw_staged<true>(frame.target, style, staged, rows, checks, polys, polygon, work);
         return going;
     }, [&](int32_t part) {
         // What is staged is drawn before waiting for a part still being listed.
-        going = draw_staged<true>(frame.target, style, staged, rows, checks, polys, polygon, work) &&
-                list.wait_listed(part, [checks] { return checks && checks->stopping(1); });
+        going = draw_staged<true>(frame.target, style, staged, rows, checks, polys, polygon, work);
+        if (!going) return false;
+        const auto waiting_since = std::chrono::steady_clock::now();
+        going = list.wait_listed(part, [checks] { return checks && checks->stopping(1); });
+        if (band.list_wait)
+            *band.list_wait += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - waiting_since)
+                                   .count();
         return going;
     });
     if (going) draw_staged<true>(frame.target, style, staged, rows, checks, polys, polygon, work);

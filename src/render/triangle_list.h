@@ -19,7 +19,8 @@ struct SceneData;
 
 // A fan triangle of this frame: its corners (vertex numbers) sorted by row
 // as the fillers sort them, the rows it can draw (within 6 .. height - 6),
-// the first and last band they lie in, and the number of its polygon.
+// the first and last band they lie in, and where its polygon's corners begin
+// in the stream (the word after its count), as the fan table has it.
 struct ListedTriangle {
     uint16_t corner[3];
     int16_t top;
@@ -82,22 +83,26 @@ public:
     __attribute__((always_inline)) void for_each(int32_t band, RowBand rows, Visit visit, Ready ready) const {
         for (int32_t part = 0; part < parts_; ++part) {
             if (!listed(part) && !ready(part)) return;
-            const ListedTriangle* const base = triangles_.get() + first_triangle_.get()[part_start(part)];
-            // The band's bin, numbers into the part's triangles; or, when the
-            // bins had more entries than the part has room for, its whole
-            // list, each triangle tested against the band's rows. Bin band
-            // begins at first[band] + band: each bin is followed by a spare
-            // place.
+            // The band's bin, copies of the part's triangles that reach its
+            // rows, read in order; or, when the bins had more entries than
+            // the part has room for, its whole list, each triangle tested
+            // against the band's rows. Bin band begins at first[band] + band:
+            // each bin is followed by a spare place.
             const bool whole = overflowed_[part];
             const int32_t* const first = bin_first_.get() + part * (max_bands + 1);
-            const uint32_t* const bin = entries_.get() + entry_start(part) + (whole ? 0 : first[band] + band);
+            const ListedTriangle* const bin = whole ? triangles_.get() + first_triangle_.get()[part_start(part)]
+                                                    : entries_.get() + entry_start(part) + first[band] + band;
             const int32_t count = whole ? listed_[part] : first[band + 1] - first[band];
+            // Another thread wrote the next part's bin, and a bin is too
+            // short for the processor to see the run: its start is asked for
+            // while this one is drawn.
+            if (part + 1 < parts_ && listed(part + 1) && !overflowed_[part + 1]) {
+                const ListedTriangle* const next =
+                    entries_.get() + entry_start(part + 1) + bin_first_.get()[(part + 1) * (max_bands + 1) + band] + band;
+                for (int32_t line = 0; line < bin_lines_ahead; ++line) __builtin_prefetch(next + 4 * line);
+            }
             for (int32_t i = 0; i < count; ++i) {
-                // The bin's entries are read in order, the triangles they
-                // name are not, and another thread wrote them: each is
-                // asked for a few entries ahead.
-                if (!whole && i + triangle_lookahead < count) __builtin_prefetch(base + bin[i + triangle_lookahead]);
-                const ListedTriangle& t = base[whole ? static_cast<uint32_t>(i) : bin[i]];
+                const ListedTriangle& t = bin[i];
                 if (whole && (t.bottom < rows.begin || t.top >= rows.end)) continue;
                 if (!visit(t)) return;
             }
@@ -115,14 +120,9 @@ public:
         return size;
     }
 
-    // The stream words of a polygon: its corner count, then its corners.
-    const uint16_t* polygon_words(const uint16_t* stream, uint32_t polygon) const {
-        return stream + starts_.get()[polygon];
-    }
-
 private:
     void fill_part(const RenderContext& frame, int32_t part);
-    static constexpr int32_t triangle_lookahead = 8;
+    static constexpr int32_t bin_lines_ahead = 4;
     int32_t part_start(int32_t part) const { return band_start(polygon_count_, part, parts_); }
     // Each part's bin entries lie in a place of their own: two for each of
     // its triangles and entry_spare more (which also holds the spare place
@@ -142,9 +142,9 @@ private:
     // end: max_bands + 1 for each part. Bin b begins at place bin_first + b
     // of entries_ (after entry_start), as a spare place follows each bin.
     std::unique_ptr<int32_t[], FreeMemory> bin_first_;
-    // The bins: for each band, the numbers of its triangles within the part
-    // (from the part's first place in triangles_), in stream order.
-    std::unique_ptr<uint32_t[], FreeMemory> entries_;
+    // The bins: for each band, copies of the part's triangles that reach
+    // it, in stream order, so that a band reads its own in one run.
+    std::unique_ptr<ListedTriangle[], FreeMemory> entries_;
     int32_t parts_ = 0;                                  // of the latest frame
     DrawBands bands_{0, 1};
     // The band of each row a triangle can reach, for frames of up to

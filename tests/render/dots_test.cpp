@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
+
+#include "base/cpu_features.h"
 
 #include "render/context.h"
 #include "render/dots.h"
@@ -227,6 +231,176 @@ TEST_F(DotsTest, EffectDrawsIntoChunkyOnly) {
     run(draw_dot_effect, frame);
     EXPECT_GT(frame.lit_pixels(), 1000);
     EXPECT_TRUE(frame.guards_intact());
+}
+
+// The forms of the set-up and of the drawing of set-up dots, by name, so
+// that each is held to the one-pixel loop whichever the processor runs.
+struct SetUpForm {
+    const char* name;
+    void (*set_up)(int32_t, int32_t, const PlacedDot*, int32_t, DotRun*, uint8_t*);
+};
+struct DrawForm {
+    const char* name;
+    void (*draw)(const RenderTarget&, const LitDotSprite&, const DotRun*, int64_t, int64_t, int64_t);
+};
+std::vector<SetUpForm> set_up_forms() {
+    std::vector<SetUpForm> forms = {{"portable", set_up_dots_portable}};
+#if OMBIX_X86_WIDE
+    if (use_wide_paths()) forms.push_back({"wide", set_up_dots_wide});
+#endif
+    return forms;
+}
+std::vector<DrawForm> draw_forms() {
+    std::vector<DrawForm> forms = {{"portable", draw_dot_runs_portable}};
+#if OMBIX_X86_WIDE
+    if (use_wide_paths()) forms.push_back({"wide", draw_dot_runs_wide});
+    if (use_widest_paths()) forms.push_back({"widest", draw_dot_runs_widest});
+#endif
+    return forms;
+}
+
+// A dot's first sprite column and row are step * (1 - fraction) rounded
+// once and cut, as the fused multiply-add gives them: also where a product
+// and a difference rounded each on its own come out one more (the first
+// eight places, just off an integer), and for ordinary places, at three
+// heights (the last above row 6, whose rows are passed over by whole steps).
+TEST_F(DotsTest, SetUpRoundsTheSpritePositionOnce) {
+    struct Case {
+        double x, r;
+    };
+    const Case cases[] = {
+        {0x1.f0d1972e28a1fp+0, 0x1.5868cb971450fp+1}, {0x1.5e88cdae4adbep-1, 0x1.9f4466d7256dep+0},
+        {0x1.ac56278ed8ffap-1, 0x1.c62b13c76c7fcp+0}, {0x1.6af983f5276a2p-2, 0x1.b57cc1fa93b5p-1},
+        {0x1.1852e9e8c3612p-2, 0x1.8c2974f461b08p-1}, {0x1.a789af2b11cd6p-1, 0x1.e789af2b11cd5p-1},
+        {0x1.29357fbcf9cd4p-3, 0x1.ca4d5fef3e734p-1}, {0x1.d17d6ffcea41ep-1, 0x1.a8beb7fe7520ep+0},
+        {100.5, 2.0}, {100.25, 1.0}, {17.3, 1.7}, {-2.5, 3.0}, {319.9, 2.5}, {40.0, 0.75},
+    };
+    std::vector<PlacedDot> places;
+    for (const Case& c : cases)
+        for (const double y : {30.375, 100.7, 7.5}) places.push_back(PlacedDot{c.x, y, c.r});
+    for (const SetUpForm& form : set_up_forms()) {
+        std::vector<DotRun> runs(places.size());
+        std::vector<uint8_t> drawn(places.size());
+        form.set_up(320, 256, places.data(), static_cast<int32_t>(places.size()), runs.data(), drawn.data());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const PlacedDot& p = places[i];
+            const double step = std::trunc(32.0 / p.r * 65536.0);
+            const double left = p.x - p.r, top = p.y - p.r;
+            const double fx = left - static_cast<int32_t>(left), fy = top - static_cast<int32_t>(top);
+            const int64_t skipped = std::max(0, 6 - static_cast<int32_t>(top));
+            ASSERT_TRUE(drawn[i]) << form.name;
+            EXPECT_EQ(runs[i].u_start, static_cast<int64_t>(std::fma(-fx, step, step))) << form.name << " " << i;
+            EXPECT_EQ(runs[i].v, static_cast<int64_t>(std::fma(-fy, step, step)) + skipped * static_cast<int64_t>(step))
+                << form.name << " " << i;
+        }
+    }
+    // Around the bounds of the sizes and places that the lanes take (in
+    // fours, each with three ordinary dots), and past them: every form
+    // sets up what set_up_dot does.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const PlacedDot odd[] = {{50, 40, 0x1p-6},     {50, 40, 0x1.fffffffffffffp-7}, {50, 40, 1024.0},
+                             {50, 40, 1024.5},     {0x1p24 - 1, 40, 2},            {-0x1p24 + 1, 40, 2},
+                             {50, -0x1p24 + 1, 900}, {50, -0x1p24 + 1, 2},         {50, 0x1p24, 2},
+                             {nan, 40, 2},         {50, inf, 2},                   {50, 40, -2},
+                             {50, 3.9, 1.5},       {-3.2, 250.9, 3},               {319.99, 5.99, 0.3}};
+    for (const PlacedDot& p : odd) {
+        const PlacedDot four[4] = {{60, 50, 2.5}, p, {100.3, 7.2, 4.1}, {-1.5, 200.5, 1.2}};
+        DotRun expected[4];
+        uint8_t expected_drawn[4];
+        for (int i = 0; i < 4; ++i) expected_drawn[i] = set_up_dot(320, 256, four[i].x, four[i].y, four[i].r, expected[i]);
+        for (const SetUpForm& form : set_up_forms()) {
+            DotRun runs[4];
+            uint8_t drawn[4];
+            form.set_up(320, 256, four, 4, runs, drawn);
+            for (int i = 0; i < 4; ++i) {
+                ASSERT_EQ(drawn[i], expected_drawn[i]) << form.name << " " << p.x << "," << p.y << " r " << p.r;
+                if (drawn[i]) {
+                    EXPECT_EQ(std::memcmp(&runs[i], &expected[i], sizeof(DotRun)), 0)
+                        << form.name << " " << p.x << "," << p.y << " r " << p.r;
+                }
+            }
+        }
+    }
+}
+
+// Every form of the set-up sets up what set_up_dot does, and every form of
+// the drawing adds the bytes of splat_dot's one-pixel loop: dots from a
+// thousandth of a pixel (whose lanes past the dot, stepped in 32 bits, wrap
+// into the sprite) to wider than 64 pixels, in the frame, over its edges
+// and cut by bands, over bytes near saturation, with every kind of
+// luminance (a negative one multiplies pixel by pixel). Guards stay intact.
+TEST_F(DotsTest, EveryFormDrawsWhatSplatDotDraws) {
+    std::mt19937 random(20261221);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int32_t sizes[][2] = {{97, 61}, {320, 256}, {16, 16}};
+    for (const auto& size : sizes) {
+        const int32_t width = size[0], height = size[1];
+        for (const int32_t lum : {65536, 3 * 65536, 40000, 0, 1 << 30, -65536}) {
+            LitDotSprite lit;
+            light_dot_sprite(dots.dot_sprite, lum, lit);
+            for (int trial = 0; trial < 60; ++trial) {
+                // The whole frame, or a band of its rows.
+                RowBand band{0, height};
+                if (trial % 3 != 0) {
+                    const int32_t a = static_cast<int32_t>(unit(random) * height);
+                    const int32_t b = static_cast<int32_t>(unit(random) * height);
+                    band = RowBand{std::min(a, b), std::max(a, b) + 1};
+                }
+                const int64_t first = static_cast<int64_t>(band.begin) * width;
+                const int64_t end = static_cast<int64_t>(std::min(band.end, height)) * width;
+                std::vector<PlacedDot> places;
+                for (int d = 0; d < 24; ++d) {
+                    const double x = -24.0 + unit(random) * (width + 48);
+                    const double y = -12.0 + unit(random) * (height + 24);
+                    // Around 16 pixels wide, tiny, around 64, and any size up to 25.
+                    const double r = d % 6 == 0   ? 6.5 + unit(random) * 3.0
+                                     : d % 6 == 1 ? 0.0005 + unit(random) * 0.05
+                                     : d % 6 == 2 ? 30.0 + unit(random) * 4.0
+                                                  : 0.2 + unit(random) * 12.0;
+                    places.push_back(PlacedDot{x, y, r});
+                }
+                const int32_t count = static_cast<int32_t>(places.size());
+                std::vector<DotRun> expected_runs(places.size());
+                std::vector<uint8_t> expected_drawn(places.size());
+                for (int32_t i = 0; i < count; ++i)
+                    expected_drawn[i] = set_up_dot(width, height, places[i].x, places[i].y, places[i].r,
+                                                   expected_runs[i]);
+                Frame plain(width, height);
+                // Background bytes, many of them near saturation.
+                for (int32_t i = 0; i < width * height; ++i) {
+                    const int b = static_cast<int>(random() % 256);
+                    plain.chunky1()[i] = static_cast<uint8_t>(b < 128 ? b : 255 - b / 8);
+                }
+                const std::vector<uint8_t> background = plain.pixels();
+                for (const PlacedDot& p : places) splat_dot(plain.target(), dots.dot_sprite, lum, p.x, p.y, p.r, band);
+                const std::string where = std::to_string(width) + "x" + std::to_string(height) + " lum " +
+                                          std::to_string(lum) + " trial " + std::to_string(trial);
+
+                for (const SetUpForm& form : set_up_forms()) {
+                    std::vector<DotRun> runs(places.size());
+                    std::vector<uint8_t> drawn(places.size());
+                    form.set_up(width, height, places.data(), count, runs.data(), drawn.data());
+                    for (int32_t i = 0; i < count; ++i) {
+                        ASSERT_EQ(drawn[i], expected_drawn[i]) << form.name << " " << where;
+                        if (drawn[i]) {
+                            ASSERT_EQ(std::memcmp(&runs[i], &expected_runs[i], sizeof(DotRun)), 0)
+                                << form.name << " " << where;
+                        }
+                    }
+                }
+                std::vector<DotRun> runs;
+                for (int32_t i = 0; i < count; ++i)
+                    if (expected_drawn[i]) runs.push_back(expected_runs[i]);
+                for (const DrawForm& form : draw_forms()) {
+                    Frame frame(width, height);
+                    std::copy(background.begin(), background.end(), frame.chunky1());
+                    form.draw(frame.target(), lit, runs.data(), static_cast<int64_t>(runs.size()), first, end);
+                    ASSERT_EQ(frame.pixels(), plain.pixels()) << form.name << " " << where;
+                    ASSERT_TRUE(frame.guards_intact()) << form.name << " " << where;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
