@@ -21,7 +21,9 @@ DrawBands BandOrder::bands(int32_t height, int32_t count, int32_t width) {
         bands_ = DrawBands{height, count};
         width_ = width;
         cut_ = false;
+        timed_ = false;
     }
+    for (int32_t band = 0; band < count; ++band) drawn_ns_[band] = 0;
     return cut_ ? DrawBands{height, count, starts_} : DrawBands{height, count};
 }
 
@@ -90,13 +92,19 @@ void BandOrder::cut_rows(const int64_t* size) {
         while (row >= bottom[band]) ++band;
         total += row_work[band];
     }
+    // Or by the rows' times, when the bands gave them.
+    const bool timed = take_times(old);
+    if (timed) {
+        total = 0;
+        for (int32_t row = busy_top; row < busy_end; ++row) total += row_ns_[row];
+    }
     int32_t* const busy_starts = starts + empty_above;
     busy_starts[0] = busy_top;
     int64_t done = 0;
     int32_t next = 1;
     for (int32_t row = busy_top, band = 0; row < busy_end && next < busy; ++row) {
         while (row >= bottom[band]) ++band;
-        done += row_work[band];
+        done += timed ? row_ns_[row] : row_work[band];
         while (next < busy && done * busy >= total * next) busy_starts[next++] = row + 1;
     }
     for (; next < busy; ++next) busy_starts[next] = busy_end;
@@ -112,9 +120,38 @@ void BandOrder::cut_rows(const int64_t* size) {
     cut_ = true;
 }
 
+// A band's time spread over its rows, as each row's mean with the frames
+// before: a new time counts a quarter, and at most half as much again or a
+// quarter less than the mean it follows, so that a band held up by the
+// system (its thread's core taken) moves the next cut only a little, while
+// the rows still follow an object that turns. A frame whose rows have no
+// time yet takes its own.
+bool BandOrder::take_times(const DrawBands& old) {
+    const int32_t count = old.count;
+    if (old.height > max_timed_rows) return false;
+    for (int32_t band = 0; band < count; ++band)
+        if (drawn_ns_[band] == 0) return false;
+    for (int32_t band = 0; band < count; ++band) {
+        const RowBand rows = old.rows(band);
+        const int64_t per_row = drawn_ns_[band] / (rows.end - rows.begin) + 1;
+        for (int32_t row = rows.begin; row < rows.end; ++row) {
+            if (!timed_) {
+                row_ns_[row] = per_row;
+                continue;
+            }
+            const int64_t mean = row_ns_[row], most = mean + mean / 2, least = mean - mean / 4;
+            const int64_t sample = per_row > most ? most : per_row < least ? least : per_row;
+            row_ns_[row] = (3 * mean + sample + 2) / 4;
+        }
+    }
+    timed_ = true;
+    return true;
+}
+
 void BandOrder::frame_done(const TriangleList& listed) {
     int64_t size[max_bands] = {};
-    for (int32_t band = 0; band < count_; ++band) size[band] = listed.band_size(band);
+    for (int32_t band = 0; band < count_; ++band)
+        size[band] = drawn_ns_[band] != 0 ? drawn_size_[band] : listed.band_size(band);
     if (bands_.count == count_) cut_rows(size);
     // Each thread's own bands, t, t + team, ..., among themselves. Stable:
     // bands of equal size keep their order from the top. An insertion sort,

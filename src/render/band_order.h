@@ -16,6 +16,13 @@
 // (each band's edge within them cuts triangles, which are then set up in
 // both bands), each with the same triangles and rows' clearing; the other
 // bands share the empty rows above and below.
+//
+// When every band of the frame says how long it took to draw, the busy rows
+// are cut by those times instead of the triangles: the times also hold what
+// the triangle counts leave out (how many pixels each triangle fills, a
+// thread whose core runs slower than the others). Each row keeps a mean of
+// its band's time per row over the frames, so one band held up by the
+// system moves the next cut only a little.
 #pragma once
 #include <cstdint>
 
@@ -36,12 +43,28 @@ public:
     // its drawn rows): cut to the work of the frame before when it had the
     // same bands and size, else evenly. Holds until frame_done.
     DrawBands bands(int32_t height, int32_t count, int32_t width);
+    // How long band took to draw this frame, less any wait for the list,
+    // and how many triangles its bins held (TriangleList::band_size); from
+    // the thread that drew it, before frame_done, so that the frame's end
+    // does not read every band's bins on one thread.
+    void band_drawn(int32_t band, int64_t nanoseconds, int64_t triangles) {
+        if (band < 0 || band >= max_bands) return;
+        drawn_ns_[band] = nanoseconds > 0 ? nanoseconds : 1;
+        drawn_size_[band] = triangles;
+    }
     // After the frame: the next frame's order and rows from how many
-    // triangles each band's bins held.
+    // triangles each band's bins held, and how long each band took when
+    // every band said so.
     void frame_done(const TriangleList& listed);
+
+    // The most rows whose times are kept; taller frames cut by triangles.
+    static constexpr int32_t max_timed_rows = 4096;
 
 private:
     void cut_rows(const int64_t* size);
+    // The mean time per row from the band times of the latest frame, drawn
+    // in bands old; false when some band gave none.
+    bool take_times(const DrawBands& old);
 
     int32_t count_ = 0;
     int32_t team_ = 0;
@@ -51,4 +74,10 @@ private:
     int32_t width_ = 0;
     bool cut_ = false;
     int32_t starts_[max_bands + 1] = {};
+    // Each band's time this frame (0: not given), and each drawn row's mean
+    // time per row, in nanoseconds, once the rows have one (timed_).
+    int64_t drawn_ns_[max_bands] = {};
+    int64_t drawn_size_[max_bands] = {};
+    bool timed_ = false;
+    int64_t row_ns_[max_timed_rows] = {};
 };

@@ -1,5 +1,7 @@
 #include "render/compose.h"
 
+#include <chrono>
+
 #include "render/background.h"
 #include "render/band_copy.h"
 #include "render/band_order.h"
@@ -11,6 +13,7 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using Pass = void (*)(RenderContext& frame, const PassBand& band);
 
 // What a style does in one frame, in the order of its steps: the background,
@@ -163,8 +166,9 @@ private:
 class DrawJob final : public BandJob {
 public:
     DrawJob(RenderContext& frame, const FramePlan& plan, DrawBands bands, const TriangleList* listed,
-            const DotList* dots, const int32_t* order)
-        : frame_(frame), plan_(plan), bands_(bands.count), rows_(bands), listed_(listed), dots_(dots), order_(order) {}
+            const DotList* dots, BandOrder* order, const int32_t* order_plan)
+        : frame_(frame), plan_(plan), bands_(bands.count), rows_(bands), listed_(listed), dots_(dots),
+          order_(order), order_plan_(order_plan) {}
 
     // The copy's parts for a frame drawn by threads (none without a copy).
     int32_t copy_parts(int32_t threads) {
@@ -176,18 +180,25 @@ public:
     // The taken-th band to be taken.
     void run(int32_t taken, int32_t) override {
         if (taken >= bands_) return copy(taken - bands_);
-        const int32_t band = order_ ? order_[taken] : taken;
+        const int32_t band = order_plan_ ? order_plan_[taken] : taken;
+        const Clock::time_point start = order_ ? Clock::now() : Clock::time_point{};
+        int64_t list_wait = 0;
         RenderTarget& target = frame_.target;
         const RowBand rows = rows_.rows(band);
         prepare_background(frame_.vars.clear_style, target, rows);
         if (plan_.clear_depth) clear_zbuf(target, rows);
-        if (plan_.pass) plan_.pass(frame_, PassBand{rows, frame_.bands, listed_, band});
+        if (plan_.pass) plan_.pass(frame_, PassBand{rows, frame_.bands, listed_, band, order_ ? &list_wait : nullptr});
         if (dots_) {
             dots_->draw(target, band);
         } else {
             if (plan_.vertex_dots) draw_vertex_dots(frame_, rows);
             if (plan_.dot_effect) draw_dot_effect(frame_, rows);
         }
+        // The band's time tells the next frame's cut how busy its rows were.
+        if (order_)
+            order_->band_drawn(
+                band, std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() - list_wait,
+                listed_->band_size(band));
     }
 
 private:
@@ -209,7 +220,8 @@ private:
     int32_t copy_parts_ = 0;
     const TriangleList* listed_;
     const DotList* dots_;
-    const int32_t* order_;
+    BandOrder* order_;
+    const int32_t* order_plan_;
 };
 
 // Bands per thread in the drawing: several, since the rows are not equally
@@ -312,7 +324,7 @@ void compose(RenderContext& frame, Planner planner) {
     }
     // The bands of a listed frame, each thread's busiest first, as the
     // frame before had them.
-    DrawJob draw(frame, plan, draw_bands, list, dots, order ? order->plan(bands, threads) : nullptr);
+    DrawJob draw(frame, plan, draw_bands, list, dots, order, order ? order->plan(bands, threads) : nullptr);
     // A listed frame's bands begin while the last parts are listed: the
     // background and depth buffer first, then each part's triangles once it
     // is listed.

@@ -1,5 +1,7 @@
 #include "render/passes.h"
 
+#include <chrono>
+
 #include "render/context.h"
 #include "render/fan_stage_wasm.h"
 #include "render/fan_table.h"
@@ -374,8 +376,14 @@ inline __attribute__((always_inline)) void draw_listed(const RenderContext& fram
         return going;
     }, [&](int32_t part) {
         // What is staged is drawn before waiting for a part still being listed.
-        going = draw_staged<true>(frame.target, style, staged, rows, checks, polys, polygon, work) &&
-                list.wait_listed(part, [checks] { return checks && checks->stopping(1); });
+        going = draw_staged<true>(frame.target, style, staged, rows, checks, polys, polygon, work);
+        if (!going) return false;
+        const auto waiting_since = std::chrono::steady_clock::now();
+        going = list.wait_listed(part, [checks] { return checks && checks->stopping(1); });
+        if (band.list_wait)
+            *band.list_wait += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - waiting_since)
+                                   .count();
         return going;
     });
     if (going) draw_staged<true>(frame.target, style, staged, rows, checks, polys, polygon, work);

@@ -29,6 +29,9 @@ struct PassBand {
     BandPool* pool;
     const TriangleList* listed;
     int32_t band = 0;
+    // When given, the time the band spent waiting for parts of the list
+    // still being listed is added to it (nanoseconds).
+    int64_t* list_wait = nullptr;
 };
 // The same passes drawing only the rows of band; each row gets exactly what
 // the whole pass gives it, and several bands may be drawn at once. The

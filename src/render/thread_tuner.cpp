@@ -82,7 +82,9 @@ void ThreadTuner::frame_done(int32_t threads, int64_t nanoseconds) {
         window_done(threads, per_frame, true);
         return;
     }
-    if ((frames_ >= window_frames && time_ >= window_nanoseconds) || frames_ >= most_window_frames) {
+    const int32_t least_frames = climbing_ ? climb_window_frames : window_frames;
+    const int64_t least_time = climbing_ ? climb_window_nanoseconds : window_nanoseconds;
+    if ((frames_ >= least_frames && time_ >= least_time) || frames_ >= most_window_frames) {
         // The window's mean without its slowest frame: one frame held up by
         // the system does not decide.
         const int64_t per_frame = (time_ - slowest_) / (frames_ - 1);

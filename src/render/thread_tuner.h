@@ -45,6 +45,13 @@ public:
     static constexpr int32_t window_frames = 4;
     static constexpr int64_t window_nanoseconds = 5000000;
     static constexpr int32_t most_window_frames = 64;
+    // While the climb doubles the count, a window is shorter: the climb
+    // goes on past a count that is merely close to the best, so a window
+    // that one frame more would have changed does not decide much, and the
+    // frames reach the count that pays sooner after each change of style,
+    // size or object.
+    static constexpr int32_t climb_window_frames = 2;
+    static constexpr int64_t climb_window_nanoseconds = 1000000;
     // A neighbour's window comes after probe_every windows at the kept
     // count; each probe that loses doubles the wait, up to most_probe_every
     // (a probe on a machine whose cores are all taken costs), and one that

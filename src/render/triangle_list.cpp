@@ -84,9 +84,15 @@ void TriangleList::begin_frame(int32_t parts, DrawBands bands) {
     if (bands.count > max_bands) bands.count = max_bands;
     bands_ = bands;
     band_table_ = bands.height <= band_table_rows;
+    // Band by band, as a search for each row would cost a few microseconds
+    // of the frame's serial part.
     if (band_table_)
-        for (int32_t row = 6; row <= bands.height - 6; ++row)
-            band_of_row_[row] = static_cast<uint8_t>(bands.band_of(row));
+        for (int32_t band = 0; band < bands.count; ++band) {
+            const RowBand rows = bands.rows(band);
+            const int32_t first = rows.begin > 6 ? rows.begin : 6;
+            const int32_t end = rows.end < bands.height - 5 ? rows.end : bands.height - 5;
+            for (int32_t row = first; row < end; ++row) band_of_row_[row] = static_cast<uint8_t>(band);
+        }
 }
 
 namespace {

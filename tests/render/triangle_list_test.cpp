@@ -381,4 +381,93 @@ TEST_F(TriangleListTest, BandRowsFollowTheWorkOfTheFrameBefore) {
     EXPECT_EQ(few.bands(height, 2 * team, width).starts, nullptr);
 }
 
+// Bands that say how long they took have the busy rows cut by those times:
+// rows that cost four times as much per row (more pixels, a slower thread)
+// get bands a quarter as tall, until each busy band takes about as long. A
+// frame where a band gave no time is cut by its triangles, as before.
+TEST_F(TriangleListTest, BandRowsFollowTheBandsTimes) {
+    const int32_t width = 320, height = 400;
+    // The same small triangles all over rows 100 .. 300.
+    rtest::SceneSetup setup;
+    rtest::Sequence random{777u};
+    for (int i = 0; i < 2000; ++i) {
+        const float y = random.between(100.0f, 298.0f), x = random.between(10.0f, 300.0f);
+        const uint16_t k = static_cast<uint16_t>(setup.points3.size());
+        setup.points3.push_back({x, y, 5.0f});
+        setup.points3.push_back({x + 3.0f, y + 0.5f, 5.0f});
+        setup.points3.push_back({x + 1.0f, y + 2.0f, 5.0f});
+        setup.polygons.push_back({k, static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 2)});
+    }
+    rtest::Frame frame(width, height);
+    install_scene(setup);
+    RenderContext context = this->context(frame);
+    TriangleList list;
+    ASSERT_TRUE(list.build(scene));
+    // A row's time: the rows above 200 four times the others'.
+    const auto row_cost = [](int32_t row) -> int64_t { return row < 200 ? 4000 : 1000; };
+    const int32_t team = 4, count = 4 * team;
+    BandOrder order;
+    int32_t held_up = -1;  // a band whose time is ten times its work's
+    const auto draw = [&](bool timed) {
+        const DrawBands bands = order.bands(height, count, width);
+        order.plan(count, team);
+        list.begin_frame(4, bands);
+        for (int32_t part = 0; part < list.parts(); ++part) list.list(context, part);
+        std::vector<int64_t> times;
+        for (int32_t band = 0; band < count; ++band) {
+            int64_t time = 0;
+            for (int32_t row = bands.rows(band).begin; row < bands.rows(band).end; ++row) time += row_cost(row);
+            times.push_back(time);
+            if (band == held_up) time *= 10;
+            if (timed || band != count / 2) order.band_drawn(band, time, list.band_size(band));
+        }
+        order.frame_done(list);
+        return times;
+    };
+    for (int frames = 0; frames < 40; ++frames) draw(true);
+    const DrawBands cut = order.bands(height, count, width);
+    ASSERT_NE(cut.starts, nullptr);
+    // Each busy band (rows 100 .. 300) now takes about as long.
+    const std::vector<int64_t> times = draw(true);
+    int64_t most = 0, least = INT64_MAX;
+    for (int32_t band = 0; band < count; ++band) {
+        const RowBand rows = cut.rows(band);
+        if (rows.begin < 100 || rows.end > 300) continue;
+        most = std::max(most, times[band]);
+        least = std::min(least, times[band]);
+    }
+    ASSERT_GT(least, 0) << "no busy band";
+    EXPECT_LT(most, least * 3 / 2);
+    const auto tall = [](const DrawBands& bands, int32_t row) {
+        const RowBand rows = bands.rows(bands.band_of(row));
+        return rows.end - rows.begin;
+    };
+    const int32_t dear = tall(cut, 150);
+    EXPECT_LT(3 * dear, tall(cut, 250) + 3);
+
+    // One frame in which a band was held up ten times as long as its work
+    // moves the next cut only a little: the busy bands after it still take
+    // about as long.
+    held_up = cut.band_of(250);
+    draw(true);
+    held_up = -1;
+    const DrawBands after = order.bands(height, count, width);
+    const std::vector<int64_t> after_times = draw(true);
+    most = 0, least = INT64_MAX;
+    for (int32_t band = 0; band < count; ++band) {
+        if (after.rows(band).begin < 100 || after.rows(band).end > 300) continue;
+        most = std::max(most, after_times[band]);
+        least = std::min(least, after_times[band]);
+    }
+    EXPECT_LT(most, least * 2) << "after a band was held up";
+    for (int frames = 0; frames < 40; ++frames) draw(true);
+
+    // One band without a time: the triangles cut the next frame, which
+    // differs from the times' cut (the triangles lie evenly over the rows).
+    draw(false);
+    const DrawBands by_triangles = order.bands(height, count, width);
+    ASSERT_NE(by_triangles.starts, nullptr);
+    EXPECT_GE(tall(by_triangles, 150), 4 * dear / 3);
+}
+
 }  // namespace
