@@ -170,12 +170,16 @@ public:
         : frame_(frame), plan_(plan), bands_(bands.count), rows_(bands), listed_(listed), dots_(dots),
           order_(order), order_plan_(order_plan) {}
 
-    // The copy's parts for a frame drawn by threads (none without a copy).
+    // The copy's parts for a frame drawn by threads (none without a copy):
+    // two for each thread, so that the threads whose bands end first take
+    // more of them.
     int32_t copy_parts(int32_t threads) {
         FrameCopy* const copy = frame_.previous_frame_copy;
-        copy_parts_ = !copy ? 0 : threads < copy->most_parts() ? threads : copy->most_parts();
+        const int32_t wanted = copy_parts_per_thread * threads;
+        copy_parts_ = !copy ? 0 : wanted < copy->most_parts() ? wanted : copy->most_parts();
         return copy_parts_;
     }
+    static constexpr int32_t copy_parts_per_thread = 2;
 
     // The taken-th band to be taken.
     void run(int32_t taken, int32_t) override {
@@ -235,6 +239,10 @@ constexpr int32_t rows_per_band = 8;
 // list: a thread that comes late to a frame (woken late, or its core taken)
 // leaves its parts to the others, in pieces small enough to come out even.
 constexpr int32_t vertex_parts_per_thread = 4;
+// Fewer for a frame of dots alone, whose dots are listed with them: each
+// band draws from every part's bin, a few dots each, and each part bins its
+// dots for every band.
+constexpr int32_t dot_parts_per_thread = 2;
 constexpr int32_t list_parts_per_thread = 2;
 
 // What tells frames apart for the choice of their thread count: the style,
@@ -303,7 +311,9 @@ void compose(RenderContext& frame, Planner planner) {
     // The frame's dots placed once, in parts, into the bins of the bands
     // they reach: the vertex dots with their vertices, the effect's in a
     // stage of their own. One band places each dot as it splats it.
-    int32_t vertex_parts = threads > 1 ? threads * vertex_parts_per_thread : 1;
+    const int32_t parts_per_thread =
+        !plan.pass && (plan.vertex_dots || plan.dot_effect) ? dot_parts_per_thread : vertex_parts_per_thread;
+    int32_t vertex_parts = threads > 1 ? threads * parts_per_thread : 1;
     if (vertex_parts > DotList::max_parts) vertex_parts = DotList::max_parts;
     DotList* const dots = dot_list_for(frame, plan, vertex_parts, bands);
     if (dots) dots->begin_frame(dot_count(frame, plan), vertex_parts, draw_bands, frame.target.width,
