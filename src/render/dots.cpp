@@ -475,12 +475,95 @@ OMBIX_WIDE_TARGET inline bool set_up_four(int32_t frame_width, int32_t frame_hei
 }
 #endif
 
+#if OMBIX_WASM_WIDE
+// The set-up of two dots at a time in WebAssembly's lanes of doubles:
+// dot_set_up's steps, each exact where it is exact in dot_set_up, for dots of
+// ordinary sizes and places (a half-size of 1/64 .. 1024 and a centre within
+// 2^24 of the frame's corner, as on x86: every value is then an integer below
+// 2^53 in magnitude or the same rounded double). WebAssembly has no fused
+// multiply-add: the first sprite column and row are sprite_start's product
+// and difference rounded each on its own, which give the cut where they are
+// not negative and no integer lies within 2^-18 of them. False, having set up
+// nothing, when a dot of the two is not ordinary or lies that near an
+// integer (dot_set_up then takes each).
+inline bool set_up_two(int32_t frame_width, int32_t frame_height, const PlacedDot* places, DotRun* runs,
+                       uint8_t* drawn) {
+    const v128_t x = wasm_f64x2_make(places[0].x, places[1].x);
+    const v128_t y = wasm_f64x2_make(places[0].y, places[1].y);
+    const v128_t r = wasm_f64x2_make(places[0].r, places[1].r);
+    const v128_t far = wasm_f64x2_splat(0x1p24);
+    const v128_t ordinary = wasm_v128_and(
+        wasm_v128_and(wasm_f64x2_ge(r, wasm_f64x2_splat(0x1p-6)), wasm_f64x2_le(r, wasm_f64x2_splat(1024.0))),
+        wasm_v128_and(wasm_f64x2_lt(wasm_f64x2_abs(x), far), wasm_f64x2_lt(wasm_f64x2_abs(y), far)));
+    if (!wasm_i64x2_all_true(ordinary)) return false;
+    const v128_t left = wasm_f64x2_sub(x, r);
+    const v128_t top = wasm_f64x2_sub(y, r);
+    const v128_t x0 = wasm_f64x2_trunc(left);
+    const v128_t y0 = wasm_f64x2_trunc(top);
+    const v128_t step = wasm_f64x2_trunc(wasm_f64x2_mul(
+        wasm_f64x2_div(wasm_f64x2_splat(static_cast<double>(1 << dot_size_exp)), r), wasm_f64x2_splat(65536.0)));
+    const v128_t near_u = wasm_f64x2_sub(step, wasm_f64x2_mul(wasm_f64x2_sub(left, x0), step));
+    const v128_t near_v = wasm_f64x2_sub(step, wasm_f64x2_mul(wasm_f64x2_sub(top, y0), step));
+    const v128_t margin = wasm_f64x2_splat(0x1p-18);
+    const auto clear = [&](v128_t near) {
+        const v128_t low = wasm_f64x2_sub(near, margin);
+        return wasm_v128_and(wasm_f64x2_ge(low, wasm_f64x2_splat(0.0)),
+                             wasm_f64x2_eq(wasm_f64x2_trunc(low), wasm_f64x2_trunc(wasm_f64x2_add(near, margin))));
+    };
+    if (!wasm_i64x2_all_true(wasm_v128_and(clear(near_u), clear(near_v)))) return false;
+    const v128_t u_start = wasm_f64x2_trunc(near_u);
+    v128_t v = wasm_f64x2_trunc(near_v);
+    // Rows 0 .. 5 and the last five are never written: the sprite rows
+    // that fall on them are passed over.
+    const v128_t six = wasm_f64x2_splat(6.0);
+    const v128_t one = wasm_f64x2_splat(1.0);
+    const v128_t last_row = wasm_f64x2_splat(static_cast<double>(frame_height) - 6.0);
+    v = wasm_f64x2_add(v, wasm_f64x2_mul(wasm_f64x2_max(wasm_f64x2_sub(six, y0), wasm_f64x2_splat(0.0)), step));
+    const v128_t row = wasm_f64x2_max(y0, six);
+    const v128_t end = wasm_f64x2_splat(static_cast<double>(sprite_end));
+    const v128_t end_less_one = wasm_f64x2_sub(wasm_f64x2_add(end, step), one);
+    const v128_t count = wasm_f64x2_trunc(wasm_f64x2_div(wasm_f64x2_sub(end_less_one, u_start), step));
+    const v128_t sprite_rows = wasm_f64x2_trunc(wasm_f64x2_div(wasm_f64x2_sub(end_less_one, v), step));
+    const v128_t rows = wasm_f64x2_min(sprite_rows, wasm_f64x2_add(wasm_f64x2_sub(last_row, row), one));
+    const uint32_t writes = wasm_i64x2_bitmask(
+        wasm_v128_and(wasm_v128_and(wasm_f64x2_lt(u_start, end), wasm_f64x2_lt(v, end)), wasm_f64x2_le(row, last_row)));
+    // Each value of a dot that writes is a whole number within 32 bits:
+    // two of them to a vector, four vectors.
+    const v128_t x0_row = wasm_i32x4_shuffle(wasm_i32x4_trunc_sat_f64x2_zero(x0), wasm_i32x4_trunc_sat_f64x2_zero(row),
+                                             0, 1, 4, 5);
+    const v128_t rows_count = wasm_i32x4_shuffle(wasm_i32x4_trunc_sat_f64x2_zero(rows),
+                                                 wasm_i32x4_trunc_sat_f64x2_zero(count), 0, 1, 4, 5);
+    const v128_t step_u = wasm_i32x4_shuffle(wasm_i32x4_trunc_sat_f64x2_zero(step),
+                                             wasm_i32x4_trunc_sat_f64x2_zero(u_start), 0, 1, 4, 5);
+    const v128_t v_lanes = wasm_i32x4_trunc_sat_f64x2_zero(v);
+    alignas(16) int32_t field[4][4];
+    wasm_v128_store(field[0], x0_row);
+    wasm_v128_store(field[1], rows_count);
+    wasm_v128_store(field[2], step_u);
+    wasm_v128_store(field[3], v_lanes);
+    for (int i = 0; i < 2; ++i) {
+        drawn[i] = (writes >> i) & 1;
+        if (!drawn[i]) continue;
+        runs[i] = DotRun{static_cast<int64_t>(field[0][2 + i]) * frame_width + field[0][i], field[1][i],
+                         field[1][2 + i], field[2][i], field[2][2 + i], field[3][i], field[0][2 + i]};
+    }
+    return true;
+}
+#endif
+
 // set_up_dot for count placed dots in the form of level (runs[i] is set
 // where drawn[i] is 1).
 template <WideLevel level>
 DOTS_INLINE void set_up_in(int32_t width, int32_t height, const PlacedDot* places, int32_t count, DotRun* runs,
                            uint8_t* drawn) {
     int32_t i = 0;
+#if OMBIX_WASM_WIDE
+    for (; i + 2 <= count; i += 2) {
+        if (set_up_two(width, height, places + i, runs + i, drawn + i)) continue;
+        for (int32_t k = i; k < i + 2; ++k)
+            drawn[k] = dot_set_up<fused_in<level>>(width, height, places[k].x, places[k].y, places[k].r, runs[k]);
+    }
+#endif
 #if OMBIX_X86_WIDE
     if constexpr (level != WideLevel::portable) {
         for (; i + 4 <= count; i += 4) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "render/dots.h"
@@ -72,6 +73,59 @@ int set_up_differences() {
     return differences;
 }
 
+// set_up_dots (two dots at a time in lanes where it can) against
+// set_up_dot one at a time: ordinary dots at random, and beside them in the
+// same pairs dots over every edge, cut by the rows kept clear, tiny and huge,
+// near an integer column, not finite, not positive and far off, in batches of
+// odd and even lengths. Returns the number of dots that differ.
+int set_up_lanes_differences(std::mt19937& random) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double inf = INFINITY, nan = NAN;
+    const PlacedDot awkward[] = {
+        {-3.0, 100.0, 2.5},      {318.7, 100.0, 3.0},    {160.0, 2.0, 4.0},       {160.0, 253.5, 4.0},
+        {160.0, -20.0, 3.0},     {160.0, 300.0, 3.0},    {160.0, 128.0, 0x1p-6},  {160.0, 128.0, 0x1p-7},
+        {160.0, 128.0, 1024.0},  {160.0, 128.0, 1500.0}, {0x1.f0d1972e28a1fp+0, 30.375, 0x1.5868cb971450fp+1},
+        {100.5, 100.7, 2.0},     {nan, 50.0, 2.0},       {50.0, inf, 2.0},        {50.0, 50.0, nan},
+        {50.0, 50.0, 0.0},       {50.0, 50.0, -2.0},     {0x1p24, 50.0, 2.0},     {50.0, -0x1p24 + 1.0, 2.0},
+        {-1e12, 50.0, 2.0},      {-0.4, 6.3, 0.5},       {319.9, 249.9, 0.1},
+    };
+    int differences = 0;
+    long compared = 0;
+    for (const auto& size : {std::pair{320, 256}, std::pair{97, 61}}) {
+        const int32_t width = size.first, height = size.second;
+        for (int trial = 0; trial < 300; ++trial) {
+            const int32_t count = 1 + trial % 64;
+            PlacedDot places[64];
+            for (int32_t i = 0; i < count; ++i) {
+                if ((i + trial) % 5 == 0) {
+                    places[i] = awkward[(i + trial) % std::size(awkward)];
+                    continue;
+                }
+                const double r = trial % 3 == 0 ? 0.02 + unit(random) * 3.0 : 0.5 + unit(random) * 40.0;
+                places[i] = PlacedDot{-30.0 + unit(random) * (width + 60), -30.0 + unit(random) * (height + 60), r};
+            }
+            DotRun runs[64];
+            uint8_t drawn[64];
+            set_up_dots(width, height, places, count, runs, drawn);
+            for (int32_t i = 0; i < count; ++i) {
+                DotRun one;
+                const bool one_drawn = set_up_dot(width, height, places[i].x, places[i].y, places[i].r, one);
+                const bool same = one_drawn == (drawn[i] != 0) &&
+                                  (!one_drawn || (one.start == runs[i].start && one.rows == runs[i].rows &&
+                                                  one.count == runs[i].count && one.step == runs[i].step &&
+                                                  one.u_start == runs[i].u_start && one.v == runs[i].v &&
+                                                  one.row == runs[i].row));
+                ++compared;
+                if (!same && differences++ < 10)
+                    std::printf("set-up in lanes differs: %a, %a r %a in %dx%d\n", places[i].x, places[i].y,
+                                places[i].r, width, height);
+            }
+        }
+    }
+    std::printf("dots set up in lanes against one at a time: %d of %ld differ\n", differences, compared);
+    return differences;
+}
+
 }  // namespace
 
 int main() {
@@ -83,7 +137,7 @@ int main() {
     const int32_t sizes[][2] = {{97, 61}, {320, 256}, {16, 16}};
     const int32_t luminances[] = {65536, 3 * 65536, 40000, 0, 1 << 30, -65536};
     static LitDotSprite lit;
-    const int set_up = set_up_differences();
+    const int set_up = set_up_differences() + set_up_lanes_differences(random);
     int differences = 0;
     long frames = 0, dots = 0;
     for (const auto& size : sizes) {
