@@ -29,7 +29,9 @@ public:
     // stage, or no frame was drawn.
     void finish();
 
-    static constexpr std::size_t bytes_per_part = 256 * 1024;
+    // Small enough for the parts to fill the gaps between the threads'
+    // last bands evenly (about 5-10 us each), large enough to copy fast.
+    static constexpr std::size_t bytes_per_part = 64 * 1024;
 
 private:
     uint8_t* target_;

@@ -170,12 +170,16 @@ public:
         : frame_(frame), plan_(plan), bands_(bands.count), rows_(bands), listed_(listed), dots_(dots),
           order_(order), order_plan_(order_plan) {}
 
-    // The copy's parts for a frame drawn by threads (none without a copy).
+    // The copy's parts for a frame drawn by threads (none without a copy):
+    // two for each thread, so that the threads whose bands end first take
+    // more of them.
     int32_t copy_parts(int32_t threads) {
         FrameCopy* const copy = frame_.previous_frame_copy;
-        copy_parts_ = !copy ? 0 : threads < copy->most_parts() ? threads : copy->most_parts();
+        const int32_t wanted = copy_parts_per_thread * threads;
+        copy_parts_ = !copy ? 0 : wanted < copy->most_parts() ? wanted : copy->most_parts();
         return copy_parts_;
     }
+    static constexpr int32_t copy_parts_per_thread = 2;
 
     // The taken-th band to be taken.
     void run(int32_t taken, int32_t) override {

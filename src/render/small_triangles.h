@@ -25,10 +25,15 @@ constexpr int small_slots = 2 * cull_rows;
 // The slot loop below unrolled in WebAssembly: there the compiler keeps it a
 // loop (its body is over the unrolling threshold), with each slot's part and
 // step tested at run time and the slot bits gathered one lane at a time.
+// There, too, a slot that no small triangle's part reaches (most often the
+// third row of a part) is passed over before its columns are worked out.
 #if defined(__wasm__)
 #define OMBIX_SLOTS_UNROLLED _Pragma("clang loop unroll(full)")
+#define OMBIX_SLOT_UNUSED_SKIPPED \
+    if (!any(valid & out.small)) continue;
 #else
 #define OMBIX_SLOTS_UNROLLED
+#define OMBIX_SLOT_UNUSED_SKIPPED
 #endif
 
 // Four triangles' spans. Lanes that are not small hold garbage, and their
@@ -173,6 +178,7 @@ inline __attribute__((always_inline)) void set_up_small(const Corners<N> (&t)[4]
         if (in_upper) {
             const FixedLanes n = uj - r0;
             valid = upper_rows & (FixedLanes{} + step_in_part <= upper_count);
+            OMBIX_SLOT_UNUSED_SKIPPED
             xl_fixed = left_start + left_step * n;
             xr_fixed = right_start + right_step * n;
             for (int m = 0; m < N; ++m) l[m] = value_start[m] + value_step[m] * n;
@@ -180,6 +186,7 @@ inline __attribute__((always_inline)) void set_up_small(const Corners<N> (&t)[4]
             // The new edge from corner 1, the continuing one from the top.
             const FixedLanes from_corner1 = uj - r1, on = back + uj;
             valid = lower_rows & (FixedLanes{} + step_in_part <= lower_count);
+            OMBIX_SLOT_UNUSED_SKIPPED
             const FixedLanes new_x = lower_start + lower_step * from_corner1;
             xl_fixed = select(left_is_01, new_x, left_start + left_step * on);
             xr_fixed = select(left_is_01, right_start + right_step * on, new_x);

@@ -581,13 +581,19 @@ void TriangleList::fill_part(const RenderContext& frame, int32_t part) {
     int32_t next[max_bands + 1];
     for (int32_t b = 0; b <= bands.count; ++b) next[b] = bin_first[b] + b;
     next[bands.count] -= 1;
+    // A triangle is copied as one 16-byte word: copied field by field it
+    // is five stores, and the stores wait for bins that other threads read
+    // the frame before.
     ListedTriangle* const bins = entries_.get() + entry_start(part);
+    const auto copy = [&](int32_t place, IntLanes words) __attribute__((always_inline)) {
+        __builtin_memcpy(bins + place, &words, sizeof words);
+    };
     for (int32_t t = 0; t < count; ++t) {
-        const ListedTriangle triangle = start[t];
-        const int32_t first = triangle.first_band, last = triangle.last_band;
-        bins[next[first]++] = triangle;
-        bins[next[first + 1]] = triangle;
+        const IntLanes triangle = load_lanes<IntLanes>(start + t);
+        const int32_t first = start[t].first_band, last = start[t].last_band;
+        copy(next[first]++, triangle);
+        copy(next[first + 1], triangle);
         next[first + 1] += last > first;
-        for (int32_t b = first + 2; b <= last; ++b) bins[next[b]++] = triangle;
+        for (int32_t b = first + 2; b <= last; ++b) copy(next[b]++, triangle);
     }
 }

@@ -97,8 +97,8 @@ public:
             // short for the processor to see the run: its start is asked for
             // while this one is drawn.
             if (part + 1 < parts_ && listed(part + 1) && !overflowed_[part + 1]) {
-                const ListedTriangle* const next =
-                    entries_.get() + entry_start(part + 1) + bin_first_.get()[(part + 1) * (max_bands + 1) + band] + band;
+                const int32_t* const next_first = bin_first_.get() + (part + 1) * (max_bands + 1);
+                const ListedTriangle* const next = entries_.get() + entry_start(part + 1) + next_first[band] + band;
                 for (int32_t line = 0; line < bin_lines_ahead; ++line) __builtin_prefetch(next + 4 * line);
             }
             for (int32_t i = 0; i < count; ++i) {

@@ -23,35 +23,32 @@ namespace {
 
 // Whether a double sum may not round to the fused result, told from its
 // two 32-bit words for four sums at once, accumulated over the sums of four
-// vertices and asked once at the end (Doubt::any):
+// vertices and asked once at the end (Doubt::any). Each word is masked and
+// offset in its own lane (no shuffle apart of the low and high words), and
+// the least of each lane over the sums is kept:
 // - half-way between two floats: the low 29 significand bits, all in the low
-//   word, are 1 and zeros; (low & 0x1FFFFFFF) ^ 0x10000000 is then 0, and the
-//   least of it over the sums is kept;
+//   word, are 1 and zeros; (low & 0x1FFFFFFF) - 0x10000000 is then 0, and
+//   never else;
 // - nonzero and below 2^-126: the high word without its sign lies in
 //   1 .. 0x380FFFFF (a nonzero sum of a product of two floats and a float is
 //   at least 2^-298 in magnitude, a normal double, so its high word is never
-//   0); that word minus 1, unsigned, is then below 0x380FFFFF, and its least
-//   over the sums is kept.
+//   0); that word minus 1, unsigned, is then below 0x380FFFFF.
 // Infinities and NaNs round as they are (their high word is above both).
 class Doubt {
 public:
     void add(v128_t low, v128_t high) {
-        const v128_t low_words = wasm_i32x4_shuffle(low, high, 0, 2, 4, 6);
-        const v128_t high_words = wasm_i32x4_shuffle(low, high, 1, 3, 5, 7);
-        const v128_t low_bits = wasm_v128_and(low_words, wasm_i32x4_splat(0x1FFFFFFF));
-        const v128_t magnitude = wasm_v128_and(high_words, wasm_i32x4_splat(0x7FFFFFFF));
-        half_way_ = wasm_u32x4_min(half_way_, wasm_v128_xor(low_bits, wasm_i32x4_splat(0x10000000)));
-        tiny_ = wasm_u32x4_min(tiny_, wasm_i32x4_sub(magnitude, wasm_i32x4_splat(1)));
+        const v128_t mask = wasm_i32x4_make(0x1FFFFFFF, 0x7FFFFFFF, 0x1FFFFFFF, 0x7FFFFFFF);
+        const v128_t offset = wasm_i32x4_make(0x10000000, 1, 0x10000000, 1);
+        least_ = wasm_u32x4_min(least_, wasm_i32x4_sub(wasm_v128_and(low, mask), offset));
+        least_ = wasm_u32x4_min(least_, wasm_i32x4_sub(wasm_v128_and(high, mask), offset));
     }
     bool any() const {
-        const v128_t half_way = wasm_i32x4_eq(half_way_, wasm_i32x4_splat(0));
-        const v128_t tiny = wasm_u32x4_lt(tiny_, wasm_i32x4_splat(0x380FFFFF));
-        return wasm_v128_any_true(wasm_v128_or(half_way, tiny));
+        const v128_t limit = wasm_i32x4_make(1, 0x380FFFFF, 1, 0x380FFFFF);
+        return wasm_v128_any_true(wasm_u32x4_lt(least_, limit));
     }
 
 private:
-    v128_t half_way_ = wasm_i32x4_splat(-1);
-    v128_t tiny_ = wasm_i32x4_splat(-1);
+    v128_t least_ = wasm_i32x4_splat(-1);
 };
 
 // a * b + c rounded once, on four floats, b the same float in every lane
