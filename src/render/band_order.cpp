@@ -92,11 +92,15 @@ void BandOrder::cut_rows(const int64_t* size) {
         while (row >= bottom[band]) ++band;
         total += row_work[band];
     }
-    // Or by the rows' times, when the bands gave them.
-    const bool timed = take_times(old);
+    // Each row's work weighed by how long its band took, when the bands
+    // said so.
+    const bool timed = take_times(top, bottom, row_work);
     if (timed) {
         total = 0;
-        for (int32_t row = busy_top; row < busy_end; ++row) total += row_ns_[row];
+        for (int32_t row = busy_top, band = 0; row < busy_end; ++row) {
+            while (row >= bottom[band]) ++band;
+            total += row_work[band] * row_factor_[row];
+        }
     }
     int32_t* const busy_starts = starts + empty_above;
     busy_starts[0] = busy_top;
@@ -104,7 +108,7 @@ void BandOrder::cut_rows(const int64_t* size) {
     int32_t next = 1;
     for (int32_t row = busy_top, band = 0; row < busy_end && next < busy; ++row) {
         while (row >= bottom[band]) ++band;
-        done += timed ? row_ns_[row] : row_work[band];
+        done += timed ? row_work[band] * row_factor_[row] : row_work[band];
         while (next < busy && done * busy >= total * next) busy_starts[next++] = row + 1;
     }
     for (; next < busy; ++next) busy_starts[next] = busy_end;
@@ -120,28 +124,31 @@ void BandOrder::cut_rows(const int64_t* size) {
     cut_ = true;
 }
 
-// A band's time spread over its rows, as each row's mean with the frames
-// before: a new time counts a quarter, and at most half as much again or a
-// quarter less than the mean it follows, so that a band held up by the
-// system (its thread's core taken) moves the next cut only a little, while
-// the rows still follow an object that turns. A frame whose rows have no
-// time yet takes its own.
-bool BandOrder::take_times(const DrawBands& old) {
-    const int32_t count = old.count;
-    if (old.height > max_timed_rows) return false;
+// How far each row's work falls from the triangles' count of it: its band's
+// time over the work the triangles and its rows' clearing give it (the
+// triangles' pixels, a thread on a slower core), as each row's mean with the
+// frames before. A new time counts half, and at most twice or half the mean
+// it follows, so that a band held up by the system (its thread's core
+// taken) moves the next cut only a little, and a part of the object that
+// costs more per triangle than the rest is followed within a few frames when
+// it moves. The count itself follows the triangles from frame to frame. A
+// frame whose rows have no mean yet takes its own.
+bool BandOrder::take_times(const int32_t* top, const int32_t* bottom, const int64_t* row_work) {
+    const int32_t count = bands_.count;
+    if (bands_.height > max_timed_rows) return false;
     for (int32_t band = 0; band < count; ++band)
         if (drawn_ns_[band] == 0) return false;
     for (int32_t band = 0; band < count; ++band) {
-        const RowBand rows = old.rows(band);
-        const int64_t per_row = drawn_ns_[band] / (rows.end - rows.begin) + 1;
-        for (int32_t row = rows.begin; row < rows.end; ++row) {
+        const int64_t work = row_work[band] * (bottom[band] - top[band]);
+        const int64_t factor = (drawn_ns_[band] << factor_bits) / (work > 0 ? work : 1) + 1;
+        for (int32_t row = top[band]; row < bottom[band]; ++row) {
             if (!timed_) {
-                row_ns_[row] = per_row;
+                row_factor_[row] = factor;
                 continue;
             }
-            const int64_t mean = row_ns_[row], most = mean + mean / 2, least = mean - mean / 4;
-            const int64_t sample = per_row > most ? most : per_row < least ? least : per_row;
-            row_ns_[row] = (3 * mean + sample + 2) / 4;
+            const int64_t mean = row_factor_[row], most = 2 * mean, least = mean / 2;
+            const int64_t sample = factor > most ? most : factor < least ? least : factor;
+            row_factor_[row] = (mean + sample + 1) / 2;
         }
     }
     timed_ = true;

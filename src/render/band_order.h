@@ -17,12 +17,12 @@
 // both bands), each with the same triangles and rows' clearing; the other
 // bands share the empty rows above and below.
 //
-// When every band of the frame says how long it took to draw, the busy rows
-// are cut by those times instead of the triangles: the times also hold what
-// the triangle counts leave out (how many pixels each triangle fills, a
-// thread whose core runs slower than the others). Each row keeps a mean of
-// its band's time per row over the frames, so one band held up by the
-// system moves the next cut only a little.
+// When every band of the frame says how long it took to draw, each row's
+// count is weighed by how long its band took for its count: the times also
+// hold what the triangle counts leave out (how many pixels each triangle
+// fills, a thread whose core runs slower than the others). Each row keeps a
+// mean of that weight over the frames, so one band held up by the system
+// moves the next cut only a little, while the counts follow the object.
 #pragma once
 #include <cstdint>
 
@@ -49,7 +49,9 @@ public:
     // does not read every band's bins on one thread.
     void band_drawn(int32_t band, int64_t nanoseconds, int64_t triangles) {
         if (band < 0 || band >= max_bands) return;
-        drawn_ns_[band] = nanoseconds > 0 ? nanoseconds : 1;
+        // A band that took longer than longest_band was held up, and the
+        // bound keeps the cut's sums within 64 bits.
+        drawn_ns_[band] = nanoseconds < 1 ? 1 : nanoseconds > longest_band ? longest_band : nanoseconds;
         drawn_size_[band] = triangles;
     }
     // After the frame: the next frame's order and rows from how many
@@ -62,9 +64,10 @@ public:
 
 private:
     void cut_rows(const int64_t* size);
-    // The mean time per row from the band times of the latest frame, drawn
-    // in bands old; false when some band gave none.
-    bool take_times(const DrawBands& old);
+    // Each row's mean factor from the band times of the latest frame, whose
+    // bands drew rows top .. bottom - 1 with row_work each (the triangles'
+    // count); false when some band gave no time.
+    bool take_times(const int32_t* top, const int32_t* bottom, const int64_t* row_work);
 
     int32_t count_ = 0;
     int32_t team_ = 0;
@@ -75,9 +78,12 @@ private:
     bool cut_ = false;
     int32_t starts_[max_bands + 1] = {};
     // Each band's time this frame (0: not given), and each drawn row's mean
-    // time per row, in nanoseconds, once the rows have one (timed_).
+    // factor of nanoseconds per unit of counted work, in 1/2^factor_bits,
+    // once the rows have one (timed_).
     int64_t drawn_ns_[max_bands] = {};
     int64_t drawn_size_[max_bands] = {};
     bool timed_ = false;
-    int64_t row_ns_[max_timed_rows] = {};
+    static constexpr int32_t factor_bits = 16;
+    static constexpr int64_t longest_band = int64_t{1} << 28;  // nanoseconds
+    int64_t row_factor_[max_timed_rows] = {};
 };

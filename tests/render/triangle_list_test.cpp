@@ -403,8 +403,13 @@ TEST_F(TriangleListTest, BandRowsFollowTheBandsTimes) {
     RenderContext context = this->context(frame);
     TriangleList list;
     ASSERT_TRUE(list.build(scene));
-    // A row's time: the rows above 200 four times the others'.
-    const auto row_cost = [](int32_t row) -> int64_t { return row < 200 ? 4000 : 1000; };
+    // A row's time: the object's upper half four times its lower half's,
+    // an empty row's a tenth of that (its clearing).
+    int32_t shift = 0;  // how far the object has moved down
+    const auto row_cost = [&](int32_t row) -> int64_t {
+        if (row < 100 + shift || row >= 300 + shift) return 100;
+        return row < 200 + shift ? 4000 : 1000;
+    };
     const int32_t team = 4, count = 4 * team;
     BandOrder order;
     int32_t held_up = -1;  // a band whose time is ten times its work's
@@ -461,6 +466,22 @@ TEST_F(TriangleListTest, BandRowsFollowTheBandsTimes) {
     }
     EXPECT_LT(most, least * 2) << "after a band was held up";
     for (int frames = 0; frames < 40; ++frames) draw(true);
+
+    // The object moves down 60 rows: a few frames later the busy bands take
+    // about as long again, its dearer half followed to its new rows.
+    shift = 60;
+    for (int32_t i = 0; i < scene.vertex_count(); ++i) scene.lwopoints3[i].y += 60.0f;
+    for (int frames = 0; frames < 5; ++frames) draw(true);
+    const DrawBands moved = order.bands(height, count, width);
+    const std::vector<int64_t> moved_times = draw(true);
+    most = 0, least = INT64_MAX;
+    for (int32_t band = 0; band < count; ++band) {
+        if (moved.rows(band).begin < 160 || moved.rows(band).end > 360) continue;
+        most = std::max(most, moved_times[band]);
+        least = std::min(least, moved_times[band]);
+    }
+    ASSERT_GT(least, 0) << "no busy band after the move";
+    EXPECT_LT(most, least * 2) << "after the object moved";
 
     // One band without a time: the triangles cut the next frame, which
     // differs from the times' cut (the triangles lie evenly over the rows).
