@@ -234,6 +234,9 @@ private:
 // that reaches several bands is set up in each, and a band has at least
 // rows_per_band rows.
 constexpr int32_t draw_bands_per_thread = 4;
+// Fewer for a frame of dots alone: each band reads a bin of every part of
+// the dots, and the dots, quick to draw, leave little to balance.
+constexpr int32_t dot_bands_per_thread = 2;
 constexpr int32_t rows_per_band = 8;
 // Parts per thread of the vertex work (with the dots placed) and of the
 // list: a thread that comes late to a frame (woken late, or its core taken)
@@ -295,7 +298,8 @@ void compose(RenderContext& frame, Planner planner) {
     const int32_t threads = pool ? pool->threads_for(frame_kind(frame), frame_work(frame, plan)) : 1;
 
     const int32_t height = frame.target.height;
-    int32_t bands = threads > 1 ? threads * draw_bands_per_thread : 1;
+    const bool dots_alone = !plan.pass && (plan.vertex_dots || plan.dot_effect);
+    int32_t bands = threads > 1 ? threads * (dots_alone ? dot_bands_per_thread : draw_bands_per_thread) : 1;
     const int32_t most_bands = DrawBands{height, 1}.drawn() / rows_per_band;
     if (bands > most_bands) bands = most_bands > 1 ? most_bands : 1;
     if (bands > TriangleList::max_bands) bands = TriangleList::max_bands;
@@ -311,8 +315,7 @@ void compose(RenderContext& frame, Planner planner) {
     // The frame's dots placed once, in parts, into the bins of the bands
     // they reach: the vertex dots with their vertices, the effect's in a
     // stage of their own. One band places each dot as it splats it.
-    const int32_t parts_per_thread =
-        !plan.pass && (plan.vertex_dots || plan.dot_effect) ? dot_parts_per_thread : vertex_parts_per_thread;
+    const int32_t parts_per_thread = dots_alone ? dot_parts_per_thread : vertex_parts_per_thread;
     int32_t vertex_parts = threads > 1 ? threads * parts_per_thread : 1;
     if (vertex_parts > DotList::max_parts) vertex_parts = DotList::max_parts;
     DotList* const dots = dot_list_for(frame, plan, vertex_parts, bands);
