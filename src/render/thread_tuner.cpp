@@ -144,9 +144,11 @@ void ThreadTuner::window_done(int32_t threads, int64_t per_frame, bool cut_short
     current_ = best_;
     if (++windows_ < probe_wait_) return;
     windows_ = 0;
-    // A neighbour a quarter of the count away (rounded up, so that a step
-    // up can gain more than the margin asks).
-    const int32_t step = (best_ + 3) / 4;
+    // A neighbour an eighth of the count away (rounded up, so that a step
+    // up can gain more than the margin asks): a trial at a count well below
+    // the best costs its frames, and on a machine with room the best is
+    // usually the top count.
+    const int32_t step = (best_ + 7) / 8;
     const bool down = probe_down_;
     int32_t trial = down ? best_ - step : best_ + step;
     if (trial < 1 || trial > most) trial = down ? best_ + step : best_ - step;

@@ -56,7 +56,7 @@ public:
     // count; each probe that loses doubles the wait, up to most_probe_every
     // (a probe on a machine whose cores are all taken costs), and one that
     // wins brings it back.
-    static constexpr int32_t probe_every = 4;
+    static constexpr int32_t probe_every = 8;
     static constexpr int32_t most_probe_every = 64;
     // Windows at the neighbour in one trial, each after one at the kept count.
     static constexpr int32_t trial_windows = 3;
