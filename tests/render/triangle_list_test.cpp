@@ -124,6 +124,15 @@ rtest::SceneSetup tall_scene(int32_t height) {
 
 class TriangleListTest : public rtest::RenderTest {};
 
+// A triangle a few pixels across with its top corner at (x, y).
+void add_small_triangle(rtest::SceneSetup& setup, float x, float y) {
+    const uint16_t k = static_cast<uint16_t>(setup.points3.size());
+    setup.points3.push_back({x, y, 5.0f});
+    setup.points3.push_back({x + 3.0f, y + 0.5f, 5.0f});
+    setup.points3.push_back({x + 1.0f, y + 2.5f, 5.0f});
+    setup.polygons.push_back({k, static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 2)});
+}
+
 TEST_F(TriangleListTest, EachBandHasTheTrianglesOfTheReferenceInStreamOrder) {
     struct Case {
         const char* name;
@@ -294,12 +303,7 @@ TEST_F(TriangleListTest, BandRowsFollowTheWorkOfTheFrameBefore) {
     rtest::Sequence random{4242u};
     for (int i = 0; i < 1100; ++i) {
         const float y = i < 100 ? random.between(150.0f, 220.0f) : random.between(220.0f, 290.0f);
-        const float x = random.between(10.0f, 300.0f);
-        const uint16_t k = static_cast<uint16_t>(setup.points3.size());
-        setup.points3.push_back({x, y, 5.0f});
-        setup.points3.push_back({x + 3.0f, y + 0.5f, 5.0f});
-        setup.points3.push_back({x + 1.0f, y + 2.5f, 5.0f});
-        setup.polygons.push_back({k, static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 2)});
+        add_small_triangle(setup, random.between(10.0f, 300.0f), y);
     }
     rtest::Frame frame(width, height);
     install_scene(setup);
@@ -391,12 +395,8 @@ TEST_F(TriangleListTest, BandRowsFollowTheBandsTimes) {
     rtest::SceneSetup setup;
     rtest::Sequence random{777u};
     for (int i = 0; i < 2000; ++i) {
-        const float y = random.between(100.0f, 298.0f), x = random.between(10.0f, 300.0f);
-        const uint16_t k = static_cast<uint16_t>(setup.points3.size());
-        setup.points3.push_back({x, y, 5.0f});
-        setup.points3.push_back({x + 3.0f, y + 0.5f, 5.0f});
-        setup.points3.push_back({x + 1.0f, y + 2.0f, 5.0f});
-        setup.polygons.push_back({k, static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 2)});
+        const float y = random.between(100.0f, 297.0f);
+        add_small_triangle(setup, random.between(10.0f, 300.0f), y);
     }
     rtest::Frame frame(width, height);
     install_scene(setup);
